@@ -1,0 +1,72 @@
+#include "ErrorRule.h"
+
+#include "MessageBox.h"
+#include "ProgramEnd.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+namespace forms {
+
+namespace {
+
+// Runs one step and hands back the run-time error it raised, if any.
+template <typename Step>
+bool runStep(const Step& step, const std::function<void(const RuntimeError&)>& onError)
+{
+    try {
+        step();
+        return true;
+    } catch (const RuntimeError& error) {
+        onError(error);
+    } catch (const std::bad_alloc&) {
+        onError(RuntimeError(ErrorNumber::OutOfMemory, "Out of memory"));
+    } catch (const std::exception& error) {
+        onError(RuntimeError(ErrorNumber::Internal, std::string("Internal error: ") + error.what()));
+    }
+    return false;
+}
+
+} // namespace
+
+void showDescription(const RuntimeError& error)
+{
+    MessageBox::show(error.description());
+}
+
+void reportAndEnd(const RuntimeError& error)
+{
+    MessageBox::show("Run-time error '" + std::to_string(error.number()) + "':\n\n" + error.description());
+    endProgram(1);
+}
+
+void runHandler(ErrorRule rule, std::initializer_list<HandlerStep> steps, const ErrorHandler& ownHandler)
+{
+    for (const HandlerStep& step : steps) {
+        switch (rule) {
+        case ErrorRule::PlatformDefault:
+            if (!runStep(step, reportAndEnd)) {
+                return;
+            }
+            break;
+        case ErrorRule::EndSilently:
+            if (!runStep(step, [](const RuntimeError&) {})) {
+                return;
+            }
+            break;
+        case ErrorRule::IgnoreEachStep:
+            runStep(step, [](const RuntimeError&) {});
+            break;
+        case ErrorRule::OwnHandler:
+            if (!runStep(step, [&ownHandler](const RuntimeError& error) {
+                    runStep([&] { ownHandler(error); }, reportAndEnd);
+                })) {
+                return;
+            }
+            break;
+        }
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,143 @@
+#include "ListBox.h"
+
+#include "ListBoxModel.h"
+#include "RuntimeError.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include <new>
+
+namespace forms {
+
+namespace {
+
+// A table view with fixed row heights costs the same per repaint whatever the number of rows.
+void styleAsList(QTableView* view)
+{
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void fitRowsToFont(QTableView* view)
+{
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 2);
+}
+
+} // namespace
+
+ListBox::ListBox(QWidget* container)
+    : Control(new QTableView(container))
+    , m_view(static_cast<QTableView*>(widget()))
+    , m_model(new ListBoxModel(m_entries, m_view))
+{
+    styleAsList(m_view);
+    m_view->setModel(m_model);
+    fitRowsToFont(m_view);
+    m_view->viewport()->installEventFilter(this);
+    connect(
+        m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current) { highlightFromView(current.isValid() ? current.row() : -1); });
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& clicked) {
+        // A click on the entry that was already highlighted changes nothing, yet it is a click.
+        if (clicked.row() == m_indexBeforePress) {
+            raise(m_click);
+        }
+    });
+    scheduleSync();
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::addItem(std::string_view entry)
+{
+    if (m_entries.size() >= m_capacity) {
+        throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory: the list is full");
+    }
+    try {
+        m_entries.append(entry);
+    } catch (const std::bad_alloc&) {
+        throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory");
+    }
+    scheduleSync();
+}
+
+void ListBox::clear()
+{
+    m_entries.clear();
+    m_listIndex = -1;
+    m_model->resetToStore();
+    scheduleSync();
+}
+
+std::string ListBox::list(int index) const
+{
+    if (index < 0 || index >= listCount()) {
+        throw RuntimeError(ErrorNumber::SubscriptOutOfRange,
+                           "Subscript out of range: " + std::to_string(index));
+    }
+    return std::string(m_entries.at(static_cast<std::size_t>(index)));
+}
+
+void ListBox::setListIndex(int index)
+{
+    if (index < -1 || index >= listCount()) {
+        throw RuntimeError(ErrorNumber::SubscriptOutOfRange,
+                           "Subscript out of range: " + std::to_string(index));
+    }
+    if (index == m_listIndex) {
+        return;
+    }
+    m_listIndex = index;
+    scheduleSync();
+    raise(m_click);
+}
+
+std::string ListBox::text() const
+{
+    return m_listIndex < 0 ? std::string() : list(m_listIndex);
+}
+
+void ListBox::highlightFromView(int row)
+{
+    if (row >= 0 && row < listCount()) {
+        setListIndex(row);
+    }
+}
+
+void ListBox::syncWidget()
+{
+    m_model->announceAppended();
+    const QSignalBlocker blocker(m_view->selectionModel());
+    if (m_listIndex < 0) {
+        m_view->clearSelection();
+        m_view->setCurrentIndex(QModelIndex());
+    } else {
+        const QModelIndex highlighted = m_model->index(m_listIndex);
+        m_view->setCurrentIndex(highlighted);
+        m_view->selectionModel()->select(highlighted, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+bool ListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_indexBeforePress = m_listIndex;
+    } else if (watched == m_view && event->type() == QEvent::FontChange) {
+        fitRowsToFont(m_view);
+    }
+    return Control::eventFilter(watched, event);
+}
+
+} // namespace forms

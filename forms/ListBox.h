@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Control.h"
+#include "EntryStore.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class QTableView;
+
+namespace forms {
+
+class ListBoxModel;
+
+/**
+ * An unsorted list of text entries, kept in the order added. Entries are bytes, shown as UTF-8
+ * with replacement marks where they are not. Click follows every change of the highlighted entry
+ * and every mouse click on an entry.
+ */
+class ListBox : public Control {
+    Q_OBJECT
+
+public:
+    /** The number of entries a list box holds unless told otherwise. */
+    static constexpr std::size_t defaultCapacity = 10'000'000;
+
+    explicit ListBox(QWidget* container);
+    ~ListBox() override;
+
+    /** Appends an entry; raises error 7 when the list already holds its capacity. */
+    void addItem(std::string_view entry);
+    /** Removes every entry; nothing is highlighted afterwards. */
+    void clear();
+
+    int listCount() const { return static_cast<int>(m_entries.size()); }
+    /** The entry at index; raises error 9 outside 0 to listCount() - 1. */
+    std::string list(int index) const;
+
+    /** The highlighted entry's index, or -1 when none is. */
+    int listIndex() const { return m_listIndex; }
+    /** Highlights the entry at index (-1: none) and raises Click; raises error 9 for any other index. */
+    void setListIndex(int index);
+    /** The highlighted entry, or "" when none is. */
+    std::string text() const;
+
+    /** Sets how many entries the list holds before addItem fails. */
+    void setCapacity(std::size_t capacity) { m_capacity = capacity; }
+
+    void setClickHandler(EventHandler handler) { m_click = std::move(handler); }
+
+protected:
+    void syncWidget() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void highlightFromView(int row);
+
+    QTableView* m_view;
+    EntryStore m_entries;
+    ListBoxModel* m_model;
+    std::size_t m_capacity = defaultCapacity;
+    int m_listIndex = -1;
+    int m_indexBeforePress = -1;
+    EventHandler m_click;
+};
+
+} // namespace forms

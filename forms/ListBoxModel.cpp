@@ -1,0 +1,49 @@
+#include "ListBoxModel.h"
+
+#include "TextCodec.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace forms {
+
+ListBoxModel::ListBoxModel(const EntryStore& entries, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_entries(entries)
+{
+}
+
+int ListBoxModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_announcedRows;
+}
+
+QVariant ListBoxModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_announcedRows) {
+        return {};
+    }
+    return displayText(std::string(m_entries.at(static_cast<std::size_t>(index.row()))));
+}
+
+void ListBoxModel::announceAppended()
+{
+    const auto stored = static_cast<int>(
+        std::min<std::size_t>(m_entries.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    if (stored <= m_announcedRows) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_announcedRows, stored - 1);
+    m_announcedRows = stored;
+    endInsertRows();
+}
+
+void ListBoxModel::resetToStore()
+{
+    beginResetModel();
+    m_announcedRows = 0;
+    endResetModel();
+}
+
+} // namespace forms

@@ -1,0 +1,89 @@
+#include "TextBox.h"
+
+#include "RuntimeError.h"
+#include "TextCodec.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace forms {
+
+TextBox::TextBox(QWidget* container)
+    : Control(new QLineEdit(container))
+    , m_edit(static_cast<QLineEdit*>(widget()))
+{
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        m_text = textBytes(typed);
+        readSelectionFromWidget();
+        raise(m_change);
+    });
+    connect(m_edit, &QLineEdit::selectionChanged, this, &TextBox::readSelectionFromWidget);
+    connect(m_edit, &QLineEdit::cursorPositionChanged, this, &TextBox::readSelectionFromWidget);
+    scheduleSync();
+}
+
+void TextBox::setText(std::string text)
+{
+    if (text == m_text) {
+        return;
+    }
+    m_text = std::move(text);
+    m_selStart = 0;
+    m_selLength = 0;
+    m_selectionPending = true;
+    scheduleSync();
+    raise(m_change);
+}
+
+void TextBox::setSelStart(int start)
+{
+    if (start < 0) {
+        throw RuntimeError(ErrorNumber::InvalidArgument, "Invalid selection start: " + std::to_string(start));
+    }
+    m_selStart = std::min(start, static_cast<int>(displayText(m_text).size()));
+    m_selLength = 0;
+    m_selectionPending = true;
+    scheduleSync();
+}
+
+void TextBox::setSelLength(int length)
+{
+    if (length < 0) {
+        throw RuntimeError(ErrorNumber::InvalidArgument,
+                           "Invalid selection length: " + std::to_string(length));
+    }
+    m_selLength = std::min(length, static_cast<int>(displayText(m_text).size()) - m_selStart);
+    m_selectionPending = true;
+    scheduleSync();
+}
+
+void TextBox::readSelectionFromWidget()
+{
+    if (m_selectionPending) {
+        return;
+    }
+    if (m_edit->hasSelectedText()) {
+        m_selStart = m_edit->selectionStart();
+        m_selLength = m_edit->selectionLength();
+    } else {
+        m_selStart = m_edit->cursorPosition();
+        m_selLength = 0;
+    }
+}
+
+void TextBox::syncWidget()
+{
+    const QSignalBlocker blocker(m_edit);
+    const QString shown = displayText(m_text);
+    if (m_edit->text() != shown) {
+        m_edit->setText(shown);
+    }
+    if (m_selectionPending) {
+        m_selectionPending = false;
+        m_edit->setSelection(m_selStart, m_selLength);
+    }
+}
+
+} // namespace forms

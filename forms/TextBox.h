@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Control.h"
+
+#include <string>
+
+class QLineEdit;
+
+namespace forms {
+
+/** A one-line editable text box; Change follows every change of its text, by the user or the program. */
+class TextBox : public Control {
+    Q_OBJECT
+
+public:
+    explicit TextBox(QWidget* container);
+
+    /** The text as bytes (UTF-8 for what the user types). */
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+
+    /** Selection start and length, in characters of the shown text. */
+    int selStart() const { return m_selStart; }
+    int selLength() const { return m_selLength; }
+    /** Puts the caret at start and selects nothing. */
+    void setSelStart(int start);
+    /** Selects length characters from the selection start, as far as the text reaches. */
+    void setSelLength(int length);
+
+    void setChangeHandler(EventHandler handler) { m_change = std::move(handler); }
+
+protected:
+    void syncWidget() override;
+
+private:
+    void readSelectionFromWidget();
+
+    QLineEdit* m_edit;
+    std::string m_text;
+    int m_selStart = 0;
+    int m_selLength = 0;
+    bool m_selectionPending = false;
+    EventHandler m_change;
+};
+
+} // namespace forms

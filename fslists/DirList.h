@@ -1,0 +1,65 @@
+#pragma once
+
+#include "DirReader.h"
+#include "DriveTable.h"
+#include "forms/RuntimeError.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fslists {
+
+/**
+ * The folder list's state: a current folder, its subfolders sorted by name, and a highlighted
+ * entry. Indexes 0 and up are the subfolders; -1 is the folder itself, -2 its parent, and so on
+ * up to the root. Links to folders are never listed, nor are hidden folders unless asked for,
+ * nor the mount points of pseudo file systems.
+ */
+class DirList {
+public:
+    /** Opens startPath, else the first of its ancestors that can be read; "/" when none can. */
+    DirList(DirReader& reader, DriveTable& drives, const std::string& startPath);
+
+    /** The current folder: "/" for the root, else without a trailing "/". */
+    const std::string& path() const { return m_path; }
+    /**
+     * Makes path (relative ones taken from the current folder) current and returns whether that
+     * changed the current folder; a path already current is not read again. Raises the folder's
+     * read error, leaving everything as it was, when it cannot be read.
+     */
+    bool setPath(std::string_view path);
+
+    int listCount() const { return static_cast<int>(m_subfolders.size()); }
+    /** The full path of the entry at index; raises error 9 outside -ancestorCount() to listCount() - 1. */
+    std::string list(int index) const;
+    /** How many entries lie at negative indexes: the folder and all its ancestors. */
+    int ancestorCount() const { return static_cast<int>(m_ancestors.size()); }
+
+    int listIndex() const { return m_listIndex; }
+    /** Highlights the entry at index; raises error 9 outside the entries. */
+    void setListIndex(int index);
+
+    /** Whether hidden folders are listed, from the next read on. */
+    void setHidden(bool hidden) { m_hidden = hidden; }
+    bool hidden() const { return m_hidden; }
+
+    /** Bare names of the subfolders, in list order. */
+    const std::vector<std::string>& subfolderNames() const { return m_subfolders; }
+    /** The folder and its ancestors from the root down, as full paths. */
+    const std::vector<std::string>& ancestors() const { return m_ancestors; }
+
+private:
+    bool readSubfolders(const std::string& path, std::vector<std::string>& names, ReadError& error);
+
+    DirReader& m_reader;
+    DriveTable& m_drives;
+    std::string m_path;
+    std::vector<std::string> m_subfolders;
+    std::vector<std::string> m_ancestors;
+    std::vector<DirEntry> m_entries;
+    int m_listIndex = -1;
+    bool m_hidden = false;
+};
+
+} // namespace fslists

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "DirList.h"
+#include "forms/Control.h"
+
+#include <string>
+#include <string_view>
+
+class QListView;
+
+namespace fslists {
+
+class FolderRowModel;
+
+/**
+ * The folder list: the current folder's ancestors from the root down, indented, with open-folder
+ * icons and the current one highlighted, then its subfolders with closed-folder icons. A click or
+ * the arrow keys highlight an entry; a double click or Enter opens it. Change follows every change
+ * of the current folder, before the write that made it returns.
+ */
+class DirListBox : public forms::Control {
+    Q_OBJECT
+
+public:
+    DirListBox(QWidget* container, DirReader& reader, DriveTable& drives, const std::string& startPath);
+    ~DirListBox() override;
+
+    const std::string& path() const { return m_list.path(); }
+    /** Opens path and raises Change if that changed the current folder; raises the read error if not. */
+    void setPath(std::string_view path);
+
+    int listCount() const { return m_list.listCount(); }
+    /** The full path of a subfolder (0 and up), the folder itself (-1) or an ancestor (-2 and down). */
+    std::string list(int index) const { return m_list.list(index); }
+    int listIndex() const { return m_list.listIndex(); }
+    /** Highlights an entry; raises error 9 outside the entries. */
+    void setListIndex(int index);
+
+    /** Whether hidden folders are listed, from the next listing on. */
+    void setHidden(bool hidden) { m_list.setHidden(hidden); }
+
+    /**
+     * Opens the highlighted entry, as a double click does. A folder that cannot be opened is
+     * reported with its description, the list stays where it was and the highlight goes back to it.
+     */
+    void openHighlighted();
+
+    void setChangeHandler(forms::EventHandler handler) { m_change = std::move(handler); }
+
+protected:
+    void syncWidget() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DirList m_list;
+    QListView* m_view;
+    FolderRowModel* m_rows;
+    bool m_rowsStale = true;
+    forms::EventHandler m_change;
+};
+
+} // namespace fslists

@@ -1,0 +1,54 @@
+#include "DriveListBox.h"
+
+#include "forms/RuntimeError.h"
+#include "forms/TextCodec.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace fslists {
+
+DriveListBox::DriveListBox(QWidget* container, DriveTable& drives, std::string_view startPath)
+    : forms::Control(new QComboBox(container))
+    , m_drives(drives)
+    , m_combo(static_cast<QComboBox*>(widget()))
+    , m_selected(drives.driveOf(startPath))
+{
+    for (int i = 0; i < m_drives.count(); ++i) {
+        m_combo->addItem(forms::displayText(m_drives.drive(i).shownName));
+    }
+    connect(m_combo, &QComboBox::activated, this, &DriveListBox::setListIndex);
+    scheduleSync();
+}
+
+std::string DriveListBox::drive() const
+{
+    return m_drives.drive(m_selected).currentDirectory;
+}
+
+void DriveListBox::setDrive(std::string_view path)
+{
+    setListIndex(m_drives.driveOf(path));
+}
+
+void DriveListBox::setListIndex(int index)
+{
+    if (index < 0 || index >= m_drives.count()) {
+        throw forms::RuntimeError(forms::ErrorNumber::SubscriptOutOfRange,
+                                  "Subscript out of range: " + std::to_string(index));
+    }
+    if (index == m_selected) {
+        return;
+    }
+    m_selected = index;
+    scheduleSync();
+    raise(m_change);
+}
+
+void DriveListBox::syncWidget()
+{
+    const QSignalBlocker blocker(m_combo);
+    m_combo->setCurrentIndex(m_selected);
+}
+
+} // namespace fslists

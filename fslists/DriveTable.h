@@ -1,0 +1,52 @@
+#pragma once
+
+#include "MountTable.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fslists {
+
+/** A drive: a mounted volume and the folder that is current on it. */
+struct Drive {
+    std::string mountPoint;
+    /** The text the drive list shows: the mount point and, in brackets, the label or device. */
+    std::string shownName;
+    std::string currentDirectory;
+};
+
+/**
+ * The drives, "/" first, each remembering its current folder: the start folder on the drive that
+ * holds it, the mount point on every other.
+ */
+class DriveTable {
+public:
+    DriveTable(const std::vector<Volume>& volumes, const std::vector<std::string>& pseudoMountPoints,
+               const std::string& startDirectory);
+
+    /** The drives of the mounted real file systems, read from /proc/self/mounts. */
+    static DriveTable fromSystem(const std::string& startDirectory);
+
+    int count() const { return static_cast<int>(m_drives.size()); }
+    /** The drive at index, which must be below count(). */
+    const Drive& drive(int index) const { return m_drives[static_cast<std::size_t>(index)]; }
+
+    /** The index of the drive that holds path: the one with the longest mount point above it. */
+    int driveOf(std::string_view path) const;
+    /** Records path as the current folder of the drive that holds it. */
+    void recordCurrentDirectory(const std::string& path);
+
+    /** The folders directly inside folder where a pseudo file system (proc, sysfs, ...) is mounted. */
+    std::vector<std::string> pseudoMountNamesIn(std::string_view folder) const;
+
+private:
+    std::vector<Drive> m_drives;
+    struct PseudoMount {
+        std::string parent;
+        std::string name;
+    };
+    std::vector<PseudoMount> m_pseudoMounts;
+};
+
+} // namespace fslists

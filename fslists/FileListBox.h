@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DirReader.h"
+#include "WildcardPattern.h"
+#include "forms/RuntimeError.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fslists {
+
+/**
+ * The names of the files of one folder that pass a pattern and the hidden flag, sorted by name.
+ * Never shown. The folder is read when the list is next read after a change of its path, and
+ * filtered again after a change of its pattern or hidden flag; reads always reflect the latest
+ * path, pattern and flag.
+ */
+class FileListBox {
+public:
+    FileListBox(DirReader& reader, std::string path);
+
+    const std::string& path() const { return m_path; }
+    void setPath(std::string_view path);
+    const std::string& pattern() const { return m_patternText; }
+    /** Sets the filter: wildcards "*" and "?", several patterns separated by ";". */
+    void setPattern(std::string_view pattern);
+    bool hidden() const { return m_hidden; }
+    /** Whether files whose names start with "." are listed. */
+    void setHidden(bool hidden);
+
+    /** The number of files listed; raises the folder's read error when it cannot be read. */
+    int listCount();
+    /** The bare name of the file at index; raises error 9 outside 0 to listCount() - 1. */
+    const std::string& list(int index);
+
+private:
+    void bringUpToDate();
+
+    DirReader& m_reader;
+    std::string m_path;
+    std::string m_patternText = "*.*";
+    WildcardPattern m_pattern;
+    bool m_hidden = false;
+    bool m_readStale = true;
+    bool m_filterStale = true;
+    std::vector<DirEntry> m_entries;
+    std::vector<std::string> m_fileNames;
+    std::vector<std::uint32_t> m_listed;
+};
+
+} // namespace fslists

@@ -1,0 +1,78 @@
+#include "FolderRowModel.h"
+
+#include "DirList.h"
+#include "PathSyntax.h"
+#include "forms/TextCodec.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace fslists {
+
+namespace {
+
+constexpr int indentPerLevel = 8;
+
+} // namespace
+
+FolderRowModel::FolderRowModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , m_openIcon(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon))
+    , m_closedIcon(QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon))
+{
+}
+
+void FolderRowModel::show(const DirList& list)
+{
+    beginResetModel();
+    m_rows.clear();
+    int level = 0;
+    for (const std::string& ancestor : list.ancestors()) {
+        m_rows.push_back(Row{forms::displayText(std::string(lastComponent(ancestor))), level++, true});
+    }
+    for (const std::string& name : list.subfolderNames()) {
+        m_rows.push_back(Row{forms::displayText(name), level, false});
+    }
+    endResetModel();
+}
+
+int FolderRowModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant FolderRowModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.name;
+    case Qt::DecorationRole:
+        return row.open ? m_openIcon : m_closedIcon;
+    case levelRole:
+        return row.level;
+    default:
+        return {};
+    }
+}
+
+void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    QStyleOptionViewItem indented = option;
+    indented.rect.setLeft(option.rect.left() +
+                          indentPerLevel * index.data(FolderRowModel::levelRole).toInt());
+    QStyledItemDelegate::paint(painter, indented, index);
+}
+
+QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+    return {natural.width() + indentPerLevel * index.data(FolderRowModel::levelRole).toInt(),
+            natural.height()};
+}
+
+} // namespace fslists

@@ -1,0 +1,130 @@
+#include "MountTable.h"
+
+#include "NameOrder.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace fslists {
+
+namespace {
+
+bool hasDigitsAt(const std::string& text, std::size_t position, std::size_t count, const char* digits)
+{
+    return position + count <= text.size() && text.find_first_not_of(digits, position) >= position + count;
+}
+
+// The mount table writes blanks, tabs, newlines and backslashes in names as \ooo octal escapes.
+std::string unescapeOctal(const std::string& field)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && hasDigitsAt(field, i + 1, 3, "01234567")) {
+            plain.push_back(static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8)));
+            i += 3;
+        } else {
+            plain.push_back(field[i]);
+        }
+    }
+    return plain;
+}
+
+// Udev names label links with \xHH escapes for bytes such as blanks and slashes.
+std::string unescapeHex(const std::string& name)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name.compare(i, 2, "\\x") == 0 && hasDigitsAt(name, i + 2, 2, "0123456789abcdefABCDEF")) {
+            plain.push_back(static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
+            i += 3;
+        } else {
+            plain.push_back(name[i]);
+        }
+    }
+    return plain;
+}
+
+std::string resolvedPath(const std::string& path)
+{
+    std::array<char, PATH_MAX> buffer{};
+    return realpath(path.c_str(), buffer.data()) != nullptr ? std::string(buffer.data()) : path;
+}
+
+// Device node to label, from the links udev keeps in /dev/disk/by-label.
+std::map<std::string, std::string> labelsByDevice()
+{
+    std::map<std::string, std::string> labels;
+    const std::string folder = "/dev/disk/by-label";
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) {
+        return labels;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            labels.emplace(resolvedPath(folder + "/" + name), unescapeHex(name));
+        }
+    }
+    return labels;
+}
+
+} // namespace
+
+bool isPseudoFileSystem(const std::string& type)
+{
+    static const std::array<const char*, 24> pseudo = {
+        "proc",       "sysfs",   "cgroup",    "cgroup2",         "devpts",      "devtmpfs",
+        "securityfs", "debugfs", "tracefs",   "pstore",          "bpf",         "configfs",
+        "fusectl",    "mqueue",  "hugetlbfs", "autofs",          "binfmt_misc", "efivarfs",
+        "rpc_pipefs", "nsfs",    "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "ramfs"};
+    return std::any_of(pseudo.begin(), pseudo.end(), [&type](const char* name) { return type == name; });
+}
+
+std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::string>& pseudoMountPoints)
+{
+    pseudoMountPoints.clear();
+    std::map<std::string, std::string> devices;
+    std::ifstream table(mountsFile);
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string mountPoint;
+        std::string type;
+        if (!(fields >> device >> mountPoint >> type)) {
+            continue;
+        }
+        mountPoint = unescapeOctal(mountPoint);
+        if (isPseudoFileSystem(type)) {
+            devices.erase(mountPoint);
+            pseudoMountPoints.push_back(mountPoint);
+        } else {
+            std::erase(pseudoMountPoints, mountPoint);
+            devices[mountPoint] = unescapeOctal(device);
+        }
+    }
+    devices.try_emplace("/", "/");
+
+    const std::map<std::string, std::string> labels = labelsByDevice();
+    std::vector<Volume> volumes;
+    for (const auto& [mountPoint, device] : devices) {
+        const auto label = labels.find(resolvedPath(device));
+        volumes.push_back(Volume{mountPoint, label != labels.end() ? label->second : device});
+    }
+    std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) {
+        if (a.mountPoint == "/" || b.mountPoint == "/") {
+            return a.mountPoint == "/" && b.mountPoint != "/";
+        }
+        return nameLess(a.mountPoint, b.mountPoint);
+    });
+    return volumes;
+}
+
+} // namespace fslists

@@ -1,0 +1,75 @@
+#include "PathSyntax.h"
+
+#include <algorithm>
+
+namespace fslists {
+
+std::string normalizePath(std::string_view path, std::string_view base)
+{
+    std::string joined;
+    if (path.empty() || path.front() != '/') {
+        joined.assign(base);
+        joined.push_back('/');
+    }
+    joined.append(path);
+
+    std::string normal;
+    std::size_t position = 0;
+    while (position < joined.size()) {
+        const std::size_t end = std::min(joined.find('/', position), joined.size());
+        const std::string_view part = std::string_view(joined).substr(position, end - position);
+        if (part == "..") {
+            const std::size_t slash = normal.rfind('/');
+            normal.resize(slash == std::string::npos ? 0 : slash);
+        } else if (!part.empty() && part != ".") {
+            normal.push_back('/');
+            normal.append(part);
+        }
+        position = end + 1;
+    }
+    return normal.empty() ? std::string("/") : normal;
+}
+
+std::string childPath(std::string_view dir, std::string_view name)
+{
+    std::string child;
+    child.reserve(dir.size() + 1 + name.size());
+    child.append(dir);
+    if (!isRoot(dir)) {
+        child.push_back('/');
+    }
+    child.append(name);
+    return child;
+}
+
+std::vector<std::string> pathAndAncestors(std::string_view path)
+{
+    std::vector<std::string> chain{"/"};
+    if (isRoot(path)) {
+        return chain;
+    }
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        chain.emplace_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) {
+            return chain;
+        }
+    }
+}
+
+std::string_view lastComponent(std::string_view path)
+{
+    if (isRoot(path)) {
+        return path;
+    }
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool isWithin(std::string_view path, std::string_view folder)
+{
+    if (isRoot(folder)) {
+        return !path.empty() && path.front() == '/';
+    }
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+} // namespace fslists

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fslists {
+
+/** Whether path is the root "/", the only folder path that ends with "/". */
+inline bool isRoot(std::string_view path)
+{
+    return path == "/";
+}
+
+/**
+ * The folder path in its one spelling: absolute, single slashes, "." and ".." resolved by name,
+ * no trailing "/" but for the root. A relative path is taken from base.
+ */
+std::string normalizePath(std::string_view path, std::string_view base = "/");
+
+/** The path of the entry name inside the folder at dir. */
+std::string childPath(std::string_view dir, std::string_view name);
+
+/** The folder itself and its ancestors, from the root down ("/", "/home", "/home/ann"). */
+std::vector<std::string> pathAndAncestors(std::string_view path);
+
+/** The last component of a path; the root names itself. */
+std::string_view lastComponent(std::string_view path);
+
+/** Whether path is folder or lies below it. */
+bool isWithin(std::string_view path, std::string_view folder);
+
+} // namespace fslists

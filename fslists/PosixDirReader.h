@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DirReader.h"
+
+namespace fslists {
+
+/** Reads folders with readdir, taking the entry type it gives and asking stat only where it must. */
+class PosixDirReader : public DirReader {
+public:
+    std::optional<ReadError> read(const std::string& path, std::vector<DirEntry>& entries) override;
+};
+
+} // namespace fslists

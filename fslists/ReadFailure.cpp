@@ -1,0 +1,36 @@
+#include "ReadFailure.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace fslists {
+
+namespace {
+
+forms::ErrorNumber numberFor(int errnum)
+{
+    switch (errnum) {
+    case EACCES:
+    case EPERM:
+        return forms::ErrorNumber::AccessDenied;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return forms::ErrorNumber::PathNotFound;
+    case ENOMEM:
+        return forms::ErrorNumber::OutOfMemory;
+    default:
+        return forms::ErrorNumber::DeviceUnavailable;
+    }
+}
+
+} // namespace
+
+forms::RuntimeError readFailure(const ReadError& error)
+{
+    return forms::RuntimeError(numberFor(error.errnum),
+                               std::string(std::strerror(error.errnum)) + ": " + error.path);
+}
+
+} // namespace fslists

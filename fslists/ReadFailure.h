@@ -1,0 +1,11 @@
+#pragma once
+
+#include "DirReader.h"
+#include "forms/RuntimeError.h"
+
+namespace fslists {
+
+/** The run-time error for a folder that could not be read, its description naming the path. */
+forms::RuntimeError readFailure(const ReadError& error);
+
+} // namespace fslists

@@ -1,0 +1,215 @@
+#include "WildcardPattern.h"
+
+#include <QChar>
+
+#include <cstddef>
+#include <span>
+#include <utility>
+
+namespace fslists {
+
+namespace {
+
+// Tokens live in one char32_t space: code points up to 0x10FFFF, then the bytes that are not part of
+// valid UTF-8 (each one a character of its own that only equals itself), then the two wildcards.
+constexpr char32_t strayByteBase = 0x110000;
+constexpr char32_t anyOne = 0xFFFFFFFE;
+constexpr char32_t anyRun = 0xFFFFFFFF;
+
+struct Decoded {
+    char32_t value;
+    std::size_t length;
+};
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The six value bits of a continuation byte.
+char32_t payload(unsigned char byte)
+{
+    return char32_t{byte} & 0x3F;
+}
+
+// Decodes the character that starts at pos (< text.size()). Overlong forms, surrogates, values past
+// 0x10FFFF and truncated sequences are not UTF-8: their first byte becomes a stray byte and decoding
+// resumes at the byte after it.
+Decoded decodeAt(std::string_view text, std::size_t pos)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    const std::size_t left = text.size() - pos;
+    const auto byteAt = [&](std::size_t offset) {
+        return static_cast<unsigned char>(text[pos + offset]);
+    };
+    const Decoded stray{strayByteBase + lead, 1};
+
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (left < 2 || !isContinuation(byteAt(1))) {
+            return stray;
+        }
+        return {((char32_t{lead} & 0x1F) << 6) | payload(byteAt(1)), 2};
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !isContinuation(byteAt(1)) || !isContinuation(byteAt(2))) {
+            return stray;
+        }
+        const unsigned char second = byteAt(1);
+        // E0 would start an overlong form below A0, ED a surrogate from A0 on.
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0)) {
+            return stray;
+        }
+        return {((char32_t{lead} & 0x0F) << 12) | (payload(second) << 6) | payload(byteAt(2)), 3};
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !isContinuation(byteAt(1)) || !isContinuation(byteAt(2)) ||
+            !isContinuation(byteAt(3))) {
+            return stray;
+        }
+        const unsigned char second = byteAt(1);
+        // F0 would start an overlong form below 90, F4 a value past 0x10FFFF from 90 on.
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+            return stray;
+        }
+        return {((char32_t{lead} & 0x07) << 18) | (payload(second) << 12) | (payload(byteAt(2)) << 6) |
+                    payload(byteAt(3)),
+                4};
+    }
+    return stray;
+}
+
+char32_t fold(char32_t value)
+{
+    if (value < 0x80) {
+        // Names are mostly ASCII, so they never reach Qt's tables.
+        return (value >= 'A' && value <= 'Z') ? value - 'A' + 'a' : value;
+    }
+    if (value < strayByteBase) {
+        return QChar::toCaseFolded(value);
+    }
+    return value;
+}
+
+bool isBlank(char byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The classic iterative wildcard match: on a mismatch the last "*" takes one more character and the
+// rest of the pattern is tried again from there, so the cost stays within tokens times characters.
+bool matchTokens(std::span<const char32_t> tokens, std::string_view name)
+{
+    constexpr std::size_t noStar = static_cast<std::size_t>(-1);
+    std::size_t token = 0;
+    std::size_t pos = 0;
+    std::size_t afterStar = noStar;
+    std::size_t starPos = 0;
+
+    while (pos < name.size()) {
+        if (token < tokens.size()) {
+            const char32_t wanted = tokens[token];
+            if (wanted == anyRun) {
+                afterStar = ++token;
+                starPos = pos;
+                continue;
+            }
+            const Decoded next = decodeAt(name, pos);
+            if (wanted == anyOne || wanted == fold(next.value)) {
+                ++token;
+                pos += next.length;
+                continue;
+            }
+        }
+        if (afterStar == noStar) {
+            return false;
+        }
+        starPos += decodeAt(name, starPos).length;
+        pos = starPos;
+        token = afterStar;
+    }
+    while (token < tokens.size() && tokens[token] == anyRun) {
+        ++token;
+    }
+    return token == tokens.size();
+}
+
+} // namespace
+
+WildcardPattern::WildcardPattern(std::string_view pattern)
+{
+    bool anyPart = false;
+    while (true) {
+        const std::size_t semicolon = pattern.find(';');
+        const std::string_view text = trimBlanks(pattern.substr(0, semicolon));
+        if (!text.empty()) {
+            anyPart = true;
+            // A file name never holds a "/", so such a part can be dropped without changing the result.
+            if (text.find('/') == std::string_view::npos) {
+                Part part;
+                part.alsoWithoutDot = text.ends_with(".*");
+                for (std::size_t pos = 0; pos < text.size();) {
+                    const Decoded next = decodeAt(text, pos);
+                    pos += next.length;
+                    if (next.value == '*') {
+                        // A run of stars matches what one star does and backtracks less.
+                        if (part.tokens.empty() || part.tokens.back() != anyRun) {
+                            part.tokens.push_back(anyRun);
+                        }
+                    } else if (next.value == '?') {
+                        part.tokens.push_back(anyOne);
+                    } else {
+                        part.tokens.push_back(fold(next.value));
+                    }
+                }
+                m_parts.push_back(std::move(part));
+            }
+        }
+        if (semicolon == std::string_view::npos) {
+            break;
+        }
+        pattern.remove_prefix(semicolon + 1);
+    }
+    m_matchesEverything = !anyPart;
+}
+
+bool WildcardPattern::matches(std::string_view name) const
+{
+    if (m_matchesEverything) {
+        return true;
+    }
+    bool hasDot = false;
+    bool dotKnown = false;
+    for (const Part& part : m_parts) {
+        const std::span<const char32_t> tokens(part.tokens);
+        if (matchTokens(tokens, name)) {
+            return true;
+        }
+        if (part.alsoWithoutDot) {
+            if (!dotKnown) {
+                hasDot = name.find('.') != std::string_view::npos;
+                dotKnown = true;
+            }
+            // The ".*" at the end is the last two tokens: stars never merge across the dot.
+            if (!hasDot && matchTokens(tokens.first(tokens.size() - 2), name)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace fslists

@@ -1,0 +1,34 @@
+// Vastro finds files by name. The program is built in layers, each a folder and a library:
+//   forms/    the small form runtime: run-time errors, handler error rules, message boxes,
+//             the event pump and the window's basic controls;
+//   fslists/  the drive, folder and file lists, the program's only view of the file system;
+//   window/   Form1, the search window with its controls and handlers.
+// This file only starts the event loop with Form1.
+
+#include "fslists/DriveTable.h"
+#include "fslists/PosixDirReader.h"
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <filesystem>
+#include <system_error>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vastro"));
+    QApplication::setApplicationVersion(QStringLiteral(VASTRO_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vastro.xpm")));
+
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    const std::string startDirectory = error ? std::string("/") : current.string();
+
+    fslists::PosixDirReader reader;
+    Form1 form(reader, fslists::DriveTable::fromSystem(startDirectory), startDirectory);
+    form.Form_Load();
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,93 @@
+#include "forms/ErrorRule.h"
+#include "forms/MessageBox.h"
+#include "forms/ProgramEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using forms::ErrorRule;
+
+struct RuleCase {
+    const char* name;
+    ErrorRule rule;
+    std::vector<int> stepsRun;
+    std::vector<std::string> messages;
+    std::optional<int> endStatus;
+};
+
+class ErrorRuleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        forms::MessageBox::takeShown();
+        forms::replaceProgramEnd([this](int status) { m_endStatus = status; });
+    }
+    void TearDown() override { forms::replaceProgramEnd({}); }
+
+    std::optional<int> m_endStatus;
+};
+
+TEST_F(ErrorRuleTest, EachRuleRunsTheStepsItShould)
+{
+    const RuleCase cases[] = {
+        {"platform default",
+         ErrorRule::PlatformDefault,
+         {1},
+         {"Run-time error '76':\n\nPath not found: /gone"},
+         1},
+        {"end silently", ErrorRule::EndSilently, {1}, {}, std::nullopt},
+        {"ignore each step", ErrorRule::IgnoreEachStep, {1, 3}, {}, std::nullopt},
+        {"own handler", ErrorRule::OwnHandler, {1}, {"handled 76"}, std::nullopt},
+    };
+    for (const RuleCase& rule : cases) {
+        SCOPED_TRACE(rule.name);
+        m_endStatus.reset();
+        std::vector<int> run;
+        forms::runHandler(
+            rule.rule,
+            {
+                [&] { run.push_back(1); },
+                [&] { throw forms::RuntimeError(forms::ErrorNumber::PathNotFound, "Path not found: /gone"); },
+                [&] { run.push_back(3); },
+            },
+            [](const forms::RuntimeError& error) {
+                forms::MessageBox::show("handled " + std::to_string(error.number()));
+            });
+        EXPECT_EQ(run, rule.stepsRun);
+        EXPECT_EQ(forms::MessageBox::takeShown(), rule.messages);
+        EXPECT_EQ(m_endStatus, rule.endStatus);
+    }
+}
+
+TEST_F(ErrorRuleTest, AnErrorInTheOwnHandlerFallsToThePlatformDefault)
+{
+    forms::runHandler(ErrorRule::OwnHandler, {[] {
+                          throw forms::RuntimeError(forms::ErrorNumber::DeviceUnavailable, "first");
+                      }},
+                      [](const forms::RuntimeError&) {
+                          throw forms::RuntimeError(forms::ErrorNumber::PathNotFound, "second");
+                      });
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{"Run-time error '76':\n\nsecond"});
+    EXPECT_EQ(m_endStatus, 1);
+}
+
+TEST_F(ErrorRuleTest, OutOfMemoryBecomesErrorSevenAndNothingEscapes)
+{
+    int number = 0;
+    forms::runHandler(ErrorRule::OwnHandler, {[] {
+                          throw std::bad_alloc();
+                      }},
+                      [&](const forms::RuntimeError& error) { number = error.number(); });
+    EXPECT_EQ(number, 7);
+    EXPECT_NO_THROW(forms::runHandler(ErrorRule::EndSilently, {[] {
+                                          throw std::logic_error("bug");
+                                      }}));
+}
+
+} // namespace

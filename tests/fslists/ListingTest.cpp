@@ -1,0 +1,172 @@
+#include "FailingDirReader.h"
+#include "TempTree.h"
+#include "fslists/DirList.h"
+#include "fslists/FileListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::FailingDirReader;
+using testing_support::TempTree;
+
+const std::string notUtf8 = "caf\xe9.txt";
+
+// Every kind of entry the lists must tell apart, in one folder.
+void makeMixedFolder(TempTree& tree)
+{
+    for (const std::string& name :
+         {std::string("b.txt"), std::string("A.txt"), std::string("a.txt"), std::string("Zeta"),
+          std::string("_under"), std::string("10.txt"), std::string("9.txt"), std::string(".hidden"),
+          std::string("ünï.txt"), notUtf8}) {
+        tree.file(name);
+    }
+    tree.folder("sub").folder("Sub2").folder(".hiddendir").folder("sub/deeper");
+    tree.fifo("pipe");
+    tree.link("sub", "linkdir");
+    tree.link("nowhere", "dangling");
+    tree.link("b.txt", "linkfile");
+}
+
+std::vector<std::string> listedFiles(fslists::FileListBox& files)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < files.listCount(); ++i) {
+        names.push_back(files.list(i));
+    }
+    return names;
+}
+
+std::vector<std::string> listedFolders(const fslists::DirList& folders)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < folders.listCount(); ++i) {
+        paths.push_back(folders.list(i));
+    }
+    return paths;
+}
+
+class ListingTest : public testing::Test {
+protected:
+    ListingTest()
+        : m_drives({{"/", "root"}}, {}, "/")
+    {
+        makeMixedFolder(m_tree);
+    }
+
+    TempTree m_tree;
+    FailingDirReader m_reader;
+    fslists::DriveTable m_drives;
+};
+
+TEST_F(ListingTest, TheFileListShowsFilesAndLinksToFilesSortedByName)
+{
+    fslists::FileListBox files(m_reader, m_tree.path());
+    EXPECT_EQ(listedFiles(files),
+              (std::vector<std::string>{"10.txt", "9.txt", "_under", "A.txt", "a.txt", "b.txt", notUtf8,
+                                        "dangling", "linkfile", "Zeta", "ünï.txt"}));
+    files.setHidden(true);
+    EXPECT_EQ(files.list(0), ".hidden");
+}
+
+TEST_F(ListingTest, TheFolderListShowsRealFoldersOnly)
+{
+    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    EXPECT_EQ(listedFolders(folders), (std::vector<std::string>{m_tree.path("sub"), m_tree.path("Sub2")}));
+
+    // Hidden folders appear from the next listing on.
+    folders.setHidden(true);
+    folders.setPath(m_tree.path("sub"));
+    folders.setPath(m_tree.path());
+    EXPECT_EQ(listedFolders(folders),
+              (std::vector<std::string>{m_tree.path(".hiddendir"), m_tree.path("sub"), m_tree.path("Sub2")}));
+}
+
+TEST_F(ListingTest, TheFileListFiltersAgainWithoutReadingTheFolderAgain)
+{
+    fslists::FileListBox files(m_reader, m_tree.path());
+    files.setPattern("*.TXT");
+    EXPECT_EQ(files.listCount(), 7);
+    files.setPattern("?.txt");
+    EXPECT_EQ(listedFiles(files), (std::vector<std::string>{"9.txt", "A.txt", "a.txt", "b.txt"}));
+    files.setPattern("caf?.txt");
+    EXPECT_EQ(listedFiles(files), std::vector<std::string>{notUtf8});
+    EXPECT_EQ(m_reader.readsOf(m_tree.path()), 1);
+
+    files.setPath(m_tree.path("sub"));
+    EXPECT_EQ(files.listCount(), 0);
+    EXPECT_EQ(m_reader.readsOf(m_tree.path("sub")), 1);
+}
+
+TEST_F(ListingTest, AnUnreadableFolderRaisesItsErrorNamingThePath)
+{
+    m_reader.failOn(m_tree.path("sub"), EACCES);
+    fslists::FileListBox files(m_reader, m_tree.path("sub"));
+    try {
+        files.listCount();
+        FAIL() << "an unreadable folder was listed";
+    } catch (const forms::RuntimeError& error) {
+        EXPECT_EQ(error.number(), 75);
+        EXPECT_EQ(error.description(), "Permission denied: " + m_tree.path("sub"));
+    }
+
+    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    folders.setListIndex(0);
+    EXPECT_THROW(folders.setPath(m_tree.path("sub")), forms::RuntimeError);
+    EXPECT_EQ(folders.path(), m_tree.path());
+    EXPECT_EQ(folders.listCount(), 2);
+    EXPECT_EQ(folders.listIndex(), 0);
+}
+
+TEST_F(ListingTest, NegativeIndexesNameTheFolderAndItsAncestorsUpToTheRoot)
+{
+    fslists::DirList folders(m_reader, m_drives, m_tree.path("sub"));
+    folders.setListIndex(0);
+    EXPECT_TRUE(folders.setPath(m_tree.path("sub/deeper")));
+    EXPECT_EQ(folders.listIndex(), -1);
+    EXPECT_EQ(folders.list(-1), m_tree.path("sub/deeper"));
+    EXPECT_EQ(folders.list(-2), m_tree.path("sub"));
+    EXPECT_EQ(folders.list(-folders.ancestorCount()), "/");
+    EXPECT_THROW(folders.list(-folders.ancestorCount() - 1), forms::RuntimeError);
+    EXPECT_THROW(folders.list(folders.listCount()), forms::RuntimeError);
+}
+
+TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
+{
+    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    const int reads = m_reader.readsOf(m_tree.path());
+    folders.setListIndex(1);
+    EXPECT_FALSE(folders.setPath(m_tree.path() + "/"));
+    EXPECT_EQ(folders.listIndex(), 1);
+    EXPECT_EQ(m_reader.readsOf(m_tree.path()), reads);
+}
+
+TEST_F(ListingTest, TheRootReadsAsASlashAndItsChildrenHaveOneSlash)
+{
+    fslists::DirList folders(m_reader, m_drives, "/");
+    EXPECT_EQ(folders.path(), "/");
+    EXPECT_EQ(folders.list(-1), "/");
+    ASSERT_GT(folders.listCount(), 0);
+    EXPECT_EQ(folders.list(0).rfind('/'), 0U);
+}
+
+TEST_F(ListingTest, PseudoFileSystemsAreNotListed)
+{
+    fslists::DriveTable drives({{"/", "root"}}, {m_tree.path("sub")}, "/");
+    fslists::DirList folders(m_reader, drives, m_tree.path());
+    EXPECT_EQ(listedFolders(folders), std::vector<std::string>{m_tree.path("Sub2")});
+}
+
+TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor)
+{
+    m_reader.failOn(m_tree.path("sub/deeper"), ENOENT);
+    fslists::DirList folders(m_reader, m_drives, m_tree.path("sub/deeper"));
+    EXPECT_EQ(folders.path(), m_tree.path("sub"));
+    EXPECT_EQ(m_drives.drive(0).currentDirectory, m_tree.path("sub"));
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+/** A folder tree made for one test in a fresh temporary folder, removed with everything in it. */
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    /** The full path of relative inside the tree; "" gives the tree's own folder. */
+    std::string path(std::string_view relative = "") const;
+
+    /** Makes a folder and the folders above it. */
+    TempTree& folder(std::string_view relative);
+    /** Makes an empty file, and the folders above it. */
+    TempTree& file(std::string_view relative);
+    /** Makes a symbolic link at relative that points to target (taken as it is). */
+    TempTree& link(std::string_view target, std::string_view relative);
+    /** Makes a named pipe. */
+    TempTree& fifo(std::string_view relative);
+
+private:
+    std::string m_root;
+};
+
+} // namespace testing_support

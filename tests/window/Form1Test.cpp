@@ -1,0 +1,250 @@
+#include "window/Form1.h"
+#include "FailingDirReader.h"
+#include "QtPrinters.h"
+#include "TempTree.h"
+#include "forms/MessageBox.h"
+#include "forms/ProgramEnd.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using testing_support::FailingDirReader;
+using testing_support::TempTree;
+
+class Form1Test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_tree.file("Work/alpha.txt")
+            .file("Work/Maps/map.txt")
+            .file("Work/Notes/note.txt")
+            .folder("Work/Locked");
+        m_tree.folder("Volume/data");
+        forms::MessageBox::takeShown();
+        forms::replaceProgramEnd([this](int status) { m_endStatus = status; });
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        forms::replaceProgramEnd({});
+    }
+
+    // The window as the program starts it: built, loaded and shown, with the lists on Work.
+    Form1& start()
+    {
+        const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};
+        m_form = std::make_unique<Form1>(m_reader, fslists::DriveTable(volumes, {}, m_tree.path("Work")),
+                                         m_tree.path("Work"));
+        m_form->Form_Load();
+        m_form->show();
+        QApplication::setActiveWindow(m_form.get());
+        pump();
+        return *m_form;
+    }
+
+    static void pump() { QApplication::processEvents(); }
+
+    template <typename WidgetType = QWidget> WidgetType* widget(const char* name) const
+    {
+        auto* found = m_form->findChild<WidgetType*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // Highlights an entry of the folder list with a click, as the user does.
+    void clickFolderEntry(int row)
+    {
+        pump();
+        auto* view = widget<QAbstractItemView>("dirList");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
+    }
+
+    TempTree m_tree;
+    FailingDirReader m_reader;
+    std::unique_ptr<Form1> m_form;
+    std::optional<int> m_endStatus;
+};
+
+TEST_F(Form1Test, TheWindowStartsIdleWithThePatternReadyAndTheFocusOnSearch)
+{
+    Form1& form = start();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Vastro"));
+    EXPECT_EQ(form.size(), QSize(462, 280));
+    EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(widget<QLabel>("lblCount")->text(), QString());
+    EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString());
+    EXPECT_EQ(widget<QLabel>("Label1")->text(), QStringLiteral("Found :"));
+    EXPECT_EQ(widget<QLineEdit>("txtSearchSpec")->text(), QStringLiteral("*.*"));
+    EXPECT_EQ(form.fillist.pattern(), "*.*");
+    EXPECT_EQ(form.fillist.path(), m_tree.path("Work"));
+    EXPECT_EQ(widget<QLineEdit>("Text1")->text(), QString());
+    EXPECT_FALSE(widget("cmdStop")->isVisible());
+    EXPECT_TRUE(widget("cmdSearch")->isVisible());
+    EXPECT_TRUE(widget("cmdSearch")->isEnabled());
+    EXPECT_TRUE(widget("dirList")->isVisible());
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    EXPECT_EQ(widget<QComboBox>("drvList")->currentText(), QStringLiteral("/ [root]"));
+    EXPECT_EQ(widget<QAbstractItemView>("lstFoundFiles")->model()->rowCount(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), widget("cmdSearch"));
+}
+
+TEST_F(Form1Test, ControlsSitWhereTheLayoutPutsThem)
+{
+    start();
+    const struct {
+        const char* name;
+        QRect pixels;
+    } placements[] = {
+        {"Frame1", {8, 24, 321, 49}},
+        {"txtSearchSpec", {8, 16, 297, 25}},
+        {"cmdSearch", {336, 40, 97, 25}},
+        {"cmdStop", {336, 40, 97, 25}},
+        {"chkHidden", {344, 80, 65, 17}},
+        {"drvList", {8, 88, 161, 21}},
+        {"lstFoundFiles", {184, 104, 273, 147}},
+        {"dirList", {8, 120, 161, 126}},
+        {"Text1", {8, 256, 449, 19}},
+    };
+    for (const auto& placement : placements) {
+        EXPECT_EQ(widget(placement.name)->geometry(), placement.pixels) << placement.name;
+    }
+    EXPECT_EQ(widget("txtSearchSpec")->parentWidget(), widget("Frame1"));
+    EXPECT_EQ(widget<QLabel>("Label1")->pos(), QPoint(184, 80));
+    EXPECT_TRUE(widget("Label1")->font().bold());
+    EXPECT_FALSE(widget("drvList")->font().bold());
+    EXPECT_DOUBLE_EQ(widget("txtSearchSpec")->font().pointSizeF(), 9.75);
+}
+
+TEST_F(Form1Test, TabFollowsTheTabIndexesThroughTheVisibleControls)
+{
+    start();
+    const char* order[] = {"lstFoundFiles", "drvList",       "dirList",  "chkHidden",
+                           "Text1",         "txtSearchSpec", "cmdSearch"};
+    for (const char* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), widget(expected)) << expected;
+    }
+}
+
+TEST_F(Form1Test, OpeningAFolderMovesTheFileListAndTheStatusLabel)
+{
+    Form1& form = start();
+    auto* view = widget<QAbstractItemView>("dirList");
+    // Rows: the ancestors from the root down to Work, then Locked, Maps, Notes.
+    const int mapsRow = view->model()->rowCount() - 2;
+    ASSERT_EQ(view->model()->index(mapsRow, 0).data().toString(), QStringLiteral("Maps"));
+    clickFolderEntry(mapsRow);
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                       view->visualRect(view->model()->index(mapsRow, 0)).center());
+    pump();
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work/Maps"));
+    EXPECT_EQ(form.fillist.path(), m_tree.path("Work/Maps"));
+    ASSERT_EQ(form.fillist.listCount(), 1);
+    EXPECT_EQ(form.fillist.list(0), "map.txt");
+    EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString::fromStdString(m_tree.path("Work/Maps")));
+    EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("Maps"));
+
+    // The parent entry one row up leads back, with the keyboard this time.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+}
+
+TEST_F(Form1Test, WritingThePathTheListAlreadyHasRaisesNoChange)
+{
+    Form1& form = start();
+    form.dirList.setPath(m_tree.path("Work"));
+    pump();
+    EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString());
+}
+
+TEST_F(Form1Test, AHighlightedFolderOpensBeforeAClickOnSearchIsHandled)
+{
+    Form1& form = start();
+    std::string pathWhenSearchClicked;
+    QObject::connect(widget<QPushButton>("cmdSearch"), &QPushButton::clicked,
+                     [&] { pathWhenSearchClicked = form.dirList.path(); });
+    widget("dirList")->setFocus();
+    clickFolderEntry(widget<QAbstractItemView>("dirList")->model()->rowCount() - 1);
+    QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
+    EXPECT_EQ(pathWhenSearchClicked, m_tree.path("Work/Notes"));
+    EXPECT_EQ(form.fillist.path(), m_tree.path("Work/Notes"));
+}
+
+TEST_F(Form1Test, AFolderThatCannotBeOpenedIsReportedAndTheProgramGoesOn)
+{
+    Form1& form = start();
+    m_reader.failOn(m_tree.path("Work/Locked"), EACCES);
+    const int lockedRow = widget<QAbstractItemView>("dirList")->model()->rowCount() - 3;
+    widget("dirList")->setFocus();
+    clickFolderEntry(lockedRow);
+    QTest::keyClick(widget("dirList"), Qt::Key_Return);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
+
+    // The highlight went back to the current folder, so leaving the list reports nothing more.
+    QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
+    EXPECT_TRUE(forms::MessageBox::takeShown().empty());
+
+    widget("dirList")->setFocus();
+    clickFolderEntry(lockedRow);
+    QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    EXPECT_EQ(form.fillist.path(), m_tree.path("Work"));
+    EXPECT_FALSE(m_endStatus.has_value());
+}
+
+TEST_F(Form1Test, EachDriveKeepsItsOwnCurrentFolder)
+{
+    Form1& form = start();
+    auto* drives = widget<QComboBox>("drvList");
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Down);
+    pump();
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Volume"));
+    EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString::fromStdString(m_tree.path("Volume")));
+    form.dirList.setPath(m_tree.path("Volume/data"));
+
+    QTest::keyClick(drives, Qt::Key_Up);
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    QTest::keyClick(drives, Qt::Key_Down);
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Volume/data"));
+    EXPECT_EQ(form.fillist.path(), m_tree.path("Volume/data"));
+}
+
+TEST_F(Form1Test, ADriveThatCannotBeOpenedIsSelectedBackSilently)
+{
+    Form1& form = start();
+    m_reader.failOn(m_tree.path("Volume"), EIO);
+    auto* drives = widget<QComboBox>("drvList");
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Down);
+    pump();
+    EXPECT_TRUE(forms::MessageBox::takeShown().empty());
+    EXPECT_EQ(form.drvList.listIndex(), 0);
+    EXPECT_EQ(drives->currentText(), QStringLiteral("/ [root]"));
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString());
+    EXPECT_FALSE(m_endStatus.has_value());
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "Form1.h"
+
+#include "forms/ErrorRule.h"
+#include "forms/Twips.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+namespace {
+
+constexpr int clientWidthTwips = 6930;
+constexpr int clientHeightTwips = 4200;
+
+QFont tahoma(double points, bool bold)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+void name(forms::Control& control, const char* objectName)
+{
+    control.widget()->setObjectName(QString::fromLatin1(objectName));
+}
+
+} // namespace
+
+Form1::Form1(fslists::DirReader& reader, fslists::DriveTable drives, const std::string& startDirectory)
+    : m_drives(std::move(drives))
+    , fillist(reader, startDirectory)
+    , lblStatus(this)
+    , Frame1(this, QStringLiteral("Enter For Search"))
+    , txtSearchSpec(Frame1.inside())
+    , cmdSearch(this, QStringLiteral("Search"))
+    , cmdStop(this, QStringLiteral("Stop"))
+    , Label1(this)
+    , lblCount(this)
+    , chkHidden(this, QStringLiteral("Hidden"))
+    , drvList(this, m_drives, startDirectory)
+    , lstFoundFiles(this)
+    , dirList(this, reader, m_drives, startDirectory)
+    , Text1(this)
+{
+    // The folder list falls back to an ancestor when the start folder cannot be read.
+    fillist.setPath(dirList.path());
+    Label1.setCaption("Found :");
+    layOutControls();
+    connectHandlers();
+}
+
+Form1::~Form1() = default;
+
+void Form1::layOutControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vastro"));
+    setWindowIcon(QIcon(QStringLiteral(":/vastro.xpm")));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(forms::twipsToPixels(clientWidthTwips), forms::twipsToPixels(clientHeightTwips));
+    setFont(tahoma(8.25, true));
+
+    struct Placement {
+        forms::Control& control;
+        const char* objectName;
+        int left, top, width, height;
+    };
+    const Placement placements[] = {
+        {lblStatus, "lblStatus", 240, 120, 60, 240},
+        {Frame1, "Frame1", 120, 360, 4815, 735},
+        {txtSearchSpec, "txtSearchSpec", 120, 240, 4455, 375},
+        {cmdSearch, "cmdSearch", 5040, 600, 1455, 375},
+        {cmdStop, "cmdStop", 5040, 600, 1455, 375},
+        {Label1, "Label1", 2760, 1200, 705, 240},
+        {lblCount, "lblCount", 3600, 1200, 45, 195},
+        {chkHidden, "chkHidden", 5160, 1200, 975, 255},
+        {drvList, "drvList", 120, 1320, 2415, 315},
+        {lstFoundFiles, "lstFoundFiles", 2760, 1560, 4095, 2205},
+        {dirList, "dirList", 120, 1800, 2415, 1890},
+        {Text1, "Text1", 120, 3840, 6735, 285},
+    };
+    for (const Placement& placement : placements) {
+        name(placement.control, placement.objectName);
+        placement.control.setGeometryTwips(placement.left, placement.top, placement.width, placement.height);
+    }
+    for (forms::Control* control :
+         {static_cast<forms::Control*>(&lblStatus), static_cast<forms::Control*>(&txtSearchSpec),
+          static_cast<forms::Control*>(&Label1), static_cast<forms::Control*>(&chkHidden)}) {
+        control->setFont(tahoma(9.75, true));
+    }
+    drvList.setFont(tahoma(8.25, false));
+    cmdStop.widget()->raise();
+
+    // The order of the tab indexes; labels and the frame take no focus.
+    QWidget::setTabOrder(cmdSearch.widget(), lstFoundFiles.widget());
+    QWidget::setTabOrder(lstFoundFiles.widget(), drvList.widget());
+    QWidget::setTabOrder(drvList.widget(), dirList.widget());
+    QWidget::setTabOrder(dirList.widget(), chkHidden.widget());
+    QWidget::setTabOrder(chkHidden.widget(), cmdStop.widget());
+    QWidget::setTabOrder(cmdStop.widget(), Text1.widget());
+    QWidget::setTabOrder(Text1.widget(), txtSearchSpec.widget());
+    cmdSearch.widget()->setFocus(Qt::OtherFocusReason);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void Form1::connectHandlers()
+{
+    drvList.setChangeHandler([this] { drvList_Change(); });
+    dirList.setChangeHandler([this] { dirList_Change(); });
+    dirList.setLostFocusHandler([this] { dirList_LostFocus(); });
+    txtSearchSpec.setChangeHandler([this] { txtSearchSpec_Change(); });
+}
+
+void Form1::Form_Load()
+{
+    forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
+                          cmdStop.setVisible(false);
+                      }});
+    forms::runHandler(forms::ErrorRule::EndSilently, {
+                                                         [this] { txtSearchSpec.setText("*.*"); },
+                                                         [this] { fillist.setPattern(txtSearchSpec.text()); },
+                                                         [this] { cmdSearch.setEnabled(true); },
+                                                     });
+}
+
+void Form1::drvList_Change()
+{
+    // A drive whose current folder cannot be opened selects the drive of the folder list again, silently.
+    forms::runHandler(forms::ErrorRule::OwnHandler, {[this] {
+                          dirList.setPath(drvList.drive());
+                      }},
+                      [this](const forms::RuntimeError&) { drvList.setDrive(dirList.path()); });
+}
+
+void Form1::dirList_Change()
+{
+    forms::runHandler(forms::ErrorRule::PlatformDefault, {
+                                                             [this] { fillist.setPath(dirList.path()); },
+                                                             [this] { lblStatus.setCaption(dirList.path()); },
+                                                         });
+}
+
+void Form1::dirList_LostFocus()
+{
+    dirList.openHighlighted();
+}
+
+void Form1::txtSearchSpec_Change()
+{
+    forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[this] {
+                          fillist.setPattern(txtSearchSpec.text());
+                      }});
+}

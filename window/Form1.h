@@ -1,0 +1,61 @@
+#pragma once
+
+#include "forms/CheckBox.h"
+#include "forms/CommandButton.h"
+#include "forms/Frame.h"
+#include "forms/Label.h"
+#include "forms/ListBox.h"
+#include "forms/TextBox.h"
+#include "fslists/DirListBox.h"
+#include "fslists/DriveListBox.h"
+#include "fslists/DriveTable.h"
+#include "fslists/FileListBox.h"
+
+#include <QWidget>
+
+#include <string>
+
+/**
+ * The search window: the drive, folder and hidden file lists, the pattern box, Search and Stop,
+ * Hidden, the result list and the box that shows a clicked result. Controls carry the names the
+ * handlers use, and their widgets the same object names.
+ */
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    /** Builds the window on the drives of drives, with the lists on startDirectory; reader reads every
+     * folder. */
+    Form1(fslists::DirReader& reader, fslists::DriveTable drives, const std::string& startDirectory);
+    ~Form1() override;
+
+    /** Start-up: hides Stop, puts "*.*" in the pattern box and hands it to the file list. */
+    void Form_Load();
+
+private:
+    fslists::DriveTable m_drives;
+
+public:
+    fslists::FileListBox fillist;
+    forms::Label lblStatus;
+    forms::Frame Frame1;
+    forms::TextBox txtSearchSpec;
+    forms::CommandButton cmdSearch;
+    forms::CommandButton cmdStop;
+    forms::Label Label1;
+    forms::Label lblCount;
+    forms::CheckBox chkHidden;
+    fslists::DriveListBox drvList;
+    forms::ListBox lstFoundFiles;
+    fslists::DirListBox dirList;
+    forms::TextBox Text1;
+
+private:
+    void layOutControls();
+    void connectHandlers();
+
+    void drvList_Change();
+    void dirList_Change();
+    void dirList_LostFocus();
+    void txtSearchSpec_Change();
+};
