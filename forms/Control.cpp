@@ -56,7 +56,7 @@ void Control::scheduleSync()
         return;
     }
     m_syncPending = true;
-    QMetaObject::invokeMethod(this, &Control::syncNow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "syncNow", Qt::QueuedConnection);
 }
 
 void Control::syncNow()

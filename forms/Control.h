@@ -52,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void syncNow();
+    Q_INVOKABLE void syncNow();
 
     QPointer<QWidget> m_widget;
     bool m_visible = true;

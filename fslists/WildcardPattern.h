@@ -17,9 +17,6 @@ public:
     /** Whether a file name (raw bytes, no directory part) passes the filter. */
     bool matches(std::string_view name) const;
 
-    /** Whether the pattern has no part at all, so that every name passes. */
-    bool matchesEverything() const { return m_matchesEverything; }
-
 private:
     // One ";"-separated part, decoded and case-folded: code points, wildcards and stray bytes.
     struct Part {

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int clientWidthTwips = 6930;
@@ -92,6 +94,9 @@ void Form1::layOutControls()
         control->setFont(tahoma(9.75, true));
     }
     drvList.setFont(tahoma(8.25, false));
+    // A stand-in for a missing font may be wider; the check box then grows so that its caption shows whole.
+    QWidget* hidden = chkHidden.widget();
+    hidden->resize(std::max(hidden->width(), hidden->sizeHint().width()), hidden->height());
     cmdStop.widget()->raise();
 
     // The order of the tab indexes; labels and the frame take no focus.

@@ -219,7 +219,6 @@ TEST(WildcardPatternTest, APartWithASlashMatchesNothing)
         {"*/*;*.md", "b.md", true}, {"*/*;*.md", "x", false},
     };
     expectRows(rows);
-    EXPECT_FALSE(fslists::WildcardPattern("a/b").matchesEverything());
 }
 
 TEST(WildcardPatternTest, APatternWithNoPartsListsEveryFile)
@@ -227,12 +226,10 @@ TEST(WildcardPatternTest, APatternWithNoPartsListsEveryFile)
     for (const std::string_view text : {"", "   ", " \t ", ";", "; ;", ";;\t;"}) {
         SCOPED_TRACE("pattern \"" + std::string(text) + "\"");
         const fslists::WildcardPattern pattern(text);
-        EXPECT_TRUE(pattern.matchesEverything());
         for (const std::string_view name : {"Makefile", "a.txt", ".hidden", "caf\xe9"}) {
             EXPECT_TRUE(pattern.matches(name)) << name;
         }
     }
-    EXPECT_FALSE(fslists::WildcardPattern("*").matchesEverything());
 }
 
 } // namespace

@@ -85,6 +85,7 @@ TEST_F(Form1Test, TheWindowStartsIdleWithThePatternReadyAndTheFocusOnSearch)
     Form1& form = start();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Vastro"));
     EXPECT_EQ(form.size(), QSize(462, 280));
+    EXPECT_EQ(form.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(widget<QLabel>("lblCount")->text(), QString());
     EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString());
@@ -110,19 +111,19 @@ TEST_F(Form1Test, ControlsSitWhereTheLayoutPutsThem)
         const char* name;
         QRect pixels;
     } placements[] = {
-        {"Frame1", {8, 24, 321, 49}},
-        {"txtSearchSpec", {8, 16, 297, 25}},
-        {"cmdSearch", {336, 40, 97, 25}},
-        {"cmdStop", {336, 40, 97, 25}},
-        {"chkHidden", {344, 80, 65, 17}},
-        {"drvList", {8, 88, 161, 21}},
-        {"lstFoundFiles", {184, 104, 273, 147}},
-        {"dirList", {8, 120, 161, 126}},
-        {"Text1", {8, 256, 449, 19}},
+        {"Frame1", {8, 24, 321, 49}},     {"txtSearchSpec", {8, 16, 297, 25}},
+        {"cmdSearch", {336, 40, 97, 25}}, {"cmdStop", {336, 40, 97, 25}},
+
+        {"drvList", {8, 88, 161, 21}},    {"lstFoundFiles", {184, 104, 273, 147}},
+        {"dirList", {8, 120, 161, 126}},  {"Text1", {8, 256, 449, 19}},
     };
     for (const auto& placement : placements) {
         EXPECT_EQ(widget(placement.name)->geometry(), placement.pixels) << placement.name;
     }
+    const QRect hidden = widget("chkHidden")->geometry();
+    EXPECT_EQ(hidden.topLeft(), QPoint(344, 80));
+    EXPECT_EQ(hidden.height(), 17);
+    EXPECT_GE(hidden.width(), std::max(65, widget("chkHidden")->sizeHint().width()));
     EXPECT_EQ(widget("txtSearchSpec")->parentWidget(), widget("Frame1"));
     EXPECT_EQ(widget<QLabel>("Label1")->pos(), QPoint(184, 80));
     EXPECT_TRUE(widget("Label1")->font().bold());

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Smoke test on a real X server: starts Vastro on a private Xvfb display, checks that its window
+# comes up titled "Vastro" with a client area of exactly 462 x 280 pixels and has been drawn,
+# saves a screenshot as OUTPUT_DIR/window.png, closes the window the way a window manager does
+# and checks that the program then ends on its own with exit status 0.
+#
+# Usage: window_smoke.sh PATH_TO_VASTRO OUTPUT_DIR
+# Needs: Xvfb (xvfb), xdotool, xwininfo (x11-utils), import and identify (imagemagick), python3.
+set -uo pipefail
+
+readonly expected_width=462
+readonly expected_height=280
+readonly window_timeout=20   # seconds to wait for the window to appear
+readonly exit_timeout=10     # seconds to wait for the program to end once its window is closed
+
+fail() {
+    echo "window_smoke: FAIL: $*" >&2
+    exit 1
+}
+
+note() {
+    echo "window_smoke: $*"
+}
+
+show_log() {
+    if [ -s "$work/vastro.log" ]; then
+        echo "---- program output ----" >&2
+        cat "$work/vastro.log" >&2
+        echo "------------------------" >&2
+    fi
+}
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 PATH_TO_VASTRO OUTPUT_DIR" >&2
+    exit 2
+fi
+
+program=$(realpath -e -- "$1" 2>/dev/null) || fail "program '$1' does not exist"
+[ -x "$program" ] || fail "program '$program' is not executable"
+mkdir -p -- "$2" || fail "cannot create output folder '$2'"
+output_dir=$(realpath -e -- "$2")
+screenshot="$output_dir/window.png"
+rm -f -- "$screenshot"
+
+# ImageMagick from /usr/bin, in case /usr/local/bin holds something else under the same name.
+pick_tool() {
+    if [ -x "/usr/bin/$1" ]; then echo "/usr/bin/$1"; else command -v "$1"; fi
+}
+for tool in Xvfb xdotool xwininfo import identify timeout python3; do
+    [ -n "$(pick_tool "$tool")" ] || fail "'$tool' is not installed (Debian: xvfb xdotool x11-utils imagemagick python3)"
+done
+import_tool=$(pick_tool import)
+identify_tool=$(pick_tool identify)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vastro-smoke.XXXXXX") || fail "cannot create a temporary folder"
+xvfb_pid=""
+program_pid=""
+
+# shellcheck disable=SC2317  # called through the trap
+cleanup() {
+    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+        kill -KILL "$program_pid" 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill -TERM "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# --- X server -------------------------------------------------------------------------------
+# Xvfb picks a free display number itself and writes it to fd 3 once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+
+display_number=""
+for _ in $(seq 1 100); do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        cat "$work/xvfb.log" >&2
+        fail "Xvfb ended before it was ready"
+    fi
+    # Xvfb writes the number and its newline in one go.
+    display_number=$(tr -dc '0-9' <"$work/display")
+    [ -n "$display_number" ] && break
+    sleep 0.1
+done
+[ -n "$display_number" ] || fail "Xvfb did not become ready within 10 s"
+export DISPLAY=":$display_number"
+note "Xvfb is up on display $DISPLAY"
+
+# --- the program ------------------------------------------------------------------------------
+mkdir -p "$work/cwd" "$work/runtime"
+chmod 700 "$work/runtime"
+(
+    cd "$work/cwd" &&
+        exec env -u LC_ALL QT_QPA_PLATFORM=xcb LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$program"
+) >"$work/vastro.log" 2>&1 &
+program_pid=$!
+note "started $program (pid $program_pid) in $work/cwd"
+
+# Wait for the window, but stop waiting as soon as the program has ended.
+timeout "$window_timeout" xdotool search --sync --onlyvisible --name '^Vastro$' \
+    >"$work/windows" 2>/dev/null &
+search_pid=$!
+while kill -0 "$search_pid" 2>/dev/null; do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        kill "$search_pid" 2>/dev/null
+        break
+    fi
+    sleep 0.1
+done
+wait "$search_pid" 2>/dev/null
+window_ids=$(cat "$work/windows")
+if [ -z "$window_ids" ]; then
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        wait "$program_pid"
+        status=$?
+        show_log
+        fail "the program ended (exit status $status) without showing a window titled 'Vastro'"
+    fi
+    show_log
+    fail "no visible window titled 'Vastro' appeared within $window_timeout s"
+fi
+window_count=$(wc -l <<<"$window_ids")
+if [ "$window_count" -ne 1 ]; then
+    for id in $window_ids; do xwininfo -id "$id" | grep -E 'Window id|Width|Height' >&2; done
+    show_log
+    fail "expected one window titled 'Vastro', found $window_count"
+fi
+window_id=$window_ids
+
+# --- size -------------------------------------------------------------------------------------
+# There is no window manager, so the window found is the program's own client window and its
+# size is the client area.
+info=$(xwininfo -id "$window_id") || fail "xwininfo could not read window $window_id"
+width=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+height=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+note "window $window_id client area: ${width} x ${height}"
+if [ "$width" != "$expected_width" ] || [ "$height" != "$expected_height" ]; then
+    fail "client area is ${width} x ${height} pixels, expected ${expected_width} x ${expected_height}"
+fi
+
+# --- screenshot -------------------------------------------------------------------------------
+sleep 1   # let the program finish painting
+"$import_tool" -window "$window_id" "$screenshot" 2>"$work/import.log" || {
+    cat "$work/import.log" >&2
+    fail "import could not take a screenshot of window $window_id"
+}
+[ -s "$screenshot" ] || fail "screenshot $screenshot is missing or empty"
+read -r shot_width shot_height shot_colours < <("$identify_tool" -format '%w %h %k\n' "$screenshot" 2>/dev/null)
+[ -n "${shot_colours:-}" ] || fail "screenshot $screenshot is not a readable image"
+if [ "$shot_width" != "$expected_width" ] || [ "$shot_height" != "$expected_height" ]; then
+    fail "screenshot is ${shot_width} x ${shot_height} pixels, expected ${expected_width} x ${expected_height}"
+fi
+if [ "$shot_colours" -lt 2 ]; then
+    fail "screenshot is a single flat colour: the window was not drawn"
+fi
+note "saved $screenshot (${shot_width} x ${shot_height}, $shot_colours colours)"
+
+# --- closing ----------------------------------------------------------------------------------
+# Closing the window is what a window manager does when the user clicks the close button: it
+# sends WM_DELETE_WINDOW. xdotool here cannot send that, so a few lines of Python talk to Xlib.
+send_wm_delete() {
+    python3 - "$1" <<'PY'
+import ctypes, ctypes.util, sys
+
+xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+display = xlib.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open display")
+event = XEvent()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = int(sys.argv[1], 0)
+event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.xclient.data[1] = 0  # CurrentTime
+if not xlib.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event)):
+    sys.exit("XSendEvent failed")
+xlib.XFlush(display)
+xlib.XCloseDisplay(display)
+PY
+}
+
+wait_for_exit() {
+    for _ in $(seq 1 $((exit_timeout * 10))); do
+        kill -0 "$program_pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+send_wm_delete "$window_id" || fail "could not send WM_DELETE_WINDOW to window $window_id"
+if ! wait_for_exit; then
+    show_log
+    fail "the program was still running $exit_timeout s after its window was closed"
+fi
+wait "$program_pid"
+status=$?
+program_pid=""
+if [ "$status" -ne 0 ]; then
+    show_log
+    fail "the program ended with exit status $status after its window was closed"
+fi
+note "window closed; the program ended with exit status 0"
+
+note "PASS"
+exit 0
