@@ -84,8 +84,7 @@ void ListBox::clear()
 std::string ListBox::list(int index) const
 {
     if (index < 0 || index >= listCount()) {
-        throw RuntimeError(ErrorNumber::SubscriptOutOfRange,
-                           "Subscript out of range: " + std::to_string(index));
+        throw subscriptOutOfRange(index);
     }
     return std::string(m_entries.at(static_cast<std::size_t>(index)));
 }
@@ -93,8 +92,7 @@ std::string ListBox::list(int index) const
 void ListBox::setListIndex(int index)
 {
     if (index < -1 || index >= listCount()) {
-        throw RuntimeError(ErrorNumber::SubscriptOutOfRange,
-                           "Subscript out of range: " + std::to_string(index));
+        throw subscriptOutOfRange(index);
     }
     if (index == m_listIndex) {
         return;

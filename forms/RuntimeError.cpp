@@ -8,4 +8,9 @@ RuntimeError::RuntimeError(ErrorNumber number, const std::string& description)
 {
 }
 
+RuntimeError subscriptOutOfRange(int index)
+{
+    return RuntimeError(ErrorNumber::SubscriptOutOfRange, "Subscript out of range: " + std::to_string(index));
+}
+
 } // namespace forms

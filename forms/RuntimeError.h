@@ -33,4 +33,7 @@ private:
     ErrorNumber m_number;
 };
 
+/** Error 9, for an index outside a list's entries. */
+RuntimeError subscriptOutOfRange(int index);
+
 } // namespace forms

@@ -55,15 +55,13 @@ std::string DirList::list(int index) const
     if (index < 0 && index >= -ancestorCount()) {
         return m_ancestors[static_cast<std::size_t>(ancestorCount() + index)];
     }
-    throw forms::RuntimeError(forms::ErrorNumber::SubscriptOutOfRange,
-                              "Subscript out of range: " + std::to_string(index));
+    throw forms::subscriptOutOfRange(index);
 }
 
 void DirList::setListIndex(int index)
 {
     if (index >= listCount() || index < -ancestorCount()) {
-        throw forms::RuntimeError(forms::ErrorNumber::SubscriptOutOfRange,
-                                  "Subscript out of range: " + std::to_string(index));
+        throw forms::subscriptOutOfRange(index);
     }
     m_listIndex = index;
 }

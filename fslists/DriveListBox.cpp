@@ -34,8 +34,7 @@ void DriveListBox::setDrive(std::string_view path)
 void DriveListBox::setListIndex(int index)
 {
     if (index < 0 || index >= m_drives.count()) {
-        throw forms::RuntimeError(forms::ErrorNumber::SubscriptOutOfRange,
-                                  "Subscript out of range: " + std::to_string(index));
+        throw forms::subscriptOutOfRange(index);
     }
     if (index == m_selected) {
         return;

@@ -52,8 +52,7 @@ const std::string& FileListBox::list(int index)
 {
     bringUpToDate();
     if (index < 0 || index >= static_cast<int>(m_listed.size())) {
-        throw forms::RuntimeError(forms::ErrorNumber::SubscriptOutOfRange,
-                                  "Subscript out of range: " + std::to_string(index));
+        throw forms::subscriptOutOfRange(index);
     }
     return m_fileNames[m_listed[static_cast<std::size_t>(index)]];
 }

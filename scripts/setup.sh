@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libgtest-dev
     xvfb xdotool x11-utils imagemagick python3
