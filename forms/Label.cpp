@@ -14,12 +14,12 @@ Label::Label(QWidget* container)
     scheduleSync();
 }
 
-void Label::setCaption(std::string caption)
+void Label::setCaption(std::string_view caption)
 {
     if (caption == m_caption) {
         return;
     }
-    m_caption = std::move(caption);
+    m_caption.assign(caption);
     scheduleSync();
 }
 

@@ -3,6 +3,7 @@
 #include "Control.h"
 
 #include <string>
+#include <string_view>
 
 class QLabel;
 
@@ -17,7 +18,7 @@ public:
 
     /** The caption as bytes; shown as UTF-8 with replacement marks where it is not. */
     const std::string& caption() const { return m_caption; }
-    void setCaption(std::string caption);
+    void setCaption(std::string_view caption);
 
 protected:
     void syncWidget() override;

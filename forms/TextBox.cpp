@@ -37,12 +37,17 @@ void TextBox::setText(std::string text)
     raise(m_change);
 }
 
+int TextBox::length() const
+{
+    return static_cast<int>(displayText(m_text).size());
+}
+
 void TextBox::setSelStart(int start)
 {
     if (start < 0) {
         throw RuntimeError(ErrorNumber::InvalidArgument, "Invalid selection start: " + std::to_string(start));
     }
-    m_selStart = std::min(start, static_cast<int>(displayText(m_text).size()));
+    m_selStart = std::min(start, length());
     m_selLength = 0;
     m_selectionPending = true;
     scheduleSync();
@@ -54,7 +59,7 @@ void TextBox::setSelLength(int length)
         throw RuntimeError(ErrorNumber::InvalidArgument,
                            "Invalid selection length: " + std::to_string(length));
     }
-    m_selLength = std::min(length, static_cast<int>(displayText(m_text).size()) - m_selStart);
+    m_selLength = std::min(length, this->length() - m_selStart);
     m_selectionPending = true;
     scheduleSync();
 }

@@ -19,6 +19,9 @@ public:
     const std::string& text() const { return m_text; }
     void setText(std::string text);
 
+    /** The number of characters of the shown text. */
+    int length() const;
+
     /** Selection start and length, in characters of the shown text. */
     int selStart() const { return m_selStart; }
     int selLength() const { return m_selLength; }

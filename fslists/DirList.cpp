@@ -47,6 +47,17 @@ bool DirList::setPath(std::string_view path)
     return true;
 }
 
+void DirList::reread()
+{
+    std::vector<std::string> subfolders;
+    ReadError error;
+    if (!readSubfolders(m_path, subfolders, error)) {
+        throw readFailure(error);
+    }
+    m_subfolders.swap(subfolders);
+    m_listIndex = -1;
+}
+
 std::string DirList::list(int index) const
 {
     if (index >= 0 && index < listCount()) {

@@ -30,6 +30,12 @@ public:
      */
     bool setPath(std::string_view path);
 
+    /**
+     * Reads the current folder again, with the hidden flag as it is now; nothing is highlighted
+     * afterwards. Raises the read error, leaving everything as it was, when it cannot be read.
+     */
+    void reread();
+
     int listCount() const { return static_cast<int>(m_subfolders.size()); }
     /** The full path of the entry at index; raises error 9 outside -ancestorCount() to listCount() - 1. */
     std::string list(int index) const;

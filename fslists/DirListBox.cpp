@@ -60,6 +60,13 @@ void DirListBox::openHighlighted()
                       });
 }
 
+void DirListBox::refresh()
+{
+    forms::runHandler(forms::ErrorRule::OwnHandler, {[this] { m_list.reread(); }}, forms::showDescription);
+    m_rowsStale = true;
+    scheduleSync();
+}
+
 void DirListBox::syncWidget()
 {
     if (m_rowsStale) {

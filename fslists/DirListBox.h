@@ -36,8 +36,16 @@ public:
     /** Highlights an entry; raises error 9 outside the entries. */
     void setListIndex(int index);
 
+    /** Bare names of the subfolders, in list order. */
+    const std::vector<std::string>& subfolderNames() const { return m_list.subfolderNames(); }
+
     /** Whether hidden folders are listed, from the next listing on. */
     void setHidden(bool hidden) { m_list.setHidden(hidden); }
+    /**
+     * Lists the current folder again, so that a change of the hidden flag shows at once. A folder
+     * that can no longer be read is reported with its description and the list stays as it was.
+     */
+    void refresh();
 
     /**
      * Opens the highlighted entry, as a double click does. A folder that cannot be opened is

@@ -45,6 +45,8 @@ Form1::Form1(fslists::DirReader& reader, fslists::DriveTable drives, const std::
     , lstFoundFiles(this)
     , dirList(this, reader, m_drives, startDirectory)
     , Text1(this)
+    , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
+                                      lstFoundFiles, lblCount})
 {
     // The folder list falls back to an ancestor when the start folder cannot be read.
     fillist.setPath(dirList.path());
@@ -120,6 +122,17 @@ void Form1::connectHandlers()
     dirList.setChangeHandler([this] { dirList_Change(); });
     dirList.setLostFocusHandler([this] { dirList_LostFocus(); });
     txtSearchSpec.setChangeHandler([this] { txtSearchSpec_Change(); });
+    txtSearchSpec.setGotFocusHandler([this] { txtSearchSpec_GotFocus(); });
+    chkHidden.setClickHandler([this] { chkHidden_Click(); });
+    lstFoundFiles.setClickHandler([this] { lstFoundFiles_Click(); });
+    cmdSearch.setClickHandler([this] { m_search.cmdSearch_Click(); });
+    cmdStop.setClickHandler([this] { m_search.cmdStop_Click(); });
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    m_search.endForClose();
+    QWidget::closeEvent(event);
 }
 
 void Form1::Form_Load()
@@ -160,5 +173,34 @@ void Form1::txtSearchSpec_Change()
 {
     forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[this] {
                           fillist.setPattern(txtSearchSpec.text());
+                      }});
+}
+
+void Form1::txtSearchSpec_GotFocus()
+{
+    forms::runHandler(forms::ErrorRule::PlatformDefault,
+                      {
+                          [this] { txtSearchSpec.setSelStart(0); },
+                          [this] { txtSearchSpec.setSelLength(txtSearchSpec.length()); },
+                      });
+}
+
+void Form1::chkHidden_Click()
+{
+    forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
+                          const bool hidden = chkHidden.value() != 0;
+                          fillist.setHidden(hidden);
+                          dirList.setHidden(hidden);
+                          // During a search the tick counts from the next folder the walk lists.
+                          if (!m_search.searching()) {
+                              dirList.refresh();
+                          }
+                      }});
+}
+
+void Form1::lstFoundFiles_Click()
+{
+    forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
+                          Text1.setText(lstFoundFiles.text());
                       }});
 }

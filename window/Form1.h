@@ -10,6 +10,7 @@
 #include "fslists/DriveListBox.h"
 #include "fslists/DriveTable.h"
 #include "fslists/FileListBox.h"
+#include "search/SearchCommands.h"
 
 #include <QWidget>
 
@@ -50,6 +51,10 @@ public:
     fslists::DirListBox dirList;
     forms::TextBox Text1;
 
+protected:
+    /** Closing the window ends a search under way, and with it the program. */
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void layOutControls();
     void connectHandlers();
@@ -58,4 +63,9 @@ private:
     void dirList_Change();
     void dirList_LostFocus();
     void txtSearchSpec_Change();
+    void txtSearchSpec_GotFocus();
+    void chkHidden_Click();
+    void lstFoundFiles_Click();
+
+    search::SearchCommands m_search;
 };

@@ -1,9 +1,6 @@
-#include "window/Form1.h"
-#include "FailingDirReader.h"
+#include "FormTest.h"
 #include "QtPrinters.h"
-#include "TempTree.h"
 #include "forms/MessageBox.h"
-#include "forms/ProgramEnd.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,68 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <memory>
-#include <optional>
 
 namespace {
 
-using testing_support::FailingDirReader;
-using testing_support::TempTree;
-
-class Form1Test : public testing::Test {
+class Form1Test : public testing_support::FormTest {
 protected:
     void SetUp() override
     {
+        FormTest::SetUp();
         m_tree.file("Work/alpha.txt")
             .file("Work/Maps/map.txt")
             .file("Work/Notes/note.txt")
-            .folder("Work/Locked");
-        m_tree.folder("Volume/data");
-        forms::MessageBox::takeShown();
-        forms::replaceProgramEnd([this](int status) { m_endStatus = status; });
+            .folder("Work/Locked")
+            .folder("Volume/data");
     }
-
-    void TearDown() override
-    {
-        m_form.reset();
-        forms::replaceProgramEnd({});
-    }
-
-    // The window as the program starts it: built, loaded and shown, with the lists on Work.
-    Form1& start()
-    {
-        const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};
-        m_form = std::make_unique<Form1>(m_reader, fslists::DriveTable(volumes, {}, m_tree.path("Work")),
-                                         m_tree.path("Work"));
-        m_form->Form_Load();
-        m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        pump();
-        return *m_form;
-    }
-
-    static void pump() { QApplication::processEvents(); }
-
-    template <typename WidgetType = QWidget> WidgetType* widget(const char* name) const
-    {
-        auto* found = m_form->findChild<WidgetType*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    // Highlights an entry of the folder list with a click, as the user does.
-    void clickFolderEntry(int row)
-    {
-        pump();
-        auto* view = widget<QAbstractItemView>("dirList");
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(row, 0)).center());
-    }
-
-    TempTree m_tree;
-    FailingDirReader m_reader;
-    std::unique_ptr<Form1> m_form;
-    std::optional<int> m_endStatus;
 };
 
 TEST_F(Form1Test, TheWindowStartsIdleWithThePatternReadyAndTheFocusOnSearch)
@@ -149,7 +98,7 @@ TEST_F(Form1Test, OpeningAFolderMovesTheFileListAndTheStatusLabel)
     // Rows: the ancestors from the root down to Work, then Locked, Maps, Notes.
     const int mapsRow = view->model()->rowCount() - 2;
     ASSERT_EQ(view->model()->index(mapsRow, 0).data().toString(), QStringLiteral("Maps"));
-    clickFolderEntry(mapsRow);
+    clickRow("dirList", mapsRow);
     EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                        view->visualRect(view->model()->index(mapsRow, 0)).center());
@@ -183,7 +132,7 @@ TEST_F(Form1Test, AHighlightedFolderOpensBeforeAClickOnSearchIsHandled)
     QObject::connect(widget<QPushButton>("cmdSearch"), &QPushButton::clicked,
                      [&] { pathWhenSearchClicked = form.dirList.path(); });
     widget("dirList")->setFocus();
-    clickFolderEntry(widget<QAbstractItemView>("dirList")->model()->rowCount() - 1);
+    clickRow("dirList", widget<QAbstractItemView>("dirList")->model()->rowCount() - 1);
     QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
     EXPECT_EQ(pathWhenSearchClicked, m_tree.path("Work/Notes"));
     EXPECT_EQ(form.fillist.path(), m_tree.path("Work/Notes"));
@@ -195,18 +144,18 @@ TEST_F(Form1Test, AFolderThatCannotBeOpenedIsReportedAndTheProgramGoesOn)
     m_reader.failOn(m_tree.path("Work/Locked"), EACCES);
     const int lockedRow = widget<QAbstractItemView>("dirList")->model()->rowCount() - 3;
     widget("dirList")->setFocus();
-    clickFolderEntry(lockedRow);
+    clickRow("dirList", lockedRow);
     QTest::keyClick(widget("dirList"), Qt::Key_Return);
     EXPECT_EQ(forms::MessageBox::takeShown(),
               std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
 
     // The highlight went back to the current folder, so leaving the list reports nothing more.
-    QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
+    QTest::mouseClick(widget("Text1"), Qt::LeftButton);
     EXPECT_TRUE(forms::MessageBox::takeShown().empty());
 
     widget("dirList")->setFocus();
-    clickFolderEntry(lockedRow);
-    QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
+    clickRow("dirList", lockedRow);
+    QTest::mouseClick(widget("Text1"), Qt::LeftButton);
     EXPECT_EQ(forms::MessageBox::takeShown(),
               std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
     EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));

@@ -1,0 +1,221 @@
+#include "SearchCommands.h"
+
+#include "DirectoryPrefix.h"
+#include "forms/ErrorRule.h"
+#include "forms/EventPump.h"
+#include "forms/MessageBox.h"
+#include "forms/ProgramEnd.h"
+#include "fslists/PathSyntax.h"
+
+#include <array>
+#include <charconv>
+
+namespace search {
+
+namespace {
+
+constexpr bool abandon = true;
+constexpr bool carryOn = false;
+
+} // namespace
+
+SearchCommands::SearchCommands(const SearchControls& controls)
+    : m_form(controls)
+{
+}
+
+void SearchCommands::cmdSearch_Click()
+{
+    // A second search would run inside the first one's yield and walk the tree under its feet.
+    if (m_walking) {
+        return;
+    }
+    forms::runHandler(forms::ErrorRule::EndSilently, {[this] {
+                          search();
+                      }});
+}
+
+void SearchCommands::search()
+{
+    m_form.dirList.setVisible(false);
+    m_form.cmdStop.setVisible(true);
+    SearchRunning = false;
+    m_form.lstFoundFiles.clear();
+    m_form.lblCount.setCaption("0");
+    m_found = 0;
+
+    // A highlighted folder that is not yet open is opened and searched, so that the window is never
+    // left searching with no search under way.
+    const std::string highlighted = m_form.dirList.list(m_form.dirList.listIndex());
+    if (highlighted != m_form.dirList.path()) {
+        try {
+            m_form.dirList.setPath(highlighted);
+        } catch (const forms::RuntimeError& error) {
+            cmdStop_Click();
+            forms::showDescription(error);
+            return;
+        }
+    }
+
+    m_form.fillist.setPattern(m_form.txtSearchSpec.text());
+    const std::string startPath = m_form.dirList.path();
+    m_foldersEntered = 0;
+    m_skippedCount = 0;
+    m_skippedNamed.clear();
+    m_walking = true;
+    WalkDirectory(startPath, "");
+    m_walking = false;
+
+    // A drive picked during the search has been walked away from; the drive list follows the folder list.
+    m_form.drvList.setDrive(m_form.dirList.path());
+    m_form.fillist.setPath(m_form.dirList.path());
+    SearchRunning = false;
+    m_form.cmdStop.setVisible(false);
+    m_form.dirList.setVisible(true);
+    reportSkippedFolders();
+}
+
+void SearchCommands::cmdStop_Click()
+{
+    forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
+                          SearchRunning = false;
+                          m_form.dirList.setVisible(true);
+                          m_form.cmdSearch.setVisible(true);
+                          m_form.cmdStop.setVisible(false);
+                      }});
+}
+
+void SearchCommands::endForClose()
+{
+    m_windowClosed = true;
+    SearchRunning = false;
+}
+
+// The directory is a copy: the folder list's own path moves on as the walk goes down.
+bool SearchCommands::WalkDirectory(std::string directory, const std::string& returnPath)
+{
+    ++m_foldersEntered;
+    SearchRunning = true;
+    forms::doEvents();
+    if (!SearchRunning) {
+        return abandon;
+    }
+    bool signal = carryOn;
+    forms::runHandler(forms::ErrorRule::OwnHandler, {[&] {
+                          signal = walkFolder(directory, returnPath);
+                      }},
+                      [&](const forms::RuntimeError& error) {
+                          signal = abandon;
+                          reportWalkError(error);
+                      });
+    return signal;
+}
+
+bool SearchCommands::walkFolder(const std::string& directory, const std::string& returnPath)
+{
+    // Whatever ran during the yield (a drive change) may have moved the folder list away.
+    if (!moveTo(directory)) {
+        return carryOn;
+    }
+    // The subfolders as the walk found them: whatever changes in the tree or in the Hidden box
+    // while the walk is below this folder, each of them is walked exactly once.
+    const std::vector<std::string> subfolders = m_form.dirList.subfolderNames();
+    for (std::size_t stillToWalk = subfolders.size(); stillToWalk > 0 && SearchRunning; --stillToWalk) {
+        if (!moveTo(directory)) {
+            return carryOn;
+        }
+        if (moveTo(fslists::childPath(directory, subfolders[stillToWalk - 1])) &&
+            WalkDirectory(m_form.dirList.path(), directory) == abandon) {
+            return abandon;
+        }
+    }
+    if (!moveTo(directory)) {
+        return carryOn;
+    }
+    listFiles();
+    if (!returnPath.empty()) {
+        // A parent that is gone by now is reported when its own walk tries to go back to it.
+        forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[&] {
+                              m_form.dirList.setPath(returnPath);
+                          }});
+    }
+    return carryOn;
+}
+
+bool SearchCommands::moveTo(const std::string& folder)
+{
+    try {
+        m_form.dirList.setPath(folder);
+        return true;
+    } catch (const forms::RuntimeError& error) {
+        skip(error);
+        return false;
+    }
+}
+
+void SearchCommands::listFiles()
+{
+    int count = 0;
+    try {
+        count = m_form.fillist.listCount();
+    } catch (const forms::RuntimeError& error) {
+        skip(error);
+        return;
+    }
+    if (count == 0) {
+        return;
+    }
+    m_entry.clear();
+    appendDirectoryPrefix(m_entry, m_form.dirList.path());
+    const std::size_t prefixLength = m_entry.size();
+    for (int index = 0; index < count; ++index) {
+        m_entry.resize(prefixLength);
+        m_entry.append(m_form.fillist.list(index));
+        m_form.lstFoundFiles.addItem(m_entry);
+        countOneMore();
+    }
+}
+
+void SearchCommands::countOneMore()
+{
+    // The count has a blank before it, where a sign would go.
+    std::array<char, 24> text{' '};
+    const auto end = std::to_chars(text.data() + 1, text.data() + text.size(), ++m_found).ptr;
+    m_form.lblCount.setCaption(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+}
+
+void SearchCommands::reportWalkError(const forms::RuntimeError& error)
+{
+    if (error.errorNumber() == forms::ErrorNumber::OutOfMemory) {
+        forms::MessageBox::show("You've filled the list box. Abandoning search...");
+        return;
+    }
+    forms::showDescription(error);
+    forms::endProgram(1);
+}
+
+void SearchCommands::skip(const forms::RuntimeError& error)
+{
+    ++m_skippedCount;
+    if (m_skippedNamed.size() < skippedFoldersNamed) {
+        m_skippedNamed.push_back(error.description());
+    }
+}
+
+void SearchCommands::reportSkippedFolders()
+{
+    if (m_skippedCount == 0 || m_windowClosed) {
+        return;
+    }
+    std::string text = std::to_string(m_skippedCount) + (m_skippedCount == 1 ? " folder" : " folders") +
+                       " could not be searched:\n";
+    for (const std::string& description : m_skippedNamed) {
+        text += "\n" + description;
+    }
+    if (m_skippedCount > m_skippedNamed.size()) {
+        text += "\n... and " + std::to_string(m_skippedCount - m_skippedNamed.size()) + " more.";
+    }
+    forms::MessageBox::show(text);
+}
+
+} // namespace search

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "forms/CommandButton.h"
+#include "forms/Label.h"
+#include "forms/ListBox.h"
+#include "forms/RuntimeError.h"
+#include "forms/TextBox.h"
+#include "fslists/DirListBox.h"
+#include "fslists/DriveListBox.h"
+#include "fslists/FileListBox.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace search {
+
+/** The controls of the window that Search, Stop and the walk read and write. */
+struct SearchControls {
+    fslists::DriveListBox& drvList;
+    fslists::DirListBox& dirList;
+    fslists::FileListBox& fillist;
+    forms::TextBox& txtSearchSpec;
+    forms::CommandButton& cmdSearch;
+    forms::CommandButton& cmdStop;
+    forms::ListBox& lstFoundFiles;
+    forms::Label& lblCount;
+};
+
+/**
+ * Search and Stop, and the walk between them. The walk moves the folder list from folder to
+ * folder, depth first and from the last subfolder to the first, and adds each folder's files
+ * after those of all its subfolders; it yields to the window once per folder it enters.
+ */
+class SearchCommands {
+public:
+    /** The first few folders that could not be searched are named in the message at the end. */
+    static constexpr std::size_t skippedFoldersNamed = 5;
+
+    explicit SearchCommands(const SearchControls& controls);
+
+    /** Searches the folder the folder list shows; ignored while a search is under way. */
+    void cmdSearch_Click();
+    /** Ends the search under way at the walk's next yield, and shows the idle window at once. */
+    void cmdStop_Click();
+    /** Ends the search under way for good, with no message after it, as closing the window does. */
+    void endForClose();
+
+    /** Whether a walk is under way. */
+    bool searching() const { return m_walking; }
+    /** How many folders the last search entered. */
+    std::int64_t foldersEntered() const { return m_foldersEntered; }
+
+private:
+    void search();
+    bool WalkDirectory(std::string directory, const std::string& returnPath);
+    bool walkFolder(const std::string& directory, const std::string& returnPath);
+    bool moveTo(const std::string& folder);
+    void listFiles();
+    void countOneMore();
+    void reportWalkError(const forms::RuntimeError& error);
+    void skip(const forms::RuntimeError& error);
+    void reportSkippedFolders();
+
+    SearchControls m_form;
+    bool SearchRunning = false;
+    bool m_walking = false;
+    bool m_windowClosed = false;
+    std::uint64_t m_found = 0;
+    std::int64_t m_foldersEntered = 0;
+    std::size_t m_skippedCount = 0;
+    std::vector<std::string> m_skippedNamed;
+    std::string m_entry;
+};
+
+} // namespace search
