@@ -24,9 +24,14 @@ public:
     /** Appends an entry; throws std::bad_alloc when memory runs out, leaving the store as it was. */
     void append(std::string_view entry)
     {
-        m_ends.reserve(m_ends.size() + 1);
+        const std::size_t oldSize = m_bytes.size();
         m_bytes.append(entry);
-        m_ends.push_back(m_bytes.size());
+        try {
+            m_ends.push_back(m_bytes.size());
+        } catch (...) {
+            m_bytes.resize(oldSize);
+            throw;
+        }
     }
 
     void clear()

@@ -5,8 +5,24 @@
 #include "ReadFailure.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace fslists {
+
+namespace {
+
+// A folder changed within this time of its read may have changed again in the same tick of its
+// clock, unseen by its stamp; such a listing is read again rather than trusted.
+constexpr std::int64_t settleNs = 2'000'000'000;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 DirList::DirList(DirReader& reader, DriveTable& drives, const std::string& startPath)
     : m_reader(reader)
@@ -14,18 +30,13 @@ DirList::DirList(DirReader& reader, DriveTable& drives, const std::string& start
 {
     std::vector<std::string> candidates = pathAndAncestors(normalizePath(startPath));
     std::reverse(candidates.begin(), candidates.end());
-    for (const std::string& candidate : candidates) {
-        ReadError error;
-        if (readSubfolders(candidate, m_subfolders, error)) {
-            m_path = candidate;
-            break;
-        }
-    }
-    if (m_path.empty()) {
-        m_path = "/";
-    }
-    m_ancestors = pathAndAncestors(m_path);
-    m_drives.recordCurrentDirectory(m_path);
+    Listing listing;
+    ReadError error;
+    const auto readable =
+        std::find_if(candidates.begin(), candidates.end(),
+                     [&](const std::string& candidate) { return read(candidate, listing, error); });
+    m_listings.push_back(std::move(listing));
+    makeCurrent(readable != candidates.end() ? *readable : std::string("/"));
 }
 
 bool DirList::setPath(std::string_view path)
@@ -34,34 +45,46 @@ bool DirList::setPath(std::string_view path)
     if (target == m_path) {
         return false;
     }
-    std::vector<std::string> subfolders;
-    ReadError error;
-    if (!readSubfolders(target, subfolders, error)) {
-        throw readFailure(error);
+    const auto cached = std::find_if(m_listings.begin(), m_listings.end(),
+                                     [&](const Listing& listing) { return listing.path == target; });
+    if (cached != m_listings.end() && stillCurrent(*cached)) {
+        m_listings.erase(cached + 1, m_listings.end());
+    } else {
+        Listing listing;
+        ReadError error;
+        if (!read(target, listing, error)) {
+            throw readFailure(error);
+        }
+        std::erase_if(m_listings, [&](const Listing& kept) { return !isWithin(target, kept.path); });
+        m_listings.push_back(std::move(listing));
     }
-    m_subfolders.swap(subfolders);
-    m_path.swap(target);
-    m_ancestors = pathAndAncestors(m_path);
-    m_listIndex = -1;
-    m_drives.recordCurrentDirectory(m_path);
+    makeCurrent(std::move(target));
     return true;
 }
 
 void DirList::reread()
 {
-    std::vector<std::string> subfolders;
+    Listing listing;
     ReadError error;
-    if (!readSubfolders(m_path, subfolders, error)) {
+    if (!read(m_path, listing, error)) {
         throw readFailure(error);
     }
-    m_subfolders.swap(subfolders);
+    m_listings.back() = std::move(listing);
     m_listIndex = -1;
+}
+
+void DirList::makeCurrent(std::string path)
+{
+    m_path = std::move(path);
+    m_ancestors = pathAndAncestors(m_path);
+    m_listIndex = -1;
+    m_drives.recordCurrentDirectory(m_path);
 }
 
 std::string DirList::list(int index) const
 {
     if (index >= 0 && index < listCount()) {
-        return childPath(m_path, m_subfolders[static_cast<std::size_t>(index)]);
+        return childPath(m_path, subfolderNames()[static_cast<std::size_t>(index)]);
     }
     if (index < 0 && index >= -ancestorCount()) {
         return m_ancestors[static_cast<std::size_t>(ancestorCount() + index)];
@@ -77,13 +100,27 @@ void DirList::setListIndex(int index)
     m_listIndex = index;
 }
 
-bool DirList::readSubfolders(const std::string& path, std::vector<std::string>& names, ReadError& error)
+bool DirList::stillCurrent(const Listing& listing)
 {
-    if (auto failure = m_reader.read(path, m_entries)) {
+    if (listing.hidden != m_hidden ||
+        std::max(listing.stamp.modifiedNs, listing.stamp.changedNs) > listing.readNs - settleNs) {
+        return false;
+    }
+    const std::optional<FolderStamp> now = m_reader.stamp(listing.path);
+    return now && *now == listing.stamp;
+}
+
+bool DirList::read(const std::string& path, Listing& listing, ReadError& error)
+{
+    listing.readNs = nowNs();
+    if (auto failure = m_reader.read(path, m_entries, listing.stamp)) {
         error = std::move(*failure);
         return false;
     }
+    listing.path = path;
+    listing.hidden = m_hidden;
     const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
+    std::vector<std::string>& names = listing.subfolders;
     names.clear();
     for (DirEntry& entry : m_entries) {
         const bool shown =

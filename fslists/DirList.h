@@ -4,6 +4,7 @@
 #include "DriveTable.h"
 #include "forms/RuntimeError.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,7 @@ public:
      */
     void reread();
 
-    int listCount() const { return static_cast<int>(m_subfolders.size()); }
+    int listCount() const { return static_cast<int>(subfolderNames().size()); }
     /** The full path of the entry at index; raises error 9 outside -ancestorCount() to listCount() - 1. */
     std::string list(int index) const;
     /** How many entries lie at negative indexes: the folder and all its ancestors. */
@@ -51,17 +52,30 @@ public:
     bool hidden() const { return m_hidden; }
 
     /** Bare names of the subfolders, in list order. */
-    const std::vector<std::string>& subfolderNames() const { return m_subfolders; }
+    const std::vector<std::string>& subfolderNames() const { return m_listings.back().subfolders; }
     /** The folder and its ancestors from the root down, as full paths. */
     const std::vector<std::string>& ancestors() const { return m_ancestors; }
 
 private:
-    bool readSubfolders(const std::string& path, std::vector<std::string>& names, ReadError& error);
+    // One folder's subfolders as read, with what tells whether they can be shown again unread.
+    struct Listing {
+        std::string path;
+        FolderStamp stamp;
+        std::int64_t readNs = 0;
+        bool hidden = false;
+        std::vector<std::string> subfolders;
+    };
+
+    bool read(const std::string& path, Listing& listing, ReadError& error);
+    bool stillCurrent(const Listing& listing);
+    void makeCurrent(std::string path);
 
     DirReader& m_reader;
     DriveTable& m_drives;
     std::string m_path;
-    std::vector<std::string> m_subfolders;
+    // The listings of the current folder (last) and of those of its ancestors that were read on
+    // the way down, so that going back up reads nothing while those folders are unchanged.
+    std::vector<Listing> m_listings;
     std::vector<std::string> m_ancestors;
     std::vector<DirEntry> m_entries;
     int m_listIndex = -1;

@@ -62,7 +62,10 @@ void DirListBox::openHighlighted()
 
 void DirListBox::refresh()
 {
-    forms::runHandler(forms::ErrorRule::OwnHandler, {[this] { m_list.reread(); }}, forms::showDescription);
+    forms::runHandler(forms::ErrorRule::OwnHandler, {[this] {
+                          m_list.reread();
+                      }},
+                      forms::showDescription);
     m_rowsStale = true;
     scheduleSync();
 }

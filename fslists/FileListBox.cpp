@@ -60,7 +60,8 @@ const std::string& FileListBox::list(int index)
 void FileListBox::bringUpToDate()
 {
     if (m_readStale) {
-        if (auto failure = m_reader.read(m_path, m_entries)) {
+        FolderStamp stamp;
+        if (auto failure = m_reader.read(m_path, m_entries, stamp)) {
             m_fileNames.clear();
             m_listed.clear();
             throw readFailure(*failure);

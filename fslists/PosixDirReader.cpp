@@ -1,6 +1,7 @@
 #include "PosixDirReader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -54,6 +55,14 @@ EntryKind kindOf(int dirFd, const dirent& entry)
     return S_ISLNK(own.st_mode) ? kindOfLink(dirFd, entry.d_name) : kindOfMode(own.st_mode);
 }
 
+FolderStamp stampOf(const struct stat& folder)
+{
+    constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+    return FolderStamp{static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino),
+                       folder.st_mtim.tv_sec * nanosecondsPerSecond + folder.st_mtim.tv_nsec,
+                       folder.st_ctim.tv_sec * nanosecondsPerSecond + folder.st_ctim.tv_nsec};
+}
+
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -61,13 +70,21 @@ bool isDotOrDotDot(const char* name)
 
 } // namespace
 
-std::optional<ReadError> PosixDirReader::read(const std::string& path, std::vector<DirEntry>& entries)
+std::optional<ReadError> PosixDirReader::read(const std::string& path, std::vector<DirEntry>& entries,
+                                              FolderStamp& stamp)
 {
     entries.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return ReadError{path, errno};
     }
+    struct stat folder {};
+    if (fstat(fd, &folder) != 0) {
+        const int error = errno;
+        close(fd);
+        return ReadError{path, error};
+    }
+    stamp = stampOf(folder);
     const std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
     if (!dir) {
         const int error = errno;
@@ -87,6 +104,15 @@ std::optional<ReadError> PosixDirReader::read(const std::string& path, std::vect
             entries.push_back(DirEntry{entry->d_name, kindOf(fd, *entry)});
         }
     }
+}
+
+std::optional<FolderStamp> PosixDirReader::stamp(const std::string& path)
+{
+    struct stat folder {};
+    if (stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        return std::nullopt;
+    }
+    return stampOf(folder);
 }
 
 } // namespace fslists

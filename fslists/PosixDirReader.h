@@ -7,7 +7,9 @@ namespace fslists {
 /** Reads folders with readdir, taking the entry type it gives and asking stat only where it must. */
 class PosixDirReader : public DirReader {
 public:
-    std::optional<ReadError> read(const std::string& path, std::vector<DirEntry>& entries) override;
+    std::optional<ReadError> read(const std::string& path, std::vector<DirEntry>& entries,
+                                  FolderStamp& stamp) override;
+    std::optional<FolderStamp> stamp(const std::string& path) override;
 };
 
 } // namespace fslists

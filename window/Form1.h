@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 /**
@@ -32,6 +33,9 @@ public:
 
     /** Start-up: hides Stop, puts "*.*" in the pattern box and hands it to the file list. */
     void Form_Load();
+
+    /** How many folders the last search entered. */
+    std::int64_t foldersSearched() const { return m_search.foldersEntered(); }
 
 private:
     fslists::DriveTable m_drives;

@@ -145,6 +145,33 @@ TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
     EXPECT_EQ(m_reader.readsOf(m_tree.path()), reads);
 }
 
+TEST_F(ListingTest, GoingBackToAnUnchangedFolderReadsItNoMore)
+{
+    m_reader.backdateStamps();
+    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    folders.setPath(m_tree.path("sub/deeper"));
+    folders.setPath(m_tree.path("sub"));
+    folders.setPath(m_tree.path());
+    EXPECT_EQ(m_reader.readsOf(m_tree.path()), 1);
+    EXPECT_EQ(m_reader.readsOf(m_tree.path("sub")), 1);
+
+    // A folder made meanwhile changes the parent's stamp, so the parent is read again.
+    folders.setPath(m_tree.path("sub"));
+    m_tree.folder("new");
+    folders.setPath(m_tree.path());
+    EXPECT_EQ(m_reader.readsOf(m_tree.path()), 2);
+    EXPECT_EQ(folders.list(0), m_tree.path("new"));
+}
+
+TEST_F(ListingTest, AFolderThatChangedMomentsBeforeItWasReadIsReadAgain)
+{
+    // Its stamp could miss a change made in the same tick of the clock as the read.
+    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    folders.setPath(m_tree.path("sub"));
+    folders.setPath(m_tree.path());
+    EXPECT_EQ(m_reader.readsOf(m_tree.path()), 2);
+}
+
 TEST_F(ListingTest, TheRootReadsAsASlashAndItsChildrenHaveOneSlash)
 {
     fslists::DirList folders(m_reader, m_drives, "/");

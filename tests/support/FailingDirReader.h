@@ -12,8 +12,8 @@ class FailingDirReader : public fslists::DirReader {
 public:
     /** From now on, reading path fails with errnum. */
     void failOn(const std::string& path, int errnum) { m_failures[path] = errnum; }
-    /** Reading path works again. */
-    void heal(const std::string& path) { m_failures.erase(path); }
+    /** From now on, stamps say that every folder last changed an hour earlier than it did. */
+    void backdateStamps() { m_backdateNs = 3600LL * 1'000'000'000; }
     /** How many times path was read, failed reads included. */
     int readsOf(const std::string& path) const
     {
@@ -21,21 +21,42 @@ public:
         return found == m_reads.end() ? 0 : found->second;
     }
 
-    std::optional<fslists::ReadError> read(const std::string& path,
-                                           std::vector<fslists::DirEntry>& entries) override
+    std::optional<fslists::ReadError> read(const std::string& path, std::vector<fslists::DirEntry>& entries,
+                                           fslists::FolderStamp& stamp) override
     {
         ++m_reads[path];
         if (const auto failure = m_failures.find(path); failure != m_failures.end()) {
             entries.clear();
             return fslists::ReadError{path, failure->second};
         }
-        return m_real.read(path, entries);
+        auto failure = m_real.read(path, entries, stamp);
+        backdate(stamp);
+        return failure;
+    }
+
+    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
+    {
+        if (m_failures.count(path) != 0) {
+            return std::nullopt;
+        }
+        auto stamp = m_real.stamp(path);
+        if (stamp) {
+            backdate(*stamp);
+        }
+        return stamp;
     }
 
 private:
+    void backdate(fslists::FolderStamp& stamp) const
+    {
+        stamp.modifiedNs -= m_backdateNs;
+        stamp.changedNs -= m_backdateNs;
+    }
+
     fslists::PosixDirReader m_real;
     std::map<std::string, int> m_failures;
     std::map<std::string, int> m_reads;
+    long long m_backdateNs = 0;
 };
 
 } // namespace testing_support

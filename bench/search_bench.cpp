@@ -1,0 +1,171 @@
+// search_bench: runs a search through the real window, offscreen unless QT_QPA_PLATFORM says
+// otherwise, and prints what it found, so that its results and speed can be set beside those of
+// other tools on the same tree.
+//
+//   search_bench --folder DIR [--pattern PAT] [--hidden] [--null] [--repeat N]
+//
+// It opens DIR in the folder list, types PAT (default "*.*") into the pattern box, ticks Hidden
+// if asked, clicks Search and waits until the window is idle again; --repeat N searches N times.
+// Standard output gets every entry of the result list of the last search, in order, as raw bytes,
+// one a line or each followed by a NUL byte with --null. Standard error ends with one line:
+// results=N folders=M seconds=S peak_rss_mb=R, S being the median time from click to idle.
+
+#include "forms/MessageBox.h"
+#include "forms/RuntimeError.h"
+#include "fslists/DriveTable.h"
+#include "fslists/PosixDirReader.h"
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string folder;
+    std::string pattern = "*.*";
+    bool hidden = false;
+    bool null = false;
+    int repeat = 1;
+};
+
+constexpr const char* usage =
+    "usage: search_bench --folder DIR [--pattern PAT] [--hidden] [--null] [--repeat N]";
+
+std::optional<Options> parseArguments(int argc, char* argv[])
+{
+    Options options;
+    bool haveFolder = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--folder" && hasValue) {
+            options.folder = argv[++i];
+            haveFolder = true;
+        } else if (argument == "--pattern" && hasValue) {
+            options.pattern = argv[++i];
+        } else if (argument == "--hidden") {
+            options.hidden = true;
+        } else if (argument == "--null") {
+            options.null = true;
+        } else if (argument == "--repeat" && hasValue) {
+            char* end = nullptr;
+            const long repeat = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || repeat < 1 || repeat > 1000) {
+                return std::nullopt;
+            }
+            options.repeat = static_cast<int>(repeat);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!haveFolder) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+// Types text into a widget one character at a time, as a keyboard would.
+void type(QWidget* box, const QString& text)
+{
+    box->setFocus();
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(box, &selectAll);
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(box, &erase);
+    for (const char32_t character : text.toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&character, 1));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double peakRssMegabytes()
+{
+    rusage resources{};
+    getrusage(RUSAGE_SELF, &resources);
+    return static_cast<double>(resources.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::optional<Options> options = parseArguments(argc, argv);
+    if (!options) {
+        std::cerr << usage << '\n';
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    forms::MessageBox::answerAutomatically();
+
+    std::error_code error;
+    const std::string folder = std::filesystem::absolute(options->folder, error).lexically_normal().string();
+    const std::string startDirectory = std::filesystem::current_path(error).string();
+    fslists::PosixDirReader reader;
+    Form1 form(reader, fslists::DriveTable::fromSystem(startDirectory), startDirectory);
+    form.Form_Load();
+    form.show();
+    QApplication::processEvents();
+    try {
+        form.dirList.setPath(folder);
+    } catch (const forms::RuntimeError& failure) {
+        std::cerr << "search_bench: " << failure.description() << '\n' << usage << '\n';
+        return 2;
+    }
+
+    type(form.findChild<QWidget*>(QStringLiteral("txtSearchSpec")), QString::fromStdString(options->pattern));
+    if (options->hidden) {
+        form.findChild<QCheckBox*>(QStringLiteral("chkHidden"))->click();
+    }
+    auto* search = form.findChild<QPushButton*>(QStringLiteral("cmdSearch"));
+    std::vector<double> seconds;
+    for (int run = 0; run < options->repeat; ++run) {
+        const auto clicked = std::chrono::steady_clock::now();
+        search->click();
+        QApplication::processEvents();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count());
+    }
+
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(stdout, buffer.data(), _IOFBF, buffer.size());
+    const char separator = options->null ? '\0' : '\n';
+    const int results = form.lstFoundFiles.listCount();
+    for (int i = 0; i < results; ++i) {
+        const std::string entry = form.lstFoundFiles.list(i);
+        std::fwrite(entry.data(), 1, entry.size(), stdout);
+        std::fputc(separator, stdout);
+    }
+    std::fflush(stdout);
+
+    for (const std::string& message : forms::MessageBox::takeShown()) {
+        std::cerr << "search_bench: message: " << message << '\n';
+    }
+    std::fprintf(stderr, "results=%d folders=%lld seconds=%.3f peak_rss_mb=%.1f\n", results,
+                 static_cast<long long>(form.foldersSearched()), medianOf(seconds), peakRssMegabytes());
+    return 0;
+}
