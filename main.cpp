@@ -2,6 +2,7 @@
 //   forms/    the small form runtime: run-time errors, handler error rules, message boxes,
 //             the event pump and the window's basic controls;
 //   fslists/  the drive, folder and file lists, the program's only view of the file system;
+//   search/   Search and Stop, and the walk that fills the result list;
 //   window/   Form1, the search window with its controls and handlers.
 // This file only starts the event loop with Form1.
 

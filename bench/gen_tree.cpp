@@ -1,7 +1,7 @@
 // gen_tree: builds a realistic, reproducible folder tree of empty files, so that file-name searches
 // can be timed on the same tree again and again.
 //
-//     gen_tree --files N [--seed S] DEST
+//     gen_tree --files N [--seed S] DEST      (also --files=N, --seed=S; N at most 100000000)
 //
 // DEST must not exist yet or must be an empty folder; it receives exactly N empty files spread over
 // about N/25 folders at most 12 levels deep. The same N and S (default 1) always give the same
@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
