@@ -87,7 +87,7 @@ std::string DirList::list(int index) const
         return childPath(m_path, subfolderNames()[static_cast<std::size_t>(index)]);
     }
     if (index < 0 && index >= -ancestorCount()) {
-        return m_ancestors[static_cast<std::size_t>(ancestorCount() + index)];
+        return m_ancestors[m_ancestors.size() - static_cast<std::size_t>(-index)];
     }
     throw forms::subscriptOutOfRange(index);
 }
