@@ -1,11 +1,9 @@
 #include "DirList.h"
 
-#include "NameOrder.h"
 #include "PathSyntax.h"
 #include "ReadFailure.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace fslists {
 
@@ -14,13 +12,6 @@ namespace {
 // A folder changed within this time of its read may have changed again in the same tick of its
 // clock, unseen by its stamp; such a listing is read again rather than trusted.
 constexpr std::int64_t settleNs = 2'000'000'000;
-
-std::int64_t nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
@@ -112,25 +103,24 @@ bool DirList::stillCurrent(const Listing& listing)
 
 bool DirList::read(const std::string& path, Listing& listing, ReadError& error)
 {
-    listing.readNs = nowNs();
-    if (auto failure = m_reader.read(path, m_entries, listing.stamp)) {
-        error = std::move(*failure);
+    const SharedListing folder = m_reader.read(path, error);
+    if (!folder) {
         return false;
     }
     listing.path = path;
+    listing.stamp = folder->stamp;
+    listing.readNs = folder->readNs;
     listing.hidden = m_hidden;
     const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
-    std::vector<std::string>& names = listing.subfolders;
-    names.clear();
-    for (DirEntry& entry : m_entries) {
+    listing.subfolders.clear();
+    for (const DirEntry& entry : folder->entries) {
         const bool shown =
             entry.kind == EntryKind::Folder && (m_hidden || entry.name.front() != '.') &&
             std::find(pseudoMounts.begin(), pseudoMounts.end(), entry.name) == pseudoMounts.end();
         if (shown) {
-            names.push_back(std::move(entry.name));
+            listing.subfolders.push_back(entry.name);
         }
     }
-    std::sort(names.begin(), names.end(), nameLess);
     return true;
 }
 

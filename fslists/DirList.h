@@ -77,7 +77,6 @@ private:
     // the way down, so that going back up reads nothing while those folders are unchanged.
     std::vector<Listing> m_listings;
     std::vector<std::string> m_ancestors;
-    std::vector<DirEntry> m_entries;
     int m_listIndex = -1;
     bool m_hidden = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,21 +41,38 @@ struct FolderStamp {
     bool operator==(const FolderStamp&) const = default;
 };
 
-/** Reads folders; the only way the lists see the file system. */
+/** A folder's entries as read once, shared by the lists that show them. */
+struct FolderListing {
+    FolderStamp stamp;
+    /** When the folder was read, in nanoseconds since 1970. */
+    std::int64_t readNs = 0;
+    /** The entries ("." and ".." left out), sorted by name in the lists' order. */
+    std::vector<DirEntry> entries;
+};
+
+using SharedListing = std::shared_ptr<const FolderListing>;
+
+/** Reads folders; the only way the lists see the file system. Implementations are thread-safe. */
 class DirReader {
 public:
     virtual ~DirReader() = default;
 
-    /**
-     * Replaces entries with the entries of the folder at path ("." and ".." left out), in the order
-     * the file system gives them, and stamp with the folder's stamp as it was before the read; or
-     * returns why the folder could not be read.
-     */
-    virtual std::optional<ReadError> read(const std::string& path, std::vector<DirEntry>& entries,
-                                          FolderStamp& stamp) = 0;
+    /** The listing of the folder at path, or null with error set when it could not be read. */
+    virtual SharedListing read(const std::string& path, ReadError& error) = 0;
 
     /** The folder's stamp as it is now, or nothing when it cannot be had. */
     virtual std::optional<FolderStamp> stamp(const std::string& path) = 0;
+
+    /**
+     * Tells the reader that the folders below folder are about to be read, depth first and each
+     * folder's subfolders from the last to the first, hidden ones only if includeHidden, so that it
+     * may read them ahead; an empty folder ends that. Readers may ignore it.
+     */
+    virtual void readAhead(const std::string& folder, bool includeHidden)
+    {
+        static_cast<void>(folder);
+        static_cast<void>(includeHidden);
+    }
 };
 
 } // namespace fslists

@@ -1,9 +1,6 @@
 #include "FileListBox.h"
 
-#include "NameOrder.h"
 #include "ReadFailure.h"
-
-#include <algorithm>
 
 namespace fslists {
 
@@ -54,38 +51,33 @@ const std::string& FileListBox::list(int index)
     if (index < 0 || index >= static_cast<int>(m_listed.size())) {
         throw forms::subscriptOutOfRange(index);
     }
-    return m_fileNames[m_listed[static_cast<std::size_t>(index)]];
+    return m_listing->entries[m_listed[static_cast<std::size_t>(index)]].name;
 }
 
 void FileListBox::bringUpToDate()
 {
     if (m_readStale) {
-        FolderStamp stamp;
-        if (auto failure = m_reader.read(m_path, m_entries, stamp)) {
-            m_fileNames.clear();
+        ReadError error;
+        SharedListing listing = m_reader.read(m_path, error);
+        if (!listing) {
+            m_listing.reset();
             m_listed.clear();
-            throw readFailure(*failure);
+            throw readFailure(error);
         }
-        m_fileNames.clear();
-        for (DirEntry& entry : m_entries) {
-            if (entry.kind == EntryKind::File) {
-                m_fileNames.push_back(std::move(entry.name));
-            }
-        }
+        m_listing = std::move(listing);
         m_readStale = false;
         m_filterStale = true;
     }
     if (m_filterStale) {
         m_listed.clear();
-        for (std::uint32_t i = 0; i < m_fileNames.size(); ++i) {
-            const std::string& name = m_fileNames[i];
-            if ((m_hidden || name.front() != '.') && m_pattern.matches(name)) {
+        const std::vector<DirEntry>& entries = m_listing->entries;
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            const DirEntry& entry = entries[i];
+            if (entry.kind == EntryKind::File && (m_hidden || entry.name.front() != '.') &&
+                m_pattern.matches(entry.name)) {
                 m_listed.push_back(i);
             }
         }
-        std::sort(m_listed.begin(), m_listed.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return nameLess(m_fileNames[a], m_fileNames[b]);
-        });
         m_filterStale = false;
     }
 }

@@ -45,8 +45,8 @@ private:
     bool m_hidden = false;
     bool m_readStale = true;
     bool m_filterStale = true;
-    std::vector<DirEntry> m_entries;
-    std::vector<std::string> m_fileNames;
+    SharedListing m_listing;
+    // Indexes of the listed files among the listing's entries, which are in name order already.
     std::vector<std::uint32_t> m_listed;
 };
 

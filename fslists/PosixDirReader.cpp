@@ -1,6 +1,10 @@
 #include "PosixDirReader.h"
 
+#include "NameOrder.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,6 +67,13 @@ FolderStamp stampOf(const struct stat& folder)
                        folder.st_ctim.tv_sec * nanosecondsPerSecond + folder.st_ctim.tv_nsec};
 }
 
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -70,40 +81,46 @@ bool isDotOrDotDot(const char* name)
 
 } // namespace
 
-std::optional<ReadError> PosixDirReader::read(const std::string& path, std::vector<DirEntry>& entries,
-                                              FolderStamp& stamp)
+SharedListing PosixDirReader::read(const std::string& path, ReadError& error)
 {
-    entries.clear();
+    auto listing = std::make_shared<FolderListing>();
+    listing->readNs = nowNs();
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return ReadError{path, errno};
+        error = ReadError{path, errno};
+        return nullptr;
     }
     struct stat folder {};
     if (fstat(fd, &folder) != 0) {
-        const int error = errno;
+        error = ReadError{path, errno};
         close(fd);
-        return ReadError{path, error};
+        return nullptr;
     }
-    stamp = stampOf(folder);
+    listing->stamp = stampOf(folder);
     const std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
     if (!dir) {
-        const int error = errno;
+        error = ReadError{path, errno};
         close(fd);
-        return ReadError{path, error};
+        return nullptr;
     }
+    std::vector<DirEntry>& entries = listing->entries;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir.get());
         if (entry == nullptr) {
             if (errno != 0) {
-                return ReadError{path, errno};
+                error = ReadError{path, errno};
+                return nullptr;
             }
-            return std::nullopt;
+            break;
         }
         if (!isDotOrDotDot(entry->d_name)) {
             entries.push_back(DirEntry{entry->d_name, kindOf(fd, *entry)});
         }
     }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return nameLess(a.name, b.name); });
+    return listing;
 }
 
 std::optional<FolderStamp> PosixDirReader::stamp(const std::string& path)

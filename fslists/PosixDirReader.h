@@ -7,8 +7,7 @@ namespace fslists {
 /** Reads folders with readdir, taking the entry type it gives and asking stat only where it must. */
 class PosixDirReader : public DirReader {
 public:
-    std::optional<ReadError> read(const std::string& path, std::vector<DirEntry>& entries,
-                                  FolderStamp& stamp) override;
+    SharedListing read(const std::string& path, ReadError& error) override;
     std::optional<FolderStamp> stamp(const std::string& path) override;
 };
 

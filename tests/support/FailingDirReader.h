@@ -21,17 +21,20 @@ public:
         return found == m_reads.end() ? 0 : found->second;
     }
 
-    std::optional<fslists::ReadError> read(const std::string& path, std::vector<fslists::DirEntry>& entries,
-                                           fslists::FolderStamp& stamp) override
+    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
     {
         ++m_reads[path];
         if (const auto failure = m_failures.find(path); failure != m_failures.end()) {
-            entries.clear();
-            return fslists::ReadError{path, failure->second};
+            error = fslists::ReadError{path, failure->second};
+            return nullptr;
         }
-        auto failure = m_real.read(path, entries, stamp);
-        backdate(stamp);
-        return failure;
+        fslists::SharedListing listing = m_real.read(path, error);
+        if (listing && m_backdateNs != 0) {
+            auto backdated = std::make_shared<fslists::FolderListing>(*listing);
+            backdate(backdated->stamp);
+            return backdated;
+        }
+        return listing;
     }
 
     std::optional<fslists::FolderStamp> stamp(const std::string& path) override
