@@ -8,6 +8,7 @@
 
 #include "fslists/DriveTable.h"
 #include "fslists/PosixDirReader.h"
+#include "fslists/ReadAheadReader.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -27,8 +28,10 @@ int main(int argc, char* argv[])
     const std::filesystem::path current = std::filesystem::current_path(error);
     const std::string startDirectory = error ? std::string("/") : current.string();
 
-    fslists::PosixDirReader reader;
-    Form1 form(reader, fslists::DriveTable::fromSystem(startDirectory), startDirectory);
+    fslists::DriveTable drives = fslists::DriveTable::fromSystem(startDirectory);
+    fslists::PosixDirReader posixReader;
+    fslists::ReadAheadReader reader(posixReader, fslists::readAheadWorkers(), drives.pseudoMountPoints());
+    Form1 form(reader, std::move(drives), startDirectory);
     form.Form_Load();
     form.show();
     return QApplication::exec();

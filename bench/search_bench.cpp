@@ -14,6 +14,7 @@
 #include "forms/RuntimeError.h"
 #include "fslists/DriveTable.h"
 #include "fslists/PosixDirReader.h"
+#include "fslists/ReadAheadReader.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -126,8 +127,10 @@ int main(int argc, char* argv[])
     std::error_code error;
     const std::string folder = std::filesystem::absolute(options->folder, error).lexically_normal().string();
     const std::string startDirectory = std::filesystem::current_path(error).string();
-    fslists::PosixDirReader reader;
-    Form1 form(reader, fslists::DriveTable::fromSystem(startDirectory), startDirectory);
+    fslists::DriveTable drives = fslists::DriveTable::fromSystem(startDirectory);
+    fslists::PosixDirReader posixReader;
+    fslists::ReadAheadReader reader(posixReader, fslists::readAheadWorkers(), drives.pseudoMountPoints());
+    Form1 form(reader, std::move(drives), startDirectory);
     form.Form_Load();
     form.show();
     QApplication::processEvents();

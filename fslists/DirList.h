@@ -47,6 +47,12 @@ public:
     /** Highlights the entry at index; raises error 9 outside the entries. */
     void setListIndex(int index);
 
+    /**
+     * While on, the folders below the current one may be read ahead of a walk that is about to
+     * enter them, depth first and from the last subfolder to the first.
+     */
+    void setReadAhead(bool on) { m_reader.readAhead(on ? m_path : std::string(), m_hidden); }
+
     /** Whether hidden folders are listed, from the next read on. */
     void setHidden(bool hidden) { m_hidden = hidden; }
     bool hidden() const { return m_hidden; }

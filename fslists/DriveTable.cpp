@@ -52,6 +52,15 @@ void DriveTable::recordCurrentDirectory(const std::string& path)
     m_drives[static_cast<std::size_t>(driveOf(path))].currentDirectory = path;
 }
 
+std::vector<std::string> DriveTable::pseudoMountPoints() const
+{
+    std::vector<std::string> paths;
+    for (const PseudoMount& mount : m_pseudoMounts) {
+        paths.push_back(childPath(mount.parent, mount.name));
+    }
+    return paths;
+}
+
 std::vector<std::string> DriveTable::pseudoMountNamesIn(std::string_view folder) const
 {
     std::vector<std::string> names;

@@ -37,6 +37,8 @@ public:
     /** Records path as the current folder of the drive that holds it. */
     void recordCurrentDirectory(const std::string& path);
 
+    /** Where pseudo file systems are mounted, as full paths. */
+    std::vector<std::string> pseudoMountPoints() const;
     /** The folders directly inside folder where a pseudo file system (proc, sysfs, ...) is mounted. */
     std::vector<std::string> pseudoMountNamesIn(std::string_view folder) const;
 

@@ -63,7 +63,9 @@ void SearchCommands::search()
     m_skippedCount = 0;
     m_skippedNamed.clear();
     m_walking = true;
+    m_form.dirList.setReadAhead(true);
     WalkDirectory(startPath, "");
+    m_form.dirList.setReadAhead(false);
     m_walking = false;
 
     // A drive picked during the search has been walked away from; the drive list follows the folder list.

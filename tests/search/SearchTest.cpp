@@ -1,6 +1,7 @@
 #include "FormTest.h"
 #include "QtPrinters.h"
 #include "forms/MessageBox.h"
+#include "fslists/ReadAheadReader.h"
 #include "search/DirectoryPrefix.h"
 
 #include <QAbstractItemView>
@@ -217,6 +218,30 @@ TEST_F(SearchTest, FoldersThatCannotBeReadAreSkippedAndReportedOnceAtTheEnd)
                   "\nInput/output error: " + m_tree.path("Work/Maps/Old")});
     expectIdleOn(m_tree.path("Work"));
     EXPECT_FALSE(m_endStatus.has_value());
+}
+
+TEST_F(SearchTest, ReadingAheadChangesNoResultAndNoMessage)
+{
+    makeWideTree(40);
+    m_reader.failOn(m_tree.path("Work/Wide/d17"), EACCES);
+    fslists::ReadAheadReader readAhead(m_reader, 3, {});
+    start("Work", &readAhead);
+    clickSearch();
+    std::vector<std::string> expected;
+    for (int i = 39; i >= 0; --i) {
+        if (i != 17) {
+            expected.push_back(
+                m_tree.path("Work/Wide/d" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "/f.txt"));
+        }
+    }
+    const std::vector<std::string> work = workResults();
+    expected.insert(expected.end(), work.begin(), work.end());
+    EXPECT_EQ(results(), expected);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"1 folder could not be searched:\n\nPermission denied: " +
+                                       m_tree.path("Work/Wide/d17")});
+    expectIdleOn(m_tree.path("Work"));
+    m_form.reset();
 }
 
 TEST_F(SearchTest, AFolderRemovedDuringTheSearchIsSkipped)

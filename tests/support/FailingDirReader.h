@@ -3,11 +3,15 @@
 #include "fslists/PosixDirReader.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace testing_support {
 
-/** Reads folders for real, except the chosen ones, which fail with the chosen error number. */
+/**
+ * Reads folders for real, except the chosen ones, which fail with the chosen error number.
+ * Reads may come from several threads; the failures are to be chosen before they start.
+ */
 class FailingDirReader : public fslists::DirReader {
 public:
     /** From now on, reading path fails with errnum. */
@@ -17,13 +21,17 @@ public:
     /** How many times path was read, failed reads included. */
     int readsOf(const std::string& path) const
     {
+        const std::lock_guard lock(m_mutex);
         const auto found = m_reads.find(path);
         return found == m_reads.end() ? 0 : found->second;
     }
 
     fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
     {
-        ++m_reads[path];
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_reads[path];
+        }
         if (const auto failure = m_failures.find(path); failure != m_failures.end()) {
             error = fslists::ReadError{path, failure->second};
             return nullptr;
@@ -58,6 +66,7 @@ private:
 
     fslists::PosixDirReader m_real;
     std::map<std::string, int> m_failures;
+    mutable std::mutex m_mutex;
     std::map<std::string, int> m_reads;
     long long m_backdateNs = 0;
 };

@@ -45,11 +45,12 @@ void FormTest::TearDown()
     forms::replaceProgramEnd({});
 }
 
-Form1& FormTest::start(const std::string& relative)
+Form1& FormTest::start(const std::string& relative, fslists::DirReader* reader)
 {
     m_tree.folder(relative).folder("Volume");
     const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};
-    m_form = std::make_unique<Form1>(m_reader, fslists::DriveTable(volumes, {}, m_tree.path(relative)),
+    m_form = std::make_unique<Form1>(reader != nullptr ? *reader : m_reader,
+                                     fslists::DriveTable(volumes, {}, m_tree.path(relative)),
                                      m_tree.path(relative));
     m_form->Form_Load();
     m_form->show();

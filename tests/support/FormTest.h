@@ -25,9 +25,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /** Builds, loads and shows the window with the lists on relative; the drives are "/" and the tree's
-     * Volume. */
-    Form1& start(const std::string& relative = "Work");
+    /**
+     * Builds, loads and shows the window with the lists on relative; the drives are "/" and the
+     * tree's Volume. The window reads through reader, by default m_reader.
+     */
+    Form1& start(const std::string& relative = "Work", fslists::DirReader* reader = nullptr);
 
     /** Lets the window handle every pending event. */
     static void pump();

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "DirReader.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace fslists {
+
+/**
+ * Reads through another reader, and spares it work in two ways. It keeps the listings of the
+ * folder read last and of its ancestors, and hands them out again while their folders are
+ * unchanged, so that the folder and file lists read a folder once per visit. And while told to
+ * read ahead, worker threads read the folders that a depth-first walk will enter next, in the
+ * order it will enter them, a bounded number ahead of it. Reads are answered on the calling
+ * thread; only the calling thread may call read, stamp and readAhead.
+ */
+class ReadAheadReader : public DirReader {
+public:
+    /** The most listings read ahead and not yet taken. */
+    static constexpr std::size_t mostAhead = 4096;
+
+    /**
+     * Reads through inner (which must be thread-safe) with workers threads; never reads ahead
+     * into neverEnter (the mount points of pseudo file systems).
+     */
+    ReadAheadReader(DirReader& inner, unsigned workers, std::vector<std::string> neverEnter);
+    ~ReadAheadReader() override;
+    ReadAheadReader(const ReadAheadReader&) = delete;
+    ReadAheadReader& operator=(const ReadAheadReader&) = delete;
+
+    SharedListing read(const std::string& path, ReadError& error) override;
+    std::optional<FolderStamp> stamp(const std::string& path) override;
+    void readAhead(const std::string& folder, bool includeHidden) override;
+
+private:
+    struct Result {
+        SharedListing listing;
+        ReadError error;
+    };
+
+    bool stillCurrent(const FolderListing& listing, const std::string& path);
+    bool takeReadAhead(const std::string& path, Result& result);
+    void scheduleSubfolders(const std::string& folder, const FolderListing& listing);
+    void wakeWorkers(std::size_t newFolders);
+    void work();
+
+    DirReader& m_inner;
+    const std::vector<std::string> m_neverEnter;
+
+    // The listings of the folder read last and of those of its ancestors read on the way to it.
+    std::vector<std::pair<std::string, SharedListing>> m_chain;
+
+    std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_resultReady;
+    // Folders to read ahead; the next one is at the back.
+    std::vector<std::string> m_toRead;
+    std::unordered_set<std::string> m_reading;
+    // Folders the caller read itself before a worker got to them; the workers pass them by.
+    std::unordered_set<std::string> m_readHere;
+    // The folder the caller waits for, if any.
+    std::string m_awaited;
+    std::unordered_map<std::string, Result> m_ready;
+    std::uint64_t m_generation = 0;
+    bool m_active = false;
+    bool m_includeHidden = false;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+/** How many threads to read ahead with on this machine: one core is left for the window, at most four. */
+unsigned readAheadWorkers();
+
+} // namespace fslists

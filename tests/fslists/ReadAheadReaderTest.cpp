@@ -1,0 +1,109 @@
+#include "fslists/ReadAheadReader.h"
+#include "FailingDirReader.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::FailingDirReader;
+using testing_support::TempTree;
+
+std::vector<std::string> namesOf(const fslists::SharedListing& listing)
+{
+    std::vector<std::string> names;
+    for (const fslists::DirEntry& entry : listing->entries) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+class ReadAheadReaderTest : public testing::Test {
+protected:
+    ReadAheadReaderTest()
+    {
+        for (const char* folder : {"a/x", "a/y", "b", "c/z/deep", ".hidden/inside"}) {
+            m_tree.folder(folder).file(std::string(folder) + "/file.txt");
+        }
+    }
+
+    // Reads every folder below start in the walk's order: last subfolder first, depth first.
+    void walk(fslists::DirReader& reader, const std::string& start, std::vector<std::string>& order)
+    {
+        fslists::ReadError error;
+        const fslists::SharedListing listing = reader.read(start, error);
+        ASSERT_TRUE(listing) << start;
+        order.push_back(start);
+        for (auto entry = listing->entries.rbegin(); entry != listing->entries.rend(); ++entry) {
+            if (entry->kind == fslists::EntryKind::Folder && entry->name.front() != '.') {
+                walk(reader, start + "/" + entry->name, order);
+            }
+        }
+    }
+
+    TempTree m_tree;
+    FailingDirReader m_inner;
+};
+
+TEST_F(ReadAheadReaderTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
+{
+    std::vector<std::string> unaided;
+    walk(m_inner, m_tree.path(), unaided);
+
+    FailingDirReader counted;
+    counted.backdateStamps();
+    fslists::ReadAheadReader reader(counted, 3, {});
+    reader.readAhead(m_tree.path(), false);
+    std::vector<std::string> aided;
+    walk(reader, m_tree.path(), aided);
+    EXPECT_EQ(aided, unaided);
+    for (const std::string& folder : aided) {
+        EXPECT_EQ(counted.readsOf(folder), 1) << folder;
+    }
+    for (const std::string& folder : aided) {
+        fslists::ReadError error;
+        EXPECT_EQ(namesOf(reader.read(folder, error)), namesOf(m_inner.read(folder, error))) << folder;
+    }
+    // Hidden folders are not read ahead unless asked for.
+    EXPECT_EQ(counted.readsOf(m_tree.path(".hidden")), 0);
+}
+
+TEST_F(ReadAheadReaderTest, AFolderThatFailsAheadFailsWhenRead)
+{
+    m_inner.failOn(m_tree.path("c/z"), EACCES);
+    fslists::ReadAheadReader reader(m_inner, 2, {m_tree.path("b")});
+    reader.readAhead(m_tree.path(), false);
+    fslists::ReadError error;
+    EXPECT_TRUE(reader.read(m_tree.path("c"), error));
+    EXPECT_FALSE(reader.read(m_tree.path("c/z"), error));
+    EXPECT_EQ(error.path, m_tree.path("c/z"));
+    EXPECT_EQ(error.errnum, EACCES);
+    reader.readAhead("", false);
+    // A folder never to be entered is read only when asked for.
+    EXPECT_EQ(m_inner.readsOf(m_tree.path("b")), 0);
+}
+
+TEST_F(ReadAheadReaderTest, TheFolderReadLastAndItsAncestorsAreReadAgainOnlyWhenTheyChanged)
+{
+    m_inner.backdateStamps();
+    fslists::ReadAheadReader reader(m_inner, 1, {});
+    fslists::ReadError error;
+    reader.read(m_tree.path(), error);
+    reader.read(m_tree.path("a"), error);
+    reader.read(m_tree.path("a/x"), error);
+    reader.read(m_tree.path("a"), error);
+    reader.read(m_tree.path(), error);
+    EXPECT_EQ(m_inner.readsOf(m_tree.path()), 1);
+    EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 1);
+
+    m_tree.file("a/new.txt");
+    const fslists::SharedListing changed = reader.read(m_tree.path("a"), error);
+    EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 2);
+    EXPECT_EQ(namesOf(changed), (std::vector<std::string>{"new.txt", "x", "y"}));
+}
+
+} // namespace
