@@ -3,12 +3,17 @@
 // other tools on the same tree.
 //
 //   search_bench --folder DIR [--pattern PAT] [--hidden] [--null] [--repeat N]
+//                [--stop-after SECONDS] [--window-figures]
 //
 // It opens DIR in the folder list, types PAT (default "*.*") into the pattern box, ticks Hidden
 // if asked, clicks Search and waits until the window is idle again; --repeat N searches N times.
 // Standard output gets every entry of the result list of the last search, in order, as raw bytes,
 // one a line or each followed by a NUL byte with --null. Standard error ends with one line:
 // results=N folders=M seconds=S peak_rss_mb=R, S being the median time from click to idle.
+// --stop-after clicks Stop that long after each Search and adds stop_ms=T to the line: the median
+// time from that moment to the idle window. --window-figures adds idle_rss_mb=I, the memory in use
+// before the first search, and repaints_per_s=P, how often a search repainted the count with a
+// new number.
 
 #include "forms/MessageBox.h"
 #include "forms/RuntimeError.h"
@@ -20,7 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,10 +50,13 @@ struct Options {
     bool hidden = false;
     bool null = false;
     int repeat = 1;
+    double stopAfter = -1;
+    bool windowFigures = false;
 };
 
-constexpr const char* usage =
-    "usage: search_bench --folder DIR [--pattern PAT] [--hidden] [--null] [--repeat N]";
+constexpr const char* usage = "usage: search_bench --folder DIR [--pattern PAT] [--hidden] [--null] "
+                              "[--repeat N] [--stop-after SECONDS] "
+                              "[--window-figures]";
 
 std::optional<Options> parseArguments(int argc, char* argv[])
 {
@@ -70,6 +81,14 @@ std::optional<Options> parseArguments(int argc, char* argv[])
                 return std::nullopt;
             }
             options.repeat = static_cast<int>(repeat);
+        } else if (argument == "--stop-after" && hasValue) {
+            char* end = nullptr;
+            options.stopAfter = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(options.stopAfter >= 0 && options.stopAfter < 3600)) {
+                return std::nullopt;
+            }
+        } else if (argument == "--window-figures") {
+            options.windowFigures = true;
         } else {
             return std::nullopt;
         }
@@ -99,6 +118,46 @@ double medianOf(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Counts the repaints of a label that show a caption other than the one painted before.
+class RepaintCounter : public QObject {
+public:
+    explicit RepaintCounter(QLabel* label)
+        : m_label(label)
+    {
+        label->installEventFilter(this);
+    }
+
+    long changes() const { return m_changes; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint && m_label->text() != m_lastPainted) {
+            m_lastPainted = m_label->text();
+            ++m_changes;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel* m_label;
+    QString m_lastPainted;
+    long m_changes = 0;
+};
+
+double currentRssMegabytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double peakRssMegabytes()
@@ -146,12 +205,32 @@ int main(int argc, char* argv[])
         form.findChild<QCheckBox*>(QStringLiteral("chkHidden"))->click();
     }
     auto* search = form.findChild<QPushButton*>(QStringLiteral("cmdSearch"));
+    auto* stop = form.findChild<QPushButton*>(QStringLiteral("cmdStop"));
+    const double idleRss = currentRssMegabytes();
+    RepaintCounter countRepaints(form.findChild<QLabel*>(QStringLiteral("lblCount")));
     std::vector<double> seconds;
+    std::vector<double> stopMilliseconds;
+    using Clock = std::chrono::steady_clock;
     for (int run = 0; run < options->repeat; ++run) {
-        const auto clicked = std::chrono::steady_clock::now();
+        // A stopped search leaves the folder list where it stopped; each run starts from the folder.
+        form.dirList.setPath(folder);
+        Clock::time_point stopDue;
+        if (options->stopAfter >= 0) {
+            const auto delay = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(options->stopAfter));
+            stopDue = Clock::now() + delay;
+            // Runs at the first pump of the walk after the moment has come, as a user's click would.
+            QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(delay), stop,
+                               [stop] { stop->click(); });
+        }
+        const auto clicked = Clock::now();
         search->click();
         QApplication::processEvents();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count());
+        const auto idle = Clock::now();
+        seconds.push_back(std::chrono::duration<double>(idle - clicked).count());
+        if (options->stopAfter >= 0) {
+            stopMilliseconds.push_back(std::chrono::duration<double, std::milli>(idle - stopDue).count());
+        }
     }
 
     std::vector<char> buffer(1 << 20);
@@ -168,7 +247,19 @@ int main(int argc, char* argv[])
     for (const std::string& message : forms::MessageBox::takeShown()) {
         std::cerr << "search_bench: message: " << message << '\n';
     }
-    std::fprintf(stderr, "results=%d folders=%lld seconds=%.3f peak_rss_mb=%.1f\n", results,
+    std::fprintf(stderr, "results=%d folders=%lld seconds=%.3f peak_rss_mb=%.1f", results,
                  static_cast<long long>(form.foldersSearched()), medianOf(seconds), peakRssMegabytes());
+    if (!stopMilliseconds.empty()) {
+        std::fprintf(stderr, " stop_ms=%.1f", medianOf(stopMilliseconds));
+    }
+    if (options->windowFigures) {
+        double searching = 0;
+        for (const double run : seconds) {
+            searching += run;
+        }
+        std::fprintf(stderr, " idle_rss_mb=%.1f repaints_per_s=%.1f", idleRss,
+                     searching > 0 ? static_cast<double>(countRepaints.changes()) / searching : 0.0);
+    }
+    std::fputc('\n', stderr);
     return 0;
 }
