@@ -201,10 +201,13 @@ void makeFileName(SplitMix64& random, std::uint32_t index, std::string& name)
     name += extension.suffix;
 }
 
-std::string makeFolderName(SplitMix64& random, std::uint32_t index)
+// A hidden folder is a small one with no folders below it, so that hidden names stay about 2% of
+// the tree rather than taking whole branches with them.
+std::string makeFolderName(SplitMix64& random, std::uint32_t index, std::uint32_t files)
 {
+    constexpr std::uint32_t mostFilesHidden = 50;
     std::string name;
-    if (random.chancePerMillion(hiddenPpm)) {
+    if (random.chancePerMillion(hiddenPpm) && files <= mostFilesHidden) {
         name += '.';
     }
     name += random.chancePerMillion(utf8Ppm) ? random.pick(utf8Words) : random.pick(folderWords);
@@ -273,7 +276,7 @@ std::vector<std::uint32_t> planFolderSizes(SplitMix64& random, std::uint64_t fil
 
 // Half of the folders go under one of the last few made, which grows deep chains; the other half
 // under the shallower of two folders with room below, which keeps the tree wide and stops it from
-// piling up at the depth limit.
+// piling up at the depth limit. Nothing goes under a hidden folder.
 std::vector<Folder> planTree(SplitMix64& random, std::uint64_t files)
 {
     constexpr std::uint32_t recentWindow = 4;
@@ -285,7 +288,7 @@ std::vector<Folder> planTree(SplitMix64& random, std::uint64_t files)
     for (std::uint32_t i = 1; i < sizes.size(); ++i) {
         std::uint32_t parent = i - 1 - static_cast<std::uint32_t>(random.below(std::min(i, recentWindow)));
         const bool recent = random.below(2) == 0;
-        if (!recent || folders[parent].depth >= maxDepth) {
+        if (!recent || folders[parent].depth >= maxDepth || folders[parent].name.starts_with('.')) {
             parent = roomBelow[random.below(roomBelow.size())];
             const std::uint32_t other = roomBelow[random.below(roomBelow.size())];
             if (folders[other].depth < folders[parent].depth) {
@@ -293,9 +296,10 @@ std::vector<Folder> planTree(SplitMix64& random, std::uint64_t files)
             }
         }
         const std::uint32_t depth = folders[parent].depth + 1;
-        std::string name = makeFolderName(random, folders[parent].children++);
+        std::string name = makeFolderName(random, folders[parent].children++, sizes[i]);
+        const bool hidden = name.starts_with('.');
         folders.push_back({parent, depth, sizes[i], 0, std::move(name)});
-        if (depth < maxDepth) {
+        if (depth < maxDepth && !hidden) {
             roomBelow.push_back(i);
         }
     }
