@@ -2,47 +2,37 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace forms {
 
-/** Texts kept back to back in one buffer, so that millions of entries cost no allocation each. */
+/**
+ * Texts kept back to back in blocks of a megabyte, so that millions of entries cost no allocation
+ * each, and growing never copies what is stored nor needs twice its memory for a moment.
+ */
 class EntryStore {
 public:
-    std::size_t size() const { return m_ends.size(); }
-    bool empty() const { return m_ends.empty(); }
+    std::size_t size() const { return m_starts.size(); }
+    bool empty() const { return m_starts.empty(); }
 
     /** The entry at index, which must be below size(). */
-    std::string_view at(std::size_t index) const
-    {
-        const std::uint64_t begin = index == 0 ? 0 : m_ends[index - 1];
-        return std::string_view(m_bytes).substr(begin, m_ends[index] - begin);
-    }
+    std::string_view at(std::size_t index) const { return {m_starts[index], m_lengths[index]}; }
 
     /** Appends an entry; throws std::bad_alloc when memory runs out, leaving the store as it was. */
-    void append(std::string_view entry)
-    {
-        const std::size_t oldSize = m_bytes.size();
-        m_bytes.append(entry);
-        try {
-            m_ends.push_back(m_bytes.size());
-        } catch (...) {
-            m_bytes.resize(oldSize);
-            throw;
-        }
-    }
+    void append(std::string_view entry);
 
-    void clear()
-    {
-        m_bytes.clear();
-        m_ends.clear();
-    }
+    void clear();
 
 private:
-    std::string m_bytes;
-    std::vector<std::uint64_t> m_ends;
+    static constexpr std::size_t blockBytes = std::size_t{1} << 20;
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_roomInBlock = 0;
+    char* m_next = nullptr;
+    std::vector<const char*> m_starts;
+    std::vector<std::uint32_t> m_lengths;
 };
 
 } // namespace forms
