@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace fslists {
 
@@ -67,9 +68,13 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
     m_chain.emplace_back(path, result.listing);
     if (!readAhead) {
         // What the workers read, they schedule themselves; what was read here, this call does.
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (m_active) {
-            scheduleSubfolders(path, *result.listing);
+            const bool includeHidden = m_includeHidden;
+            lock.unlock();
+            std::vector<std::string> subfolders = subfoldersToRead(path, *result.listing, includeHidden);
+            lock.lock();
+            schedule(subfolders);
         }
     }
     return result.listing;
@@ -95,7 +100,9 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
         m_active = !folder.empty();
         m_includeHidden = includeHidden;
         if (m_active && !m_chain.empty() && m_chain.back().first == folder) {
-            scheduleSubfolders(folder, *m_chain.back().second);
+            std::vector<std::string> subfolders =
+                subfoldersToRead(folder, *m_chain.back().second, includeHidden);
+            schedule(subfolders);
         }
     }
 }
@@ -136,29 +143,29 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result)
     return true;
 }
 
-void ReadAheadReader::scheduleSubfolders(const std::string& folder, const FolderListing& listing)
+std::vector<std::string> ReadAheadReader::subfoldersToRead(const std::string& folder,
+                                                           const FolderListing& listing,
+                                                           bool includeHidden) const
 {
     // Entered from the last subfolder to the first: the last goes on top.
-    const std::size_t before = m_toRead.size();
+    std::vector<std::string> paths;
     for (const DirEntry& entry : listing.entries) {
-        if (entry.kind != EntryKind::Folder || (!m_includeHidden && entry.name.front() == '.')) {
+        if (entry.kind != EntryKind::Folder || (!includeHidden && entry.name.front() == '.')) {
             continue;
         }
         std::string path = childPath(folder, entry.name);
         if (std::find(m_neverEnter.begin(), m_neverEnter.end(), path) == m_neverEnter.end()) {
-            m_toRead.push_back(std::move(path));
+            paths.push_back(std::move(path));
         }
     }
-    wakeWorkers(m_toRead.size() - before);
+    return paths;
 }
 
-void ReadAheadReader::wakeWorkers(std::size_t newFolders)
+void ReadAheadReader::schedule(std::vector<std::string>& folders)
 {
-    if (newFolders >= m_workers.size()) {
-        m_workAvailable.notify_all();
-        return;
-    }
-    for (std::size_t i = 0; i < newFolders; ++i) {
+    std::move(folders.begin(), folders.end(), std::back_inserter(m_toRead));
+    // A wake-up costs the waker a system call, so only sleeping workers are woken.
+    for (std::size_t i = 0; i < std::min(folders.size(), m_idleWorkers); ++i) {
         m_workAvailable.notify_one();
     }
 }
@@ -167,9 +174,11 @@ void ReadAheadReader::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        ++m_idleWorkers;
         m_workAvailable.wait(lock, [&] {
             return m_stopping || (!m_toRead.empty() && m_ready.size() + m_reading.size() < mostAhead);
         });
+        --m_idleWorkers;
         if (m_stopping) {
             return;
         }
@@ -179,19 +188,22 @@ void ReadAheadReader::work()
             continue;
         }
         const std::uint64_t generation = m_generation;
+        const bool includeHidden = m_includeHidden;
         m_reading.insert(path);
         lock.unlock();
 
         Result result;
         result.listing = m_inner.read(path, result.error);
+        std::vector<std::string> subfolders;
+        if (result.listing) {
+            subfolders = subfoldersToRead(path, *result.listing, includeHidden);
+        }
 
         lock.lock();
         m_reading.erase(path);
         const bool awaited = path == m_awaited;
         if (generation == m_generation) {
-            if (result.listing) {
-                scheduleSubfolders(path, *result.listing);
-            }
+            schedule(subfolders);
             m_ready.emplace(std::move(path), std::move(result));
         }
         if (awaited) {

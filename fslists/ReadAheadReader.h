@@ -48,8 +48,9 @@ private:
 
     bool stillCurrent(const FolderListing& listing, const std::string& path);
     bool takeReadAhead(const std::string& path, Result& result);
-    void scheduleSubfolders(const std::string& folder, const FolderListing& listing);
-    void wakeWorkers(std::size_t newFolders);
+    std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
+                                              bool includeHidden) const;
+    void schedule(std::vector<std::string>& folders);
     void work();
 
     DirReader& m_inner;
@@ -73,6 +74,7 @@ private:
     bool m_active = false;
     bool m_includeHidden = false;
     bool m_stopping = false;
+    std::size_t m_idleWorkers = 0;
     std::vector<std::thread> m_workers;
 };
 
