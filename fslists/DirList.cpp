@@ -32,6 +32,9 @@ DirList::DirList(DirReader& reader, DriveTable& drives, const std::string& start
 
 bool DirList::setPath(std::string_view path)
 {
+    if (path == m_path) {
+        return false;
+    }
     std::string target = normalizePath(path, m_path);
     if (target == m_path) {
         return false;
@@ -67,7 +70,8 @@ void DirList::reread()
 void DirList::makeCurrent(std::string path)
 {
     m_path = std::move(path);
-    m_ancestors = pathAndAncestors(m_path);
+    m_ancestorCount =
+        static_cast<int>(isRoot(m_path) ? 1 : 1 + std::count(m_path.begin(), m_path.end(), '/'));
     m_listIndex = -1;
     m_drives.recordCurrentDirectory(m_path);
 }
@@ -78,7 +82,7 @@ std::string DirList::list(int index) const
         return childPath(m_path, subfolderNames()[static_cast<std::size_t>(index)]);
     }
     if (index < 0 && index >= -ancestorCount()) {
-        return m_ancestors[m_ancestors.size() - static_cast<std::size_t>(-index)];
+        return ancestors()[static_cast<std::size_t>(ancestorCount()) - static_cast<std::size_t>(-index)];
     }
     throw forms::subscriptOutOfRange(index);
 }

@@ -2,6 +2,7 @@
 
 #include "DirReader.h"
 #include "DriveTable.h"
+#include "PathSyntax.h"
 #include "forms/RuntimeError.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ public:
     /** The full path of the entry at index; raises error 9 outside -ancestorCount() to listCount() - 1. */
     std::string list(int index) const;
     /** How many entries lie at negative indexes: the folder and all its ancestors. */
-    int ancestorCount() const { return static_cast<int>(m_ancestors.size()); }
+    int ancestorCount() const { return m_ancestorCount; }
 
     int listIndex() const { return m_listIndex; }
     /** Highlights the entry at index; raises error 9 outside the entries. */
@@ -60,7 +61,7 @@ public:
     /** Bare names of the subfolders, in list order. */
     const std::vector<std::string>& subfolderNames() const { return m_listings.back().subfolders; }
     /** The folder and its ancestors from the root down, as full paths. */
-    const std::vector<std::string>& ancestors() const { return m_ancestors; }
+    std::vector<std::string> ancestors() const { return pathAndAncestors(m_path); }
 
 private:
     // One folder's subfolders as read, with what tells whether they can be shown again unread.
@@ -82,7 +83,7 @@ private:
     // The listings of the current folder (last) and of those of its ancestors that were read on
     // the way down, so that going back up reads nothing while those folders are unchanged.
     std::vector<Listing> m_listings;
-    std::vector<std::string> m_ancestors;
+    int m_ancestorCount = 1;
     int m_listIndex = -1;
     bool m_hidden = false;
 };
