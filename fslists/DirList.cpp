@@ -118,11 +118,11 @@ bool DirList::read(const std::string& path, Listing& listing, ReadError& error)
     const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
     listing.subfolders.clear();
     for (const DirEntry& entry : folder->entries) {
-        const bool shown =
-            entry.kind == EntryKind::Folder && (m_hidden || entry.name.front() != '.') &&
-            std::find(pseudoMounts.begin(), pseudoMounts.end(), entry.name) == pseudoMounts.end();
+        const std::string_view name = folder->nameOf(entry);
+        const bool shown = entry.kind == EntryKind::Folder && (m_hidden || name.front() != '.') &&
+                           std::find(pseudoMounts.begin(), pseudoMounts.end(), name) == pseudoMounts.end();
         if (shown) {
-            listing.subfolders.push_back(entry.name);
+            listing.subfolders.emplace_back(name);
         }
     }
     return true;

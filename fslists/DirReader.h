@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fslists {
@@ -18,9 +19,10 @@ enum class EntryKind {
     Other,
 };
 
-/** One entry of a folder: its bare name as bytes and what it is. */
+/** One entry of a folder: where its bare name lies in its listing's names, and what it is. */
 struct DirEntry {
-    std::string name;
+    std::uint32_t nameOffset = 0;
+    std::uint32_t nameLength = 0;
     EntryKind kind = EntryKind::Other;
 };
 
@@ -48,6 +50,17 @@ struct FolderListing {
     std::int64_t readNs = 0;
     /** The entries ("." and ".." left out), sorted by name in the lists' order. */
     std::vector<DirEntry> entries;
+    /**
+     * Every entry's name as bytes, back to back: one allocation for the whole folder, which also
+     * spares the thread that frees a listing from taking the lock of the thread that made it.
+     */
+    std::string names;
+
+    /** The bare name of entry, one of this listing's. */
+    std::string_view nameOf(const DirEntry& entry) const
+    {
+        return {names.data() + entry.nameOffset, entry.nameLength};
+    }
 };
 
 using SharedListing = std::shared_ptr<const FolderListing>;

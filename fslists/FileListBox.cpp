@@ -45,13 +45,13 @@ int FileListBox::listCount()
     return static_cast<int>(m_listed.size());
 }
 
-const std::string& FileListBox::list(int index)
+std::string_view FileListBox::list(int index)
 {
     bringUpToDate();
     if (index < 0 || index >= static_cast<int>(m_listed.size())) {
         throw forms::subscriptOutOfRange(index);
     }
-    return m_listing->entries[m_listed[static_cast<std::size_t>(index)]].name;
+    return m_listing->nameOf(m_listing->entries[m_listed[static_cast<std::size_t>(index)]]);
 }
 
 void FileListBox::bringUpToDate()
@@ -73,8 +73,9 @@ void FileListBox::bringUpToDate()
         const std::vector<DirEntry>& entries = m_listing->entries;
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             const DirEntry& entry = entries[i];
-            if (entry.kind == EntryKind::File && (m_hidden || entry.name.front() != '.') &&
-                m_pattern.matches(entry.name)) {
+            const std::string_view name = m_listing->nameOf(entry);
+            if (entry.kind == EntryKind::File && (m_hidden || name.front() != '.') &&
+                m_pattern.matches(name)) {
                 m_listed.push_back(i);
             }
         }

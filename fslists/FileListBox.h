@@ -33,7 +33,7 @@ public:
     /** The number of files listed; raises the folder's read error when it cannot be read. */
     int listCount();
     /** The bare name of the file at index; raises error 9 outside 0 to listCount() - 1. */
-    const std::string& list(int index);
+    std::string_view list(int index);
 
 private:
     void bringUpToDate();

@@ -115,11 +115,16 @@ SharedListing PosixDirReader::read(const std::string& path, ReadError& error)
             break;
         }
         if (!isDotOrDotDot(entry->d_name)) {
-            entries.push_back(DirEntry{entry->d_name, kindOf(fd, *entry)});
+            const std::string_view name(entry->d_name);
+            entries.push_back(DirEntry{static_cast<std::uint32_t>(listing->names.size()),
+                                       static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
+            listing->names.append(name);
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return nameLess(a.name, b.name); });
+    const FolderListing& sorted = *listing;
+    std::sort(entries.begin(), entries.end(), [&sorted](const DirEntry& a, const DirEntry& b) {
+        return nameLess(sorted.nameOf(a), sorted.nameOf(b));
+    });
     return listing;
 }
 

@@ -57,7 +57,8 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
     }
 
     Result result;
-    const bool readAhead = takeReadAhead(path, result);
+    std::optional<WalkPlace> place;
+    const bool readAhead = takeReadAhead(path, result, place);
     if (!readAhead) {
         result.listing = m_inner.read(path, result.error);
     }
@@ -66,15 +67,16 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
         return nullptr;
     }
     m_chain.emplace_back(path, result.listing);
-    if (!readAhead) {
-        // What the workers read, they schedule themselves; what was read here, this call does.
+    if (place) {
+        // What the workers read, they schedule themselves; a folder read here is scheduled here.
         std::unique_lock lock(m_mutex);
-        if (m_active) {
-            const bool includeHidden = m_includeHidden;
-            lock.unlock();
-            std::vector<std::string> subfolders = subfoldersToRead(path, *result.listing, includeHidden);
-            lock.lock();
-            schedule(subfolders);
+        const bool includeHidden = m_includeHidden;
+        const std::uint64_t generation = m_generation;
+        lock.unlock();
+        std::vector<std::string> subfolders = subfoldersToRead(path, *result.listing, includeHidden);
+        lock.lock();
+        if (generation == m_generation) {
+            schedule(*place, subfolders);
         }
     }
     return result.listing;
@@ -91,19 +93,18 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
         ReadError ignored;
         read(folder, ignored);
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_generation;
-        m_toRead.clear();
-        m_ready.clear();
-        m_readHere.clear();
-        m_active = !folder.empty();
-        m_includeHidden = includeHidden;
-        if (m_active && !m_chain.empty() && m_chain.back().first == folder) {
-            std::vector<std::string> subfolders =
-                subfoldersToRead(folder, *m_chain.back().second, includeHidden);
-            schedule(subfolders);
-        }
+    const std::lock_guard lock(m_mutex);
+    ++m_generation;
+    m_toRead.clear();
+    m_places.clear();
+    m_ready.clear();
+    m_stash.clear();
+    m_stashed = 0;
+    m_active = !folder.empty();
+    m_includeHidden = includeHidden;
+    if (m_active && !m_chain.empty() && m_chain.back().first == folder) {
+        std::vector<std::string> subfolders = subfoldersToRead(folder, *m_chain.back().second, includeHidden);
+        schedule(WalkPlace(), subfolders);
     }
 }
 
@@ -116,8 +117,28 @@ bool ReadAheadReader::stillCurrent(const FolderListing& listing, const std::stri
     return now && *now == listing.stamp;
 }
 
-bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result)
+bool ReadAheadReader::takeFromStash(const std::string& path, Result& result)
 {
+    const auto stashed = m_stash.find(path);
+    if (stashed == m_stash.end()) {
+        return false;
+    }
+    result = std::move(stashed->second);
+    m_stash.erase(stashed);
+    // Once half the stash is gone, the workers learn of the room and fill it while the rest lasts.
+    if (m_stash.size() == m_stashed / 2) {
+        const std::lock_guard lock(m_mutex);
+        m_stashed = m_stash.size();
+        m_workAvailable.notify_all();
+    }
+    return true;
+}
+
+bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result, std::optional<WalkPlace>& place)
+{
+    if (takeFromStash(path, result)) {
+        return true;
+    }
     std::unique_lock lock(m_mutex);
     if (!m_active) {
         return false;
@@ -127,33 +148,38 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result)
         m_resultReady.wait(lock, [&] { return m_reading.count(path) == 0; });
         m_awaited.clear();
     }
-    const auto ready = m_ready.find(path);
-    if (ready == m_ready.end()) {
-        // Not read yet: it is read here, and the workers pass it by.
-        m_readHere.insert(path);
+    // Everything read ahead so far moves to the stash at once.
+    m_stash.merge(m_ready);
+    m_ready.clear();
+    m_stashed = m_stash.size();
+    m_workAvailable.notify_all();
+    const auto stashed = m_stash.find(path);
+    if (stashed != m_stash.end()) {
+        result = std::move(stashed->second);
+        m_stash.erase(stashed);
+        return true;
+    }
+    const auto known = m_places.find(path);
+    if (known == m_places.end()) {
         return false;
     }
-    result = std::move(ready->second);
-    m_ready.erase(ready);
-    // Waking a worker costs the caller a good part of the time a read takes, so the workers, once
-    // they have filled every place ahead, sleep until half of them are free again.
-    if (m_ready.size() + m_reading.size() == mostAhead / 2) {
-        m_workAvailable.notify_all();
-    }
-    return true;
+    // The walk got here first: the folder is read by the caller, and taken off the list.
+    place = known->second;
+    m_toRead.erase(*place);
+    return false;
 }
 
 std::vector<std::string> ReadAheadReader::subfoldersToRead(const std::string& folder,
                                                            const FolderListing& listing,
                                                            bool includeHidden) const
 {
-    // Entered from the last subfolder to the first: the last goes on top.
     std::vector<std::string> paths;
     for (const DirEntry& entry : listing.entries) {
-        if (entry.kind != EntryKind::Folder || (!includeHidden && entry.name.front() == '.')) {
+        const std::string_view name = listing.nameOf(entry);
+        if (entry.kind != EntryKind::Folder || (!includeHidden && name.front() == '.')) {
             continue;
         }
-        std::string path = childPath(folder, entry.name);
+        std::string path = childPath(folder, name);
         if (std::find(m_neverEnter.begin(), m_neverEnter.end(), path) == m_neverEnter.end()) {
             paths.push_back(std::move(path));
         }
@@ -161,11 +187,18 @@ std::vector<std::string> ReadAheadReader::subfoldersToRead(const std::string& fo
     return paths;
 }
 
-void ReadAheadReader::schedule(std::vector<std::string>& folders)
+void ReadAheadReader::schedule(const WalkPlace& parent, std::vector<std::string>& subfolders)
 {
-    std::move(folders.begin(), folders.end(), std::back_inserter(m_toRead));
+    // The walk enters a folder's subfolders from the last to the first.
+    const auto count = static_cast<std::uint32_t>(subfolders.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        WalkPlace place = parent;
+        place.push_back(count - 1 - i);
+        m_places[subfolders[i]] = place;
+        m_toRead.emplace(std::move(place), std::move(subfolders[i]));
+    }
     // A wake-up costs the waker a system call, so only sleeping workers are woken.
-    for (std::size_t i = 0; i < std::min(folders.size(), m_idleWorkers); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, m_idleWorkers); ++i) {
         m_workAvailable.notify_one();
     }
 }
@@ -175,18 +208,16 @@ void ReadAheadReader::work()
     std::unique_lock lock(m_mutex);
     for (;;) {
         ++m_idleWorkers;
-        m_workAvailable.wait(lock, [&] {
-            return m_stopping || (!m_toRead.empty() && m_ready.size() + m_reading.size() < mostAhead);
-        });
+        m_workAvailable.wait(lock,
+                             [&] { return m_stopping || (!m_toRead.empty() && aheadCount() < mostAhead); });
         --m_idleWorkers;
         if (m_stopping) {
             return;
         }
-        std::string path = std::move(m_toRead.back());
-        m_toRead.pop_back();
-        if (m_readHere.erase(path) != 0) {
-            continue;
-        }
+        auto next = m_toRead.begin();
+        const WalkPlace place = next->first;
+        std::string path = std::move(next->second);
+        m_toRead.erase(next);
         const std::uint64_t generation = m_generation;
         const bool includeHidden = m_includeHidden;
         m_reading.insert(path);
@@ -203,7 +234,7 @@ void ReadAheadReader::work()
         m_reading.erase(path);
         const bool awaited = path == m_awaited;
         if (generation == m_generation) {
-            schedule(subfolders);
+            schedule(place, subfolders);
             m_ready.emplace(std::move(path), std::move(result));
         }
         if (awaited) {

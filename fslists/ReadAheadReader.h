@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -41,16 +43,23 @@ public:
     void readAhead(const std::string& folder, bool includeHidden) override;
 
 private:
+    // Where a folder comes in the walk: the ranks, from the top, of it and its ancestors among
+    // their siblings in the order the walk enters them. Compared as sequences, a folder comes
+    // after its ancestors and before its later siblings, as in the walk.
+    using WalkPlace = std::vector<std::uint32_t>;
+
     struct Result {
         SharedListing listing;
         ReadError error;
     };
 
     bool stillCurrent(const FolderListing& listing, const std::string& path);
-    bool takeReadAhead(const std::string& path, Result& result);
+    bool takeReadAhead(const std::string& path, Result& result, std::optional<WalkPlace>& place);
+    bool takeFromStash(const std::string& path, Result& result);
+    std::size_t aheadCount() const { return m_ready.size() + m_reading.size() + m_stashed; }
     std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
                                               bool includeHidden) const;
-    void schedule(std::vector<std::string>& folders);
+    void schedule(const WalkPlace& parent, std::vector<std::string>& subfolders);
     void work();
 
     DirReader& m_inner;
@@ -62,14 +71,18 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_resultReady;
-    // Folders to read ahead; the next one is at the back.
-    std::vector<std::string> m_toRead;
+    // Folders to read ahead, the one the walk enters first at the front.
+    std::map<WalkPlace, std::string> m_toRead;
+    // The place of every folder waiting, being read or read ahead.
+    std::unordered_map<std::string, WalkPlace> m_places;
     std::unordered_set<std::string> m_reading;
-    // Folders the caller read itself before a worker got to them; the workers pass them by.
-    std::unordered_set<std::string> m_readHere;
+    std::unordered_map<std::string, Result> m_ready;
+    // Read-ahead results the caller has moved out of m_ready in one go, so that it takes the
+    // shared lock once for many folders; m_stashed is their number as the workers last saw it.
+    std::unordered_map<std::string, Result> m_stash;
+    std::size_t m_stashed = 0;
     // The folder the caller waits for, if any.
     std::string m_awaited;
-    std::unordered_map<std::string, Result> m_ready;
     std::uint64_t m_generation = 0;
     bool m_active = false;
     bool m_includeHidden = false;

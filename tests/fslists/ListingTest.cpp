@@ -36,7 +36,7 @@ std::vector<std::string> listedFiles(fslists::FileListBox& files)
 {
     std::vector<std::string> names;
     for (int i = 0; i < files.listCount(); ++i) {
-        names.push_back(files.list(i));
+        names.emplace_back(files.list(i));
     }
     return names;
 }

@@ -17,7 +17,7 @@ std::vector<std::string> namesOf(const fslists::SharedListing& listing)
 {
     std::vector<std::string> names;
     for (const fslists::DirEntry& entry : listing->entries) {
-        names.push_back(entry.name);
+        names.emplace_back(listing->nameOf(entry));
     }
     return names;
 }
@@ -39,8 +39,9 @@ protected:
         ASSERT_TRUE(listing) << start;
         order.push_back(start);
         for (auto entry = listing->entries.rbegin(); entry != listing->entries.rend(); ++entry) {
-            if (entry->kind == fslists::EntryKind::Folder && entry->name.front() != '.') {
-                walk(reader, start + "/" + entry->name, order);
+            const std::string name(listing->nameOf(*entry));
+            if (entry->kind == fslists::EntryKind::Folder && name.front() != '.') {
+                walk(reader, start + "/" + name, order);
             }
         }
     }
