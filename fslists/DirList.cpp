@@ -95,8 +95,31 @@ void DirList::setListIndex(int index)
     m_listIndex = index;
 }
 
+void DirList::setReadAhead(bool on)
+{
+    m_walking = false;
+    // A walk starts from the current folder as it is now, not as it was when it was opened.
+    if (on && !stillCurrent(m_listings.back())) {
+        Listing listing;
+        ReadError ignored;
+        if (read(m_path, listing, ignored)) {
+            m_listings.back() = std::move(listing);
+            m_listIndex = -1;
+        }
+    }
+    m_walking = on;
+    if (on) {
+        ++m_walk;
+        m_listings.back().walk = m_walk;
+    }
+    m_reader.readAhead(on ? m_path : std::string(), m_hidden);
+}
+
 bool DirList::stillCurrent(const Listing& listing)
 {
+    if (listing.hidden == m_hidden && m_walking && listing.walk == m_walk) {
+        return true;
+    }
     if (listing.hidden != m_hidden ||
         std::max(listing.stamp.modifiedNs, listing.stamp.changedNs) > listing.readNs - settleNs) {
         return false;
@@ -115,6 +138,7 @@ bool DirList::read(const std::string& path, Listing& listing, ReadError& error)
     listing.stamp = folder->stamp;
     listing.readNs = folder->readNs;
     listing.hidden = m_hidden;
+    listing.walk = m_walking ? m_walk : 0;
     const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
     listing.subfolders.clear();
     for (const DirEntry& entry : folder->entries) {

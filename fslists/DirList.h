@@ -49,10 +49,11 @@ public:
     void setListIndex(int index);
 
     /**
-     * While on, the folders below the current one may be read ahead of a walk that is about to
-     * enter them, depth first and from the last subfolder to the first.
+     * On while a walk goes through the folders below the current one: they may be read ahead of
+     * it, depth first and from the last subfolder to the first, and a folder the walk returns to
+     * is shown as it was when the walk entered it.
      */
-    void setReadAhead(bool on) { m_reader.readAhead(on ? m_path : std::string(), m_hidden); }
+    void setReadAhead(bool on);
 
     /** Whether hidden folders are listed, from the next read on. */
     void setHidden(bool hidden) { m_hidden = hidden; }
@@ -70,6 +71,8 @@ private:
         FolderStamp stamp;
         std::int64_t readNs = 0;
         bool hidden = false;
+        // The walk it was read in, or 0; a walk takes each folder as it found it on entering it.
+        std::uint64_t walk = 0;
         std::vector<std::string> subfolders;
     };
 
@@ -86,6 +89,8 @@ private:
     int m_ancestorCount = 1;
     int m_listIndex = -1;
     bool m_hidden = false;
+    std::uint64_t m_walk = 0;
+    bool m_walking = false;
 };
 
 } // namespace fslists

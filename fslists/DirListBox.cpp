@@ -60,6 +60,13 @@ void DirListBox::openHighlighted()
                       });
 }
 
+void DirListBox::setReadAhead(bool on)
+{
+    m_list.setReadAhead(on);
+    m_rowsStale = true;
+    scheduleSync();
+}
+
 void DirListBox::refresh()
 {
     forms::runHandler(forms::ErrorRule::OwnHandler, {[this] {

@@ -42,7 +42,7 @@ public:
     /** Whether hidden folders are listed, from the next listing on. */
     void setHidden(bool hidden) { m_list.setHidden(hidden); }
     /** While on, the folders below the current one may be read ahead of a walk about to enter them. */
-    void setReadAhead(bool on) { m_list.setReadAhead(on); }
+    void setReadAhead(bool on);
     /**
      * Lists the current folder again, so that a change of the hidden flag shows at once. A folder
      * that can no longer be read is reported with its description and the list stays as it was.

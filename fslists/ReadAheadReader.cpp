@@ -48,10 +48,12 @@ ReadAheadReader::~ReadAheadReader()
 
 SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
 {
-    std::erase_if(m_chain, [&](const auto& kept) { return !isWithin(path, kept.first); });
-    if (!m_chain.empty() && m_chain.back().first == path) {
-        if (stillCurrent(*m_chain.back().second, path)) {
-            return m_chain.back().second;
+    std::erase_if(m_chain, [&](const Kept& kept) { return !isWithin(path, kept.path); });
+    if (!m_chain.empty() && m_chain.back().path == path) {
+        const Kept& kept = m_chain.back();
+        // Only this thread changes m_active and m_generation, so it may read them unlocked.
+        if ((m_active && kept.generation == m_generation) || stillCurrent(*kept.listing, path)) {
+            return kept.listing;
         }
         m_chain.pop_back();
     }
@@ -66,7 +68,7 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
         error = result.error;
         return nullptr;
     }
-    m_chain.emplace_back(path, result.listing);
+    m_chain.push_back(Kept{path, result.listing, m_active ? m_generation : 0});
     if (place) {
         // What the workers read, they schedule themselves; a folder read here is scheduled here.
         std::unique_lock lock(m_mutex);
@@ -89,21 +91,28 @@ std::optional<FolderStamp> ReadAheadReader::stamp(const std::string& path)
 
 void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
 {
-    if (!folder.empty() && (m_chain.empty() || m_chain.back().first != folder)) {
-        ReadError ignored;
-        read(folder, ignored);
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_toRead.clear();
+        m_places.clear();
+        m_ready.clear();
+        m_stash.clear();
+        m_stashed = 0;
+        m_active = false;
+        m_includeHidden = includeHidden;
     }
+    if (folder.empty()) {
+        return;
+    }
+    // The walk takes its start folder as it is now: read anew unless it is unchanged.
+    ReadError error;
+    const SharedListing start = read(folder, error);
     const std::lock_guard lock(m_mutex);
-    ++m_generation;
-    m_toRead.clear();
-    m_places.clear();
-    m_ready.clear();
-    m_stash.clear();
-    m_stashed = 0;
-    m_active = !folder.empty();
-    m_includeHidden = includeHidden;
-    if (m_active && !m_chain.empty() && m_chain.back().first == folder) {
-        std::vector<std::string> subfolders = subfoldersToRead(folder, *m_chain.back().second, includeHidden);
+    m_active = true;
+    if (start) {
+        m_chain.back().generation = m_generation;
+        std::vector<std::string> subfolders = subfoldersToRead(folder, *start, includeHidden);
         schedule(WalkPlace(), subfolders);
     }
 }

@@ -19,7 +19,8 @@ namespace fslists {
 /**
  * Reads through another reader, and spares it work in two ways. It keeps the listings of the
  * folder read last and of its ancestors, and hands them out again while their folders are
- * unchanged, so that the folder and file lists read a folder once per visit. And while told to
+ * unchanged, or while the walk that read them goes on, so that the folder and file lists read a
+ * folder once per visit. And while told to
  * read ahead, worker threads read the folders that a depth-first walk will enter next, in the
  * order it will enter them, a bounded number ahead of it. Reads are answered on the calling
  * thread; only the calling thread may call read, stamp and readAhead.
@@ -65,8 +66,14 @@ private:
     DirReader& m_inner;
     const std::vector<std::string> m_neverEnter;
 
-    // The listings of the folder read last and of those of its ancestors read on the way to it.
-    std::vector<std::pair<std::string, SharedListing>> m_chain;
+    // The listings of the folder read last and of those of its ancestors read on the way to it,
+    // each with the read-ahead it was read in (0: none): a walk takes a folder as it found it.
+    struct Kept {
+        std::string path;
+        SharedListing listing;
+        std::uint64_t generation = 0;
+    };
+    std::vector<Kept> m_chain;
 
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;

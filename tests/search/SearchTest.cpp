@@ -77,6 +77,17 @@ TEST_F(SearchTest, TheWalkListsSubfoldersLastFirstAndEachFoldersFilesAfterItsSub
     EXPECT_TRUE(forms::MessageBox::takeShown().empty());
 }
 
+TEST_F(SearchTest, ASearchSeesTheFoldersMadeSinceTheListWasOpened)
+{
+    m_reader.backdateStamps();
+    start();
+    m_tree.file("Work/Later/late.txt");
+    clickSearch();
+    std::vector<std::string> expected = workResults();
+    expected.insert(expected.begin() + 3, m_tree.path("Work/Later/late.txt"));
+    EXPECT_EQ(results(), expected);
+}
+
 TEST_F(SearchTest, AFolderWithoutSubfoldersGivesItsOwnFilesAndNoMatchGivesZero)
 {
     start("Work/Maps/Old");
