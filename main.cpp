@@ -6,16 +6,10 @@
 //   window/   Form1, the search window with its controls and handlers.
 // This file only starts the event loop with Form1.
 
-#include "fslists/DriveTable.h"
-#include "fslists/PosixDirReader.h"
-#include "fslists/ReadAheadReader.h"
-#include "window/Form1.h"
+#include "window/SystemForm.h"
 
 #include <QApplication>
 #include <QIcon>
-
-#include <filesystem>
-#include <system_error>
 
 int main(int argc, char* argv[])
 {
@@ -24,15 +18,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VASTRO_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vastro.xpm")));
 
-    std::error_code error;
-    const std::filesystem::path current = std::filesystem::current_path(error);
-    const std::string startDirectory = error ? std::string("/") : current.string();
-
-    fslists::DriveTable drives = fslists::DriveTable::fromSystem(startDirectory);
-    fslists::PosixDirReader posixReader;
-    fslists::ReadAheadReader reader(posixReader, fslists::readAheadWorkers(), drives.pseudoMountPoints());
-    Form1 form(reader, std::move(drives), startDirectory);
-    form.Form_Load();
-    form.show();
+    SystemForm window(SystemForm::currentDirectory());
+    window.form().show();
     return QApplication::exec();
 }

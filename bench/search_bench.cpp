@@ -17,10 +17,7 @@
 
 #include "forms/MessageBox.h"
 #include "forms/RuntimeError.h"
-#include "fslists/DriveTable.h"
-#include "fslists/PosixDirReader.h"
-#include "fslists/ReadAheadReader.h"
-#include "window/Form1.h"
+#include "window/SystemForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,12 +182,8 @@ int main(int argc, char* argv[])
 
     std::error_code error;
     const std::string folder = std::filesystem::absolute(options->folder, error).lexically_normal().string();
-    const std::string startDirectory = std::filesystem::current_path(error).string();
-    fslists::DriveTable drives = fslists::DriveTable::fromSystem(startDirectory);
-    fslists::PosixDirReader posixReader;
-    fslists::ReadAheadReader reader(posixReader, fslists::readAheadWorkers(), drives.pseudoMountPoints());
-    Form1 form(reader, std::move(drives), startDirectory);
-    form.Form_Load();
+    SystemForm window(SystemForm::currentDirectory());
+    Form1& form = window.form();
     form.show();
     QApplication::processEvents();
     try {

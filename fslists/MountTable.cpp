@@ -1,6 +1,7 @@
 #include "MountTable.h"
 
 #include "NameOrder.h"
+#include "PathSyntax.h"
 
 #include <algorithm>
 #include <array>
@@ -69,7 +70,7 @@ std::map<std::string, std::string> labelsByDevice()
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") {
-            labels.emplace(resolvedPath(folder + "/" + name), unescapeHex(name));
+            labels.emplace(resolvedPath(childPath(folder, name)), unescapeHex(name));
         }
     }
     return labels;

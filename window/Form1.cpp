@@ -102,13 +102,11 @@ void Form1::layOutControls()
     cmdStop.widget()->raise();
 
     // The order of the tab indexes; labels and the frame take no focus.
-    QWidget::setTabOrder(cmdSearch.widget(), lstFoundFiles.widget());
-    QWidget::setTabOrder(lstFoundFiles.widget(), drvList.widget());
-    QWidget::setTabOrder(drvList.widget(), dirList.widget());
-    QWidget::setTabOrder(dirList.widget(), chkHidden.widget());
-    QWidget::setTabOrder(chkHidden.widget(), cmdStop.widget());
-    QWidget::setTabOrder(cmdStop.widget(), Text1.widget());
-    QWidget::setTabOrder(Text1.widget(), txtSearchSpec.widget());
+    const forms::Control* tabOrder[] = {&cmdSearch, &lstFoundFiles, &drvList, &dirList,
+                                        &chkHidden, &cmdStop,       &Text1,   &txtSearchSpec};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1]->widget(), tabOrder[i]->widget());
+    }
     cmdSearch.widget()->setFocus(Qt::OtherFocusReason);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -24,6 +24,7 @@ TEST(DriveTableTest, VolumesAreTheRealFileSystemsRootFirst)
     std::vector<std::string> pseudo;
     const std::vector<fslists::Volume> volumes = fslists::readVolumes(tree.path("mounts"), pseudo);
     std::vector<std::string> mountPoints;
+    mountPoints.reserve(volumes.size());
     for (const fslists::Volume& volume : volumes) {
         mountPoints.push_back(volume.mountPoint);
     }

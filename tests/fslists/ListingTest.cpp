@@ -35,6 +35,7 @@ void makeMixedFolder(TempTree& tree)
 std::vector<std::string> listedFiles(fslists::FileListBox& files)
 {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(files.listCount()));
     for (int i = 0; i < files.listCount(); ++i) {
         names.emplace_back(files.list(i));
     }
@@ -44,6 +45,7 @@ std::vector<std::string> listedFiles(fslists::FileListBox& files)
 std::vector<std::string> listedFolders(const fslists::DirList& folders)
 {
     std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(folders.listCount()));
     for (int i = 0; i < folders.listCount(); ++i) {
         paths.push_back(folders.list(i));
     }

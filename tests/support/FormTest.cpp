@@ -87,7 +87,7 @@ void FormTest::clickSearch()
     pump();
 }
 
-void FormTest::duringSearch(std::function<bool()> condition, std::function<void()> action)
+void FormTest::duringSearch(const std::function<bool()>& condition, const std::function<void()>& action)
 {
     watch(m_watching, condition, action);
 }
@@ -95,6 +95,7 @@ void FormTest::duringSearch(std::function<bool()> condition, std::function<void(
 std::vector<std::string> FormTest::results() const
 {
     std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(m_form->lstFoundFiles.listCount()));
     for (int i = 0; i < m_form->lstFoundFiles.listCount(); ++i) {
         entries.push_back(m_form->lstFoundFiles.list(i));
     }

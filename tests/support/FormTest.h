@@ -53,7 +53,7 @@ protected:
      * Runs action at the first yield of a walk at which condition holds; the search must start
      * after this call.
      */
-    void duringSearch(std::function<bool()> condition, std::function<void()> action);
+    void duringSearch(const std::function<bool()>& condition, const std::function<void()>& action);
 
     /** The entries of the result list, in order. */
     std::vector<std::string> results() const;

@@ -1,0 +1,23 @@
+#include "SystemForm.h"
+
+#include <filesystem>
+#include <system_error>
+
+SystemForm::SystemForm(const std::string& startDirectory)
+    : SystemForm(fslists::DriveTable::fromSystem(startDirectory), startDirectory)
+{
+}
+
+SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirectory)
+    : m_reader(m_posixReader, fslists::readAheadWorkers(), drives.pseudoMountPoints())
+    , m_form(m_reader, std::move(drives), startDirectory)
+{
+    m_form.Form_Load();
+}
+
+std::string SystemForm::currentDirectory()
+{
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::string("/") : current.string();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "fslists/PosixDirReader.h"
+#include "fslists/ReadAheadReader.h"
+#include "window/Form1.h"
+
+#include <string>
+
+/**
+ * The search window over this machine's file system, as the program starts it: the mounted
+ * drives, a reader that reads ahead on other cores, and Form1 built and loaded on startDirectory.
+ */
+class SystemForm {
+public:
+    explicit SystemForm(const std::string& startDirectory);
+
+    /** The program's current folder, or "/" when it has none. */
+    static std::string currentDirectory();
+
+    Form1& form() { return m_form; }
+
+private:
+    SystemForm(fslists::DriveTable drives, const std::string& startDirectory);
+
+    fslists::PosixDirReader m_posixReader;
+    fslists::ReadAheadReader m_reader;
+    Form1 m_form;
+};
