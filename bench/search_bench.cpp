@@ -204,6 +204,9 @@ int main(int argc, char* argv[])
     std::vector<double> seconds;
     std::vector<double> stopMilliseconds;
     using Clock = std::chrono::steady_clock;
+    QTimer stopTimer;
+    stopTimer.setSingleShot(true);
+    QObject::connect(&stopTimer, &QTimer::timeout, stop, &QPushButton::click);
     for (int run = 0; run < options->repeat; ++run) {
         // A stopped search leaves the folder list where it stopped; each run starts from the folder.
         form.dirList.setPath(folder);
@@ -213,8 +216,7 @@ int main(int argc, char* argv[])
                 std::chrono::duration<double>(options->stopAfter));
             stopDue = Clock::now() + delay;
             // Runs at the first pump of the walk after the moment has come, as a user's click would.
-            QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(delay), stop,
-                               [stop] { stop->click(); });
+            stopTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(delay));
         }
         const auto clicked = Clock::now();
         search->click();

@@ -1,6 +1,7 @@
 #include "fslists/ReadAheadReader.h"
 #include "FailingDirReader.h"
 #include "TempTree.h"
+#include "fslists/PathSyntax.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
         for (auto entry = listing->entries.rbegin(); entry != listing->entries.rend(); ++entry) {
             const std::string name(listing->nameOf(*entry));
             if (entry->kind == fslists::EntryKind::Folder && name.front() != '.') {
-                walk(reader, start + "/" + name, order);
+                walk(reader, fslists::childPath(start, name), order);
             }
         }
     }

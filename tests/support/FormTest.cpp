@@ -6,31 +6,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace testing_support {
-
-namespace {
-
-// Checks the condition each time the event loop runs, which during a search is at a yield of the walk.
-void watch(const std::shared_ptr<bool>& watching, const std::function<bool()>& condition,
-           const std::function<void()>& action)
-{
-    QMetaObject::invokeMethod(
-        qApp,
-        [=] {
-            if (!*watching) {
-                return;
-            }
-            if (condition()) {
-                action();
-            } else {
-                watch(watching, condition, action);
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-} // namespace
 
 void FormTest::SetUp()
 {
@@ -40,7 +18,7 @@ void FormTest::SetUp()
 
 void FormTest::TearDown()
 {
-    *m_watching = false;
+    m_watchers.clear();
     m_form.reset();
     forms::replaceProgramEnd({});
 }
@@ -89,7 +67,17 @@ void FormTest::clickSearch()
 
 void FormTest::duringSearch(const std::function<bool()>& condition, const std::function<void()>& action)
 {
-    watch(m_watching, condition, action);
+    // A timer with no interval fires each time the event loop runs, which during a search is at a
+    // yield of the walk.
+    auto& watcher = m_watchers.emplace_back(std::make_unique<QTimer>());
+    QTimer* timer = watcher.get();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, action] {
+        if (condition()) {
+            timer->stop();
+            action();
+        }
+    });
+    timer->start(0);
 }
 
 std::vector<std::string> FormTest::results() const

@@ -4,11 +4,13 @@
 #include "TempTree.h"
 #include "window/Form1.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,7 +66,7 @@ protected:
     std::optional<int> m_endStatus;
 
 private:
-    std::shared_ptr<bool> m_watching = std::make_shared<bool>(true);
+    std::list<std::unique_ptr<QTimer>> m_watchers;
 };
 
 } // namespace testing_support
