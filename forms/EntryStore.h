@@ -15,7 +15,6 @@ namespace forms {
 class EntryStore {
 public:
     std::size_t size() const { return m_starts.size(); }
-    bool empty() const { return m_starts.empty(); }
 
     /** The entry at index, which must be below size(). */
     std::string_view at(std::size_t index) const { return {m_starts[index], m_lengths[index]}; }

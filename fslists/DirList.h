@@ -57,7 +57,6 @@ public:
 
     /** Whether hidden folders are listed, from the next read on. */
     void setHidden(bool hidden) { m_hidden = hidden; }
-    bool hidden() const { return m_hidden; }
 
     /** Bare names of the subfolders, in list order. */
     const std::vector<std::string>& subfolderNames() const { return m_listings.back().subfolders; }

@@ -12,44 +12,41 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace fslists {
 
 namespace {
 
-bool hasDigitsAt(const std::string& text, std::size_t position, std::size_t count, const char* digits)
+// Replaces each escape (introducer, then digits digits in base) by the byte it stands for.
+std::string unescape(const std::string& text, std::string_view introducer, std::size_t digits, int base)
 {
-    return position + count <= text.size() && text.find_first_not_of(digits, position) >= position + count;
+    const char* allowed = base == 8 ? "01234567" : "0123456789abcdefABCDEF";
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t first = i + introducer.size();
+        if (text.compare(i, introducer.size(), introducer) == 0 && first + digits <= text.size() &&
+            text.find_first_not_of(allowed, first) >= first + digits) {
+            plain.push_back(
+                static_cast<char>(std::strtol(text.substr(first, digits).c_str(), nullptr, base)));
+            i = first + digits - 1;
+        } else {
+            plain.push_back(text[i]);
+        }
+    }
+    return plain;
 }
 
 // The mount table writes blanks, tabs, newlines and backslashes in names as \ooo octal escapes.
 std::string unescapeOctal(const std::string& field)
 {
-    std::string plain;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && hasDigitsAt(field, i + 1, 3, "01234567")) {
-            plain.push_back(static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8)));
-            i += 3;
-        } else {
-            plain.push_back(field[i]);
-        }
-    }
-    return plain;
+    return unescape(field, "\\", 3, 8);
 }
 
 // Udev names label links with \xHH escapes for bytes such as blanks and slashes.
 std::string unescapeHex(const std::string& name)
 {
-    std::string plain;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name.compare(i, 2, "\\x") == 0 && hasDigitsAt(name, i + 2, 2, "0123456789abcdefABCDEF")) {
-            plain.push_back(static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16)));
-            i += 3;
-        } else {
-            plain.push_back(name[i]);
-        }
-    }
-    return plain;
+    return unescape(name, "\\x", 2, 16);
 }
 
 std::string resolvedPath(const std::string& path)
