@@ -197,6 +197,22 @@ TEST_F(SearchTest, LinksToFoldersAreNotFollowed)
     EXPECT_EQ(results(), workResults());
 }
 
+TEST_F(SearchTest, ADeepTreeIsWalkedToTheBottom)
+{
+    constexpr int depth = 700;
+    std::string folder = "Deep";
+    for (int level = 0; level < depth; ++level) {
+        folder += "/down";
+    }
+    m_tree.file(folder + "/bottom.txt").file("Deep/top.txt");
+    start("Deep");
+    clickSearch();
+    EXPECT_EQ(results(),
+              (std::vector<std::string>{m_tree.path(folder + "/bottom.txt"), m_tree.path("Deep/top.txt")}));
+    EXPECT_EQ(m_form->foldersSearched(), depth + 1);
+    expectIdleOn(m_tree.path("Deep"));
+}
+
 TEST_F(SearchTest, OddNamesAreFoundByteForByte)
 {
     const std::vector<std::string> names = {"with space.txt", "line\nbreak.txt", "-leading.txt",
