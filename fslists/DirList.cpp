@@ -2,18 +2,11 @@
 
 #include "PathSyntax.h"
 #include "ReadFailure.h"
+#include "UnchangedFolder.h"
 
 #include <algorithm>
 
 namespace fslists {
-
-namespace {
-
-// A folder changed within this time of its read may have changed again in the same tick of its
-// clock, unseen by its stamp; such a listing is read again rather than trusted.
-constexpr std::int64_t settleNs = 2'000'000'000;
-
-} // namespace
 
 DirList::DirList(DirReader& reader, DriveTable& drives, const std::string& startPath)
     : m_reader(reader)
@@ -120,12 +113,8 @@ bool DirList::stillCurrent(const Listing& listing)
     if (listing.hidden == m_hidden && m_walking && listing.walk == m_walk) {
         return true;
     }
-    if (listing.hidden != m_hidden ||
-        std::max(listing.stamp.modifiedNs, listing.stamp.changedNs) > listing.readNs - settleNs) {
-        return false;
-    }
-    const std::optional<FolderStamp> now = m_reader.stamp(listing.path);
-    return now && *now == listing.stamp;
+    return listing.hidden == m_hidden &&
+           unchangedSinceRead(m_reader, listing.path, listing.stamp, listing.readNs);
 }
 
 bool DirList::read(const std::string& path, Listing& listing, ReadError& error)

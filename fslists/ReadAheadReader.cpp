@@ -1,20 +1,13 @@
 #include "ReadAheadReader.h"
 
 #include "PathSyntax.h"
+#include "UnchangedFolder.h"
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
 
 namespace fslists {
-
-namespace {
-
-// A folder changed within this time of its read may have changed again in the same tick of its
-// clock, unseen by its stamp; such a listing is read again rather than trusted.
-constexpr std::int64_t settleNs = 2'000'000'000;
-
-} // namespace
 
 unsigned readAheadWorkers()
 {
@@ -52,7 +45,8 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
     if (!m_chain.empty() && m_chain.back().path == path) {
         const Kept& kept = m_chain.back();
         // Only this thread changes m_active and m_generation, so it may read them unlocked.
-        if ((m_active && kept.generation == m_generation) || stillCurrent(*kept.listing, path)) {
+        if ((m_active && kept.generation == m_generation) ||
+            unchangedSinceRead(m_inner, path, kept.listing->stamp, kept.listing->readNs)) {
             return kept.listing;
         }
         m_chain.pop_back();
@@ -115,15 +109,6 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
         std::vector<std::string> subfolders = subfoldersToRead(folder, *start, includeHidden);
         schedule(WalkPlace(), subfolders);
     }
-}
-
-bool ReadAheadReader::stillCurrent(const FolderListing& listing, const std::string& path)
-{
-    if (std::max(listing.stamp.modifiedNs, listing.stamp.changedNs) > listing.readNs - settleNs) {
-        return false;
-    }
-    const std::optional<FolderStamp> now = m_inner.stamp(path);
-    return now && *now == listing.stamp;
 }
 
 bool ReadAheadReader::takeFromStash(const std::string& path, Result& result)

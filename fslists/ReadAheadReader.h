@@ -54,7 +54,6 @@ private:
         ReadError error;
     };
 
-    bool stillCurrent(const FolderListing& listing, const std::string& path);
     bool takeReadAhead(const std::string& path, Result& result, std::optional<WalkPlace>& place);
     bool takeFromStash(const std::string& path, Result& result);
     std::size_t aheadCount() const { return m_ready.size() + m_reading.size() + m_stashed; }
