@@ -243,7 +243,7 @@ int main(int argc, char* argv[])
         std::cerr << "search_bench: message: " << message << '\n';
     }
     std::fprintf(stderr, "results=%d folders=%lld seconds=%.3f peak_rss_mb=%.1f", results,
-                 static_cast<long long>(form.foldersSearched()), medianOf(seconds), peakRssMegabytes());
+                 static_cast<long long>(form.foldersEntered()), medianOf(seconds), peakRssMegabytes());
     if (!stopMilliseconds.empty()) {
         std::fprintf(stderr, " stop_ms=%.1f", medianOf(stopMilliseconds));
     }

@@ -16,7 +16,7 @@ public:
     CheckBox(QWidget* container, const QString& caption);
 
     int value() const { return m_value; }
-    /** Sets the value (0 or 1) and raises Click when it changes. */
+    /** Sets the value and raises Click when it changes; raises error 5 for a value other than 0 or 1. */
     void setValue(int value);
 
     void setClickHandler(EventHandler handler) { m_click = std::move(handler); }

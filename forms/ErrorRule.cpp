@@ -11,7 +11,8 @@ namespace forms {
 
 namespace {
 
-// Runs one step and hands back the run-time error it raised, if any.
+// Runs one step; an error it raises, or an exception turned into one, goes to onError. Returns
+// whether the step ran to its end.
 template <typename Step>
 bool runStep(const Step& step, const std::function<void(const RuntimeError&)>& onError)
 {

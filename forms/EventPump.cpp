@@ -9,7 +9,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A pump that repaints costs a good part of a millisecond on an X server, so the walk pumps for
-// real about once a screen refresh, not once per folder.
+// real at most every 10 ms, not once per folder: a hundred times a second is still soon enough
+// for Stop and clicks to feel immediate.
 std::chrono::microseconds pumpInterval = std::chrono::milliseconds(10);
 Clock::time_point lastPump;
 

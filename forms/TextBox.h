@@ -25,9 +25,12 @@ public:
     /** Selection start and length, in characters of the shown text. */
     int selStart() const { return m_selStart; }
     int selLength() const { return m_selLength; }
-    /** Puts the caret at start and selects nothing. */
+    /** Puts the caret at start (at most the end of the text) and selects nothing; raises error 5 below 0. */
     void setSelStart(int start);
-    /** Selects length characters from the selection start, as far as the text reaches. */
+    /**
+     * Selects length characters from the selection start, as far as the text reaches; raises
+     * error 5 below 0.
+     */
     void setSelLength(int length);
 
     void setChangeHandler(EventHandler handler) { m_change = std::move(handler); }

@@ -9,7 +9,7 @@
 
 namespace fslists {
 
-DirListBox::DirListBox(QWidget* container, DirReader& reader, DriveTable& drives,
+DirListBox::DirListBox(QWidget* container, FolderReader& reader, DriveTable& drives,
                        const std::string& startPath)
     : forms::Control(new QListView(container))
     , m_list(reader, drives, startPath)
@@ -60,9 +60,16 @@ void DirListBox::openHighlighted()
                       });
 }
 
-void DirListBox::setReadAhead(bool on)
+void DirListBox::beginWalk()
 {
-    m_list.setReadAhead(on);
+    m_list.beginWalk();
+    m_rowsStale = true;
+    scheduleSync();
+}
+
+void DirListBox::endWalk()
+{
+    m_list.endWalk();
     m_rowsStale = true;
     scheduleSync();
 }

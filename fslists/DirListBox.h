@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirList.h"
+#include "FolderList.h"
 #include "forms/Control.h"
 
 #include <string>
@@ -22,7 +22,7 @@ class DirListBox : public forms::Control {
     Q_OBJECT
 
 public:
-    DirListBox(QWidget* container, DirReader& reader, DriveTable& drives, const std::string& startPath);
+    DirListBox(QWidget* container, FolderReader& reader, DriveTable& drives, const std::string& startPath);
     ~DirListBox() override;
 
     const std::string& path() const { return m_list.path(); }
@@ -41,8 +41,10 @@ public:
 
     /** Whether hidden folders are listed, from the next listing on. */
     void setHidden(bool hidden) { m_list.setHidden(hidden); }
-    /** While on, the folders below the current one may be read ahead of a walk about to enter them. */
-    void setReadAhead(bool on);
+    /** Begins a walk through the folders below the current one, which may read them ahead of it. */
+    void beginWalk();
+    /** Ends the walk begun last. */
+    void endWalk();
     /**
      * Lists the current folder again, so that a change of the hidden flag shows at once. A folder
      * that can no longer be read is reported with its description and the list stays as it was.
@@ -62,7 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    DirList m_list;
+    FolderList m_list;
     QListView* m_view;
     FolderRowModel* m_rows;
     bool m_rowsStale = true;

@@ -4,7 +4,7 @@
 
 namespace fslists {
 
-FileListBox::FileListBox(DirReader& reader, std::string path)
+FileListBox::FileListBox(FolderReader& reader, std::string path)
     : m_reader(reader)
     , m_path(std::move(path))
     , m_pattern(m_patternText)
@@ -70,9 +70,9 @@ void FileListBox::bringUpToDate()
     }
     if (m_filterStale) {
         m_listed.clear();
-        const std::vector<DirEntry>& entries = m_listing->entries;
+        const std::vector<FolderEntry>& entries = m_listing->entries;
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
-            const DirEntry& entry = entries[i];
+            const FolderEntry& entry = entries[i];
             const std::string_view name = m_listing->nameOf(entry);
             if (entry.kind == EntryKind::File && (m_hidden || name.front() != '.') &&
                 m_pattern.matches(name)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirReader.h"
+#include "FolderReader.h"
 #include "WildcardPattern.h"
 #include "forms/RuntimeError.h"
 
@@ -19,7 +19,7 @@ namespace fslists {
  */
 class FileListBox {
 public:
-    FileListBox(DirReader& reader, std::string path);
+    FileListBox(FolderReader& reader, std::string path);
 
     const std::string& path() const { return m_path; }
     void setPath(std::string_view path);
@@ -38,7 +38,7 @@ public:
 private:
     void bringUpToDate();
 
-    DirReader& m_reader;
+    FolderReader& m_reader;
     std::string m_path;
     std::string m_patternText = "*.*";
     WildcardPattern m_pattern;

@@ -1,6 +1,6 @@
 #include "FolderRowModel.h"
 
-#include "DirList.h"
+#include "FolderList.h"
 #include "PathSyntax.h"
 #include "forms/TextCodec.h"
 
@@ -22,7 +22,7 @@ FolderRowModel::FolderRowModel(QObject* parent)
 {
 }
 
-void FolderRowModel::show(const DirList& list)
+void FolderRowModel::show(const FolderList& list)
 {
     beginResetModel();
     m_rows.clear();

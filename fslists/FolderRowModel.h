@@ -9,7 +9,7 @@
 
 namespace fslists {
 
-class DirList;
+class FolderList;
 
 /** The rows of the folder list as last shown: a copy, so that the view never sees a half-made list. */
 class FolderRowModel : public QAbstractListModel {
@@ -20,7 +20,7 @@ public:
     explicit FolderRowModel(QObject* parent);
 
     /** Takes the rows of list: its ancestors from the root down, then its subfolders. */
-    void show(const DirList& list);
+    void show(const FolderList& list);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -18,7 +18,7 @@ unsigned readAheadWorkers()
     return std::clamp(cores > 1 ? cores - 1 : 1, 1U, mostWorkers);
 }
 
-ReadAheadReader::ReadAheadReader(DirReader& inner, unsigned workers, std::vector<std::string> neverEnter)
+ReadAheadReader::ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter)
     : m_inner(inner)
     , m_neverEnter(std::move(neverEnter))
 {
@@ -168,7 +168,7 @@ std::vector<std::string> ReadAheadReader::subfoldersToRead(const std::string& fo
                                                            bool includeHidden) const
 {
     std::vector<std::string> paths;
-    for (const DirEntry& entry : listing.entries) {
+    for (const FolderEntry& entry : listing.entries) {
         const std::string_view name = listing.nameOf(entry);
         if (entry.kind != EntryKind::Folder || (!includeHidden && name.front() == '.')) {
             continue;

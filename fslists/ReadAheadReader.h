@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirReader.h"
+#include "FolderReader.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -20,21 +20,21 @@ namespace fslists {
  * Reads through another reader, and spares it work in two ways. It keeps the listings of the
  * folder read last and of its ancestors, and hands them out again while their folders are
  * unchanged, or while the walk that read them goes on, so that the folder and file lists read a
- * folder once per visit. And while told to
- * read ahead, worker threads read the folders that a depth-first walk will enter next, in the
- * order it will enter them, a bounded number ahead of it. Reads are answered on the calling
- * thread; only the calling thread may call read, stamp and readAhead.
+ * folder once per visit. And while told to read ahead, worker threads read the folders that a
+ * depth-first walk will enter next, in the order it will enter them, at most mostAhead ahead of
+ * it; a folder the workers have not reached is read by the caller itself. One thread, the
+ * walk's, calls read, stamp and readAhead; the workers only call the inner reader.
  */
-class ReadAheadReader : public DirReader {
+class ReadAheadReader : public FolderReader {
 public:
-    /** The most listings read ahead and not yet taken. */
+    /** The most folders being read ahead, or read ahead and not yet taken, at any time. */
     static constexpr std::size_t mostAhead = 4096;
 
     /**
      * Reads through inner (which must be thread-safe) with workers threads; never reads ahead
      * into neverEnter (the mount points of pseudo file systems).
      */
-    ReadAheadReader(DirReader& inner, unsigned workers, std::vector<std::string> neverEnter);
+    ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter);
     ~ReadAheadReader() override;
     ReadAheadReader(const ReadAheadReader&) = delete;
     ReadAheadReader& operator=(const ReadAheadReader&) = delete;
@@ -62,11 +62,12 @@ private:
     void schedule(const WalkPlace& parent, std::vector<std::string>& subfolders);
     void work();
 
-    DirReader& m_inner;
+    FolderReader& m_inner;
     const std::vector<std::string> m_neverEnter;
 
     // The listings of the folder read last and of those of its ancestors read on the way to it,
-    // each with the read-ahead it was read in (0: none): a walk takes a folder as it found it.
+    // each with the generation of the read-ahead it was read in (0: none): a walk takes a folder
+    // as it found it.
     struct Kept {
         std::string path;
         SharedListing listing;

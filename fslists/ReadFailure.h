@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirReader.h"
+#include "FolderReader.h"
 #include "forms/RuntimeError.h"
 
 namespace fslists {

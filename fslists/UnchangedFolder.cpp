@@ -11,7 +11,7 @@ constexpr std::int64_t settleNs = 2'000'000'000;
 
 } // namespace
 
-bool unchangedSinceRead(DirReader& reader, const std::string& path, const FolderStamp& stamp,
+bool unchangedSinceRead(FolderReader& reader, const std::string& path, const FolderStamp& stamp,
                         std::int64_t readNs)
 {
     if (std::max(stamp.modifiedNs, stamp.changedNs) > readNs - settleNs) {

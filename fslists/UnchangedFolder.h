@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirReader.h"
+#include "FolderReader.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ namespace fslists {
  * stamp is the same now, and it had last changed well before that read, since a change within the
  * same tick of its clock as the read would leave the stamp as it was.
  */
-bool unchangedSinceRead(DirReader& reader, const std::string& path, const FolderStamp& stamp,
+bool unchangedSinceRead(FolderReader& reader, const std::string& path, const FolderStamp& stamp,
                         std::int64_t readNs);
 
 } // namespace fslists

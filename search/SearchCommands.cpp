@@ -12,13 +12,6 @@
 
 namespace search {
 
-namespace {
-
-constexpr bool abandon = true;
-constexpr bool carryOn = false;
-
-} // namespace
-
 SearchCommands::SearchCommands(const SearchControls& controls)
     : m_form(controls)
 {
@@ -63,9 +56,9 @@ void SearchCommands::search()
     m_skippedCount = 0;
     m_skippedNamed.clear();
     m_walking = true;
-    m_form.dirList.setReadAhead(true);
+    m_form.dirList.beginWalk();
     WalkDirectory(startPath, "");
-    m_form.dirList.setReadAhead(false);
+    m_form.dirList.endWalk();
     m_walking = false;
 
     // A drive picked during the search has been walked away from; the drive list follows the folder list.
@@ -94,45 +87,45 @@ void SearchCommands::endForClose()
 }
 
 // The directory is a copy: the folder list's own path moves on as the walk goes down.
-bool SearchCommands::WalkDirectory(std::string directory, const std::string& returnPath)
+SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::string directory, const std::string& returnPath)
 {
     ++m_foldersEntered;
     SearchRunning = true;
     forms::doEvents();
     if (!SearchRunning) {
-        return abandon;
+        return WalkOutcome::Abandon;
     }
-    bool signal = carryOn;
+    WalkOutcome outcome = WalkOutcome::CarryOn;
     forms::runHandler(forms::ErrorRule::OwnHandler, {[&] {
-                          signal = walkFolder(directory, returnPath);
+                          outcome = walkFolder(directory, returnPath);
                       }},
                       [&](const forms::RuntimeError& error) {
-                          signal = abandon;
+                          outcome = WalkOutcome::Abandon;
                           reportWalkError(error);
                       });
-    return signal;
+    return outcome;
 }
 
-bool SearchCommands::walkFolder(const std::string& directory, const std::string& returnPath)
+SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& directory, const std::string& returnPath)
 {
     // Whatever ran during the yield (a drive change) may have moved the folder list away.
     if (!moveTo(directory)) {
-        return carryOn;
+        return WalkOutcome::CarryOn;
     }
     // The subfolders as the walk found them: whatever changes in the tree or in the Hidden box
     // while the walk is below this folder, each of them is walked exactly once.
     const std::vector<std::string> subfolders = m_form.dirList.subfolderNames();
     for (std::size_t stillToWalk = subfolders.size(); stillToWalk > 0 && SearchRunning; --stillToWalk) {
         if (!moveTo(directory)) {
-            return carryOn;
+            return WalkOutcome::CarryOn;
         }
         if (moveTo(fslists::childPath(directory, subfolders[stillToWalk - 1])) &&
-            WalkDirectory(m_form.dirList.path(), directory) == abandon) {
-            return abandon;
+            WalkDirectory(m_form.dirList.path(), directory) == WalkOutcome::Abandon) {
+            return WalkOutcome::Abandon;
         }
     }
     if (!moveTo(directory)) {
-        return carryOn;
+        return WalkOutcome::CarryOn;
     }
     listFiles();
     if (!returnPath.empty()) {
@@ -141,7 +134,7 @@ bool SearchCommands::walkFolder(const std::string& directory, const std::string&
                               m_form.dirList.setPath(returnPath);
                           }});
     }
-    return carryOn;
+    return WalkOutcome::CarryOn;
 }
 
 bool SearchCommands::moveTo(const std::string& folder)

@@ -36,6 +36,7 @@ struct SearchControls {
  */
 class SearchCommands {
 public:
+
     /** The first few folders that could not be searched are named in the message at the end. */
     static constexpr std::size_t skippedFoldersNamed = 5;
 
@@ -54,9 +55,12 @@ public:
     std::int64_t foldersEntered() const { return m_foldersEntered; }
 
 private:
+    // What the walk does after a folder: go on with the next one, or return through every level at once.
+    enum class WalkOutcome { CarryOn, Abandon };
+
     void search();
-    bool WalkDirectory(std::string directory, const std::string& returnPath);
-    bool walkFolder(const std::string& directory, const std::string& returnPath);
+    WalkOutcome WalkDirectory(std::string directory, const std::string& returnPath);
+    WalkOutcome walkFolder(const std::string& directory, const std::string& returnPath);
     bool moveTo(const std::string& folder);
     void listFiles();
     void countOneMore();
@@ -65,6 +69,9 @@ private:
     void reportSkippedFolders();
 
     SearchControls m_form;
+    // SearchRunning is what Stop and closing clear to end the walk, and the walk sets again in each
+    // folder it enters, so it says "go on" rather than "a walk is under way"; m_walking says the
+    // latter, from the walk's start to its return, which is what refuses a second Search.
     bool SearchRunning = false;
     bool m_walking = false;
     bool m_windowClosed = false;

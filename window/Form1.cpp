@@ -31,7 +31,7 @@ void name(forms::Control& control, const char* objectName)
 
 } // namespace
 
-Form1::Form1(fslists::DirReader& reader, fslists::DriveTable drives, const std::string& startDirectory)
+Form1::Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory)
     : m_drives(std::move(drives))
     , fillist(reader, startDirectory)
     , lblStatus(this)

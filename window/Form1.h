@@ -28,14 +28,14 @@ class Form1 : public QWidget {
 public:
     /** Builds the window on the drives of drives, with the lists on startDirectory; reader reads every
      * folder. */
-    Form1(fslists::DirReader& reader, fslists::DriveTable drives, const std::string& startDirectory);
+    Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory);
     ~Form1() override;
 
     /** Start-up: hides Stop, puts "*.*" in the pattern box and hands it to the file list. */
     void Form_Load();
 
     /** How many folders the last search entered. */
-    std::int64_t foldersSearched() const { return m_search.foldersEntered(); }
+    std::int64_t foldersEntered() const { return m_search.foldersEntered(); }
 
 private:
     fslists::DriveTable m_drives;

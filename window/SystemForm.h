@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fslists/PosixDirReader.h"
+#include "fslists/PosixFolderReader.h"
 #include "fslists/ReadAheadReader.h"
 #include "window/Form1.h"
 
@@ -22,7 +22,7 @@ public:
 private:
     SystemForm(fslists::DriveTable drives, const std::string& startDirectory);
 
-    fslists::PosixDirReader m_posixReader;
+    fslists::PosixFolderReader m_posixReader;
     fslists::ReadAheadReader m_reader;
     Form1 m_form;
 };

@@ -1,7 +1,7 @@
 #include "fslists/DriveTable.h"
 #include "TempTree.h"
-#include "fslists/DirList.h"
-#include "fslists/PosixDirReader.h"
+#include "fslists/FolderList.h"
+#include "fslists/PosixFolderReader.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ TEST(DriveTableTest, EachDriveRemembersItsCurrentFolder)
     EXPECT_EQ(drives.drive(0).currentDirectory, tree.path("home/ann"));
     EXPECT_EQ(drives.drive(1).currentDirectory, tree.path("vol"));
 
-    fslists::PosixDirReader reader;
-    fslists::DirList list(reader, drives, tree.path("home/ann"));
+    fslists::PosixFolderReader reader;
+    fslists::FolderList list(reader, drives, tree.path("home/ann"));
     list.setPath(tree.path("vol/data/old"));
     list.setPath(tree.path("vol/data"));
     EXPECT_EQ(drives.driveOf(tree.path("vol/data")), 1);

@@ -1,6 +1,6 @@
-#include "FailingDirReader.h"
+#include "FailingFolderReader.h"
 #include "TempTree.h"
-#include "fslists/DirList.h"
+#include "fslists/FolderList.h"
 #include "fslists/FileListBox.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using testing_support::FailingDirReader;
+using testing_support::FailingFolderReader;
 using testing_support::TempTree;
 
 const std::string notUtf8 = "caf\xe9.txt";
@@ -42,7 +42,7 @@ std::vector<std::string> listedFiles(fslists::FileListBox& files)
     return names;
 }
 
-std::vector<std::string> listedFolders(const fslists::DirList& folders)
+std::vector<std::string> listedFolders(const fslists::FolderList& folders)
 {
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(folders.listCount()));
@@ -61,7 +61,7 @@ protected:
     }
 
     TempTree m_tree;
-    FailingDirReader m_reader;
+    FailingFolderReader m_reader;
     fslists::DriveTable m_drives;
 };
 
@@ -77,7 +77,7 @@ TEST_F(ListingTest, TheFileListShowsFilesAndLinksToFilesSortedByName)
 
 TEST_F(ListingTest, TheFolderListShowsRealFoldersOnly)
 {
-    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
     EXPECT_EQ(listedFolders(folders), (std::vector<std::string>{m_tree.path("sub"), m_tree.path("Sub2")}));
 
     // Hidden folders appear from the next listing on.
@@ -116,7 +116,7 @@ TEST_F(ListingTest, AnUnreadableFolderRaisesItsErrorNamingThePath)
         EXPECT_EQ(error.description(), "Permission denied: " + m_tree.path("sub"));
     }
 
-    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
     folders.setListIndex(0);
     EXPECT_THROW(folders.setPath(m_tree.path("sub")), forms::RuntimeError);
     EXPECT_EQ(folders.path(), m_tree.path());
@@ -126,7 +126,7 @@ TEST_F(ListingTest, AnUnreadableFolderRaisesItsErrorNamingThePath)
 
 TEST_F(ListingTest, NegativeIndexesNameTheFolderAndItsAncestorsUpToTheRoot)
 {
-    fslists::DirList folders(m_reader, m_drives, m_tree.path("sub"));
+    fslists::FolderList folders(m_reader, m_drives, m_tree.path("sub"));
     folders.setListIndex(0);
     EXPECT_TRUE(folders.setPath(m_tree.path("sub/deeper")));
     EXPECT_EQ(folders.listIndex(), -1);
@@ -139,7 +139,7 @@ TEST_F(ListingTest, NegativeIndexesNameTheFolderAndItsAncestorsUpToTheRoot)
 
 TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
 {
-    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
     const int reads = m_reader.readsOf(m_tree.path());
     folders.setListIndex(1);
     EXPECT_FALSE(folders.setPath(m_tree.path() + "/"));
@@ -150,7 +150,7 @@ TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
 TEST_F(ListingTest, GoingBackToAnUnchangedFolderReadsItNoMore)
 {
     m_reader.backdateStamps();
-    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
     folders.setPath(m_tree.path("sub/deeper"));
     folders.setPath(m_tree.path("sub"));
     folders.setPath(m_tree.path());
@@ -168,7 +168,7 @@ TEST_F(ListingTest, GoingBackToAnUnchangedFolderReadsItNoMore)
 TEST_F(ListingTest, AFolderThatChangedMomentsBeforeItWasReadIsReadAgain)
 {
     // Its stamp could miss a change made in the same tick of the clock as the read.
-    fslists::DirList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
     folders.setPath(m_tree.path("sub"));
     folders.setPath(m_tree.path());
     EXPECT_EQ(m_reader.readsOf(m_tree.path()), 2);
@@ -176,7 +176,7 @@ TEST_F(ListingTest, AFolderThatChangedMomentsBeforeItWasReadIsReadAgain)
 
 TEST_F(ListingTest, TheRootReadsAsASlashAndItsChildrenHaveOneSlash)
 {
-    fslists::DirList folders(m_reader, m_drives, "/");
+    fslists::FolderList folders(m_reader, m_drives, "/");
     EXPECT_EQ(folders.path(), "/");
     EXPECT_EQ(folders.list(-1), "/");
     ASSERT_GT(folders.listCount(), 0);
@@ -186,14 +186,14 @@ TEST_F(ListingTest, TheRootReadsAsASlashAndItsChildrenHaveOneSlash)
 TEST_F(ListingTest, PseudoFileSystemsAreNotListed)
 {
     fslists::DriveTable drives({{"/", "root"}}, {m_tree.path("sub")}, "/");
-    fslists::DirList folders(m_reader, drives, m_tree.path());
+    fslists::FolderList folders(m_reader, drives, m_tree.path());
     EXPECT_EQ(listedFolders(folders), std::vector<std::string>{m_tree.path("Sub2")});
 }
 
 TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor)
 {
     m_reader.failOn(m_tree.path("sub/deeper"), ENOENT);
-    fslists::DirList folders(m_reader, m_drives, m_tree.path("sub/deeper"));
+    fslists::FolderList folders(m_reader, m_drives, m_tree.path("sub/deeper"));
     EXPECT_EQ(folders.path(), m_tree.path("sub"));
     EXPECT_EQ(m_drives.drive(0).currentDirectory, m_tree.path("sub"));
 }

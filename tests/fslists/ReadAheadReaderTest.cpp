@@ -1,5 +1,5 @@
 #include "fslists/ReadAheadReader.h"
-#include "FailingDirReader.h"
+#include "FailingFolderReader.h"
 #include "TempTree.h"
 #include "fslists/PathSyntax.h"
 
@@ -11,13 +11,13 @@
 
 namespace {
 
-using testing_support::FailingDirReader;
+using testing_support::FailingFolderReader;
 using testing_support::TempTree;
 
 std::vector<std::string> namesOf(const fslists::SharedListing& listing)
 {
     std::vector<std::string> names;
-    for (const fslists::DirEntry& entry : listing->entries) {
+    for (const fslists::FolderEntry& entry : listing->entries) {
         names.emplace_back(listing->nameOf(entry));
     }
     return names;
@@ -33,7 +33,7 @@ protected:
     }
 
     // Reads every folder below start in the walk's order: last subfolder first, depth first.
-    void walk(fslists::DirReader& reader, const std::string& start, std::vector<std::string>& order)
+    void walk(fslists::FolderReader& reader, const std::string& start, std::vector<std::string>& order)
     {
         fslists::ReadError error;
         const fslists::SharedListing listing = reader.read(start, error);
@@ -48,7 +48,7 @@ protected:
     }
 
     TempTree m_tree;
-    FailingDirReader m_inner;
+    FailingFolderReader m_inner;
 };
 
 TEST_F(ReadAheadReaderTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
@@ -56,7 +56,7 @@ TEST_F(ReadAheadReaderTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
     std::vector<std::string> unaided;
     walk(m_inner, m_tree.path(), unaided);
 
-    FailingDirReader counted;
+    FailingFolderReader counted;
     counted.backdateStamps();
     fslists::ReadAheadReader reader(counted, 3, {});
     reader.readAhead(m_tree.path(), false);

@@ -209,7 +209,7 @@ TEST_F(SearchTest, ADeepTreeIsWalkedToTheBottom)
     clickSearch();
     EXPECT_EQ(results(),
               (std::vector<std::string>{m_tree.path(folder + "/bottom.txt"), m_tree.path("Deep/top.txt")}));
-    EXPECT_EQ(m_form->foldersSearched(), depth + 1);
+    EXPECT_EQ(m_form->foldersEntered(), depth + 1);
     expectIdleOn(m_tree.path("Deep"));
 }
 

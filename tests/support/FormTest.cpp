@@ -23,7 +23,7 @@ void FormTest::TearDown()
     forms::replaceProgramEnd({});
 }
 
-Form1& FormTest::start(const std::string& relative, fslists::DirReader* reader)
+Form1& FormTest::start(const std::string& relative, fslists::FolderReader* reader)
 {
     m_tree.folder(relative).folder("Volume");
     const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};

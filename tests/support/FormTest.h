@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FailingDirReader.h"
+#include "FailingFolderReader.h"
 #include "TempTree.h"
 #include "window/Form1.h"
 
@@ -31,7 +31,7 @@ protected:
      * Builds, loads and shows the window with the lists on relative; the drives are "/" and the
      * tree's Volume. The window reads through reader, by default m_reader.
      */
-    Form1& start(const std::string& relative = "Work", fslists::DirReader* reader = nullptr);
+    Form1& start(const std::string& relative = "Work", fslists::FolderReader* reader = nullptr);
 
     /** Lets the window handle every pending event. */
     static void pump();
@@ -61,7 +61,7 @@ protected:
     std::vector<std::string> results() const;
 
     TempTree m_tree;
-    FailingDirReader m_reader;
+    FailingFolderReader m_reader;
     std::unique_ptr<Form1> m_form;
     std::optional<int> m_endStatus;
 

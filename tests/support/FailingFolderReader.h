@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fslists/PosixDirReader.h"
+#include "fslists/PosixFolderReader.h"
 
 #include <map>
 #include <mutex>
@@ -12,7 +12,7 @@ namespace testing_support {
  * Reads folders for real, except the chosen ones, which fail with the chosen error number.
  * Reads may come from several threads; the failures are to be chosen before they start.
  */
-class FailingDirReader : public fslists::DirReader {
+class FailingFolderReader : public fslists::FolderReader {
 public:
     /** From now on, reading path fails with errnum. */
     void failOn(const std::string& path, int errnum) { m_failures[path] = errnum; }
@@ -64,7 +64,7 @@ private:
         stamp.changedNs -= m_backdateNs;
     }
 
-    fslists::PosixDirReader m_real;
+    fslists::PosixFolderReader m_real;
     std::map<std::string, int> m_failures;
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_reads;

@@ -1,4 +1,4 @@
-#include "DirList.h"
+#include "FolderList.h"
 
 #include "PathSyntax.h"
 #include "ReadFailure.h"
@@ -8,7 +8,7 @@
 
 namespace fslists {
 
-DirList::DirList(DirReader& reader, DriveTable& drives, const std::string& startPath)
+FolderList::FolderList(FolderReader& reader, DriveTable& drives, const std::string& startPath)
     : m_reader(reader)
     , m_drives(drives)
 {
@@ -23,7 +23,7 @@ DirList::DirList(DirReader& reader, DriveTable& drives, const std::string& start
     makeCurrent(readable != candidates.end() ? *readable : std::string("/"));
 }
 
-bool DirList::setPath(std::string_view path)
+bool FolderList::setPath(std::string_view path)
 {
     if (path == m_path) {
         return false;
@@ -49,7 +49,7 @@ bool DirList::setPath(std::string_view path)
     return true;
 }
 
-void DirList::reread()
+void FolderList::reread()
 {
     Listing listing;
     ReadError error;
@@ -60,7 +60,7 @@ void DirList::reread()
     m_listIndex = -1;
 }
 
-void DirList::makeCurrent(std::string path)
+void FolderList::makeCurrent(std::string path)
 {
     m_path = std::move(path);
     m_ancestorCount =
@@ -69,7 +69,7 @@ void DirList::makeCurrent(std::string path)
     m_drives.recordCurrentDirectory(m_path);
 }
 
-std::string DirList::list(int index) const
+std::string FolderList::list(int index) const
 {
     if (index >= 0 && index < listCount()) {
         return childPath(m_path, subfolderNames()[static_cast<std::size_t>(index)]);
@@ -80,7 +80,7 @@ std::string DirList::list(int index) const
     throw forms::subscriptOutOfRange(index);
 }
 
-void DirList::setListIndex(int index)
+void FolderList::setListIndex(int index)
 {
     if (index >= listCount() || index < -ancestorCount()) {
         throw forms::subscriptOutOfRange(index);
@@ -88,11 +88,11 @@ void DirList::setListIndex(int index)
     m_listIndex = index;
 }
 
-void DirList::setReadAhead(bool on)
+void FolderList::beginWalk()
 {
     m_walking = false;
     // A walk starts from the current folder as it is now, not as it was when it was opened.
-    if (on && !stillCurrent(m_listings.back())) {
+    if (!stillCurrent(m_listings.back())) {
         Listing listing;
         ReadError ignored;
         if (read(m_path, listing, ignored)) {
@@ -100,15 +100,19 @@ void DirList::setReadAhead(bool on)
             m_listIndex = -1;
         }
     }
-    m_walking = on;
-    if (on) {
-        ++m_walk;
-        m_listings.back().walk = m_walk;
-    }
-    m_reader.readAhead(on ? m_path : std::string(), m_hidden);
+    m_walking = true;
+    ++m_walk;
+    m_listings.back().walk = m_walk;
+    m_reader.readAhead(m_path, m_hidden);
 }
 
-bool DirList::stillCurrent(const Listing& listing)
+void FolderList::endWalk()
+{
+    m_walking = false;
+    m_reader.readAhead(std::string(), m_hidden);
+}
+
+bool FolderList::stillCurrent(const Listing& listing)
 {
     if (listing.hidden == m_hidden && m_walking && listing.walk == m_walk) {
         return true;
@@ -117,7 +121,7 @@ bool DirList::stillCurrent(const Listing& listing)
            unchangedSinceRead(m_reader, listing.path, listing.stamp, listing.readNs);
 }
 
-bool DirList::read(const std::string& path, Listing& listing, ReadError& error)
+bool FolderList::read(const std::string& path, Listing& listing, ReadError& error)
 {
     const SharedListing folder = m_reader.read(path, error);
     if (!folder) {
@@ -130,7 +134,7 @@ bool DirList::read(const std::string& path, Listing& listing, ReadError& error)
     listing.walk = m_walking ? m_walk : 0;
     const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
     listing.subfolders.clear();
-    for (const DirEntry& entry : folder->entries) {
+    for (const FolderEntry& entry : folder->entries) {
         const std::string_view name = folder->nameOf(entry);
         const bool shown = entry.kind == EntryKind::Folder && (m_hidden || name.front() != '.') &&
                            std::find(pseudoMounts.begin(), pseudoMounts.end(), name) == pseudoMounts.end();

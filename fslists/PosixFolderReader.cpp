@@ -1,4 +1,4 @@
-#include "PosixDirReader.h"
+#include "PosixFolderReader.h"
 
 #include "NameOrder.h"
 
@@ -16,7 +16,7 @@ namespace fslists {
 
 namespace {
 
-struct DirCloser {
+struct FolderCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
@@ -81,7 +81,7 @@ bool isDotOrDotDot(const char* name)
 
 } // namespace
 
-SharedListing PosixDirReader::read(const std::string& path, ReadError& error)
+SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
 {
     auto listing = std::make_shared<FolderListing>();
     listing->readNs = nowNs();
@@ -97,13 +97,13 @@ SharedListing PosixDirReader::read(const std::string& path, ReadError& error)
         return nullptr;
     }
     listing->stamp = stampOf(folder);
-    const std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+    const std::unique_ptr<DIR, FolderCloser> dir(fdopendir(fd));
     if (!dir) {
         error = ReadError{path, errno};
         close(fd);
         return nullptr;
     }
-    std::vector<DirEntry>& entries = listing->entries;
+    std::vector<FolderEntry>& entries = listing->entries;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir.get());
@@ -116,19 +116,19 @@ SharedListing PosixDirReader::read(const std::string& path, ReadError& error)
         }
         if (!isDotOrDotDot(entry->d_name)) {
             const std::string_view name(entry->d_name);
-            entries.push_back(DirEntry{static_cast<std::uint32_t>(listing->names.size()),
+            entries.push_back(FolderEntry{static_cast<std::uint32_t>(listing->names.size()),
                                        static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
             listing->names.append(name);
         }
     }
     const FolderListing& sorted = *listing;
-    std::sort(entries.begin(), entries.end(), [&sorted](const DirEntry& a, const DirEntry& b) {
+    std::sort(entries.begin(), entries.end(), [&sorted](const FolderEntry& a, const FolderEntry& b) {
         return nameLess(sorted.nameOf(a), sorted.nameOf(b));
     });
     return listing;
 }
 
-std::optional<FolderStamp> PosixDirReader::stamp(const std::string& path)
+std::optional<FolderStamp> PosixFolderReader::stamp(const std::string& path)
 {
     struct stat folder {};
     if (stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {

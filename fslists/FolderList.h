@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirReader.h"
+#include "FolderReader.h"
 #include "DriveTable.h"
 #include "PathSyntax.h"
 #include "forms/RuntimeError.h"
@@ -18,10 +18,10 @@ namespace fslists {
  * up to the root. Links to folders are never listed, nor are hidden folders unless asked for,
  * nor the mount points of pseudo file systems.
  */
-class DirList {
+class FolderList {
 public:
     /** Opens startPath, else the first of its ancestors that can be read; "/" when none can. */
-    DirList(DirReader& reader, DriveTable& drives, const std::string& startPath);
+    FolderList(FolderReader& reader, DriveTable& drives, const std::string& startPath);
 
     /** The current folder: "/" for the root, else without a trailing "/". */
     const std::string& path() const { return m_path; }
@@ -49,11 +49,14 @@ public:
     void setListIndex(int index);
 
     /**
-     * On while a walk goes through the folders below the current one: they may be read ahead of
-     * it, depth first and from the last subfolder to the first, and a folder the walk returns to
-     * is shown as it was when the walk entered it.
+     * Begins a walk through the folders below the current one, which is read again unless it is
+     * unchanged: until endWalk, those folders may be read ahead of the walk, depth first and from
+     * the last subfolder to the first, and a folder the walk returns to is shown as it was when
+     * the walk entered it. A current folder that can no longer be read is kept as it was.
      */
-    void setReadAhead(bool on);
+    void beginWalk();
+    /** Ends the walk begun last: folders are shown as they are from now on. */
+    void endWalk();
 
     /** Whether hidden folders are listed, from the next read on. */
     void setHidden(bool hidden) { m_hidden = hidden; }
@@ -79,7 +82,7 @@ private:
     bool stillCurrent(const Listing& listing);
     void makeCurrent(std::string path);
 
-    DirReader& m_reader;
+    FolderReader& m_reader;
     DriveTable& m_drives;
     std::string m_path;
     // The listings of the current folder (last) and of those of its ancestors that were read on

@@ -20,7 +20,7 @@ enum class EntryKind {
 };
 
 /** One entry of a folder: where its bare name lies in its listing's names, and what it is. */
-struct DirEntry {
+struct FolderEntry {
     std::uint32_t nameOffset = 0;
     std::uint32_t nameLength = 0;
     EntryKind kind = EntryKind::Other;
@@ -49,7 +49,7 @@ struct FolderListing {
     /** When the folder was read, in nanoseconds since 1970. */
     std::int64_t readNs = 0;
     /** The entries ("." and ".." left out), sorted by name in the lists' order. */
-    std::vector<DirEntry> entries;
+    std::vector<FolderEntry> entries;
     /**
      * Every entry's name as bytes, back to back: one allocation for the whole folder, which also
      * spares the thread that frees a listing from taking the lock of the thread that made it.
@@ -57,7 +57,7 @@ struct FolderListing {
     std::string names;
 
     /** The bare name of entry, one of this listing's. */
-    std::string_view nameOf(const DirEntry& entry) const
+    std::string_view nameOf(const FolderEntry& entry) const
     {
         return {names.data() + entry.nameOffset, entry.nameLength};
     }
@@ -66,9 +66,9 @@ struct FolderListing {
 using SharedListing = std::shared_ptr<const FolderListing>;
 
 /** Reads folders; the only way the lists see the file system. Implementations are thread-safe. */
-class DirReader {
+class FolderReader {
 public:
-    virtual ~DirReader() = default;
+    virtual ~FolderReader() = default;
 
     /** The listing of the folder at path, or null with error set when it could not be read. */
     virtual SharedListing read(const std::string& path, ReadError& error) = 0;
@@ -79,7 +79,7 @@ public:
     /**
      * Tells the reader that the folders below folder are about to be read, depth first and each
      * folder's subfolders from the last to the first, hidden ones only if includeHidden, so that it
-     * may read them ahead; an empty folder ends that. Readers may ignore it.
+     * may read them ahead; an empty path ends that. Readers may ignore it.
      */
     virtual void readAhead(const std::string& folder, bool includeHidden)
     {
