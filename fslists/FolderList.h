@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FolderReader.h"
 #include "DriveTable.h"
+#include "FolderReader.h"
 #include "PathSyntax.h"
 #include "forms/RuntimeError.h"
 

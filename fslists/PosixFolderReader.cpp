@@ -117,7 +117,7 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
         if (!isDotOrDotDot(entry->d_name)) {
             const std::string_view name(entry->d_name);
             entries.push_back(FolderEntry{static_cast<std::uint32_t>(listing->names.size()),
-                                       static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
+                                          static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
             listing->names.append(name);
         }
     }

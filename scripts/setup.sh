@@ -6,6 +6,7 @@ packages=(
     g++ cmake ninja-build
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libgtest-dev
+    clang-format clang-tidy
     xvfb xdotool x11-utils imagemagick python3
     fonts-dejavu-core
 )

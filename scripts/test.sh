@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Vastro with its tests and runs every test: once in a
 # normal build (warnings are errors), once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Between the two it checks the tree's format and runs clang-tidy over the program's layers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASTRO_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+bash scripts/check_habits.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVASTRO_WERROR=ON -DVASTRO_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"

@@ -87,7 +87,8 @@ void SearchCommands::endForClose()
 }
 
 // The directory is a copy: the folder list's own path moves on as the walk goes down.
-SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::string directory, const std::string& returnPath)
+SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::string directory,
+                                                          const std::string& returnPath)
 {
     ++m_foldersEntered;
     SearchRunning = true;
@@ -106,7 +107,8 @@ SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::string directory,
     return outcome;
 }
 
-SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& directory, const std::string& returnPath)
+SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& directory,
+                                                       const std::string& returnPath)
 {
     // Whatever ran during the yield (a drive change) may have moved the folder list away.
     if (!moveTo(directory)) {

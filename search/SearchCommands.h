@@ -36,7 +36,6 @@ struct SearchControls {
  */
 class SearchCommands {
 public:
-
     /** The first few folders that could not be searched are named in the message at the end. */
     static constexpr std::size_t skippedFoldersNamed = 5;
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Form1.h"
 #include "fslists/PosixFolderReader.h"
 #include "fslists/ReadAheadReader.h"
-#include "window/Form1.h"
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "RecordingTest.h"
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
 #include "forms/Label.h"
@@ -22,10 +23,11 @@
 
 namespace {
 
-class ControlsTest : public testing::Test {
+class ControlsTest : public testing_support::RecordingTest {
 protected:
     void SetUp() override
     {
+        RecordingTest::SetUp();
         m_window.resize(400, 300);
         m_window.show();
     }

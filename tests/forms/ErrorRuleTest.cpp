@@ -1,6 +1,6 @@
 #include "forms/ErrorRule.h"
+#include "RecordingTest.h"
 #include "forms/MessageBox.h"
-#include "forms/ProgramEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +21,7 @@ struct RuleCase {
     std::optional<int> endStatus;
 };
 
-class ErrorRuleTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        forms::MessageBox::takeShown();
-        forms::replaceProgramEnd([this](int status) { m_endStatus = status; });
-    }
-    void TearDown() override { forms::replaceProgramEnd({}); }
-
-    std::optional<int> m_endStatus;
-};
+using ErrorRuleTest = testing_support::RecordingTest;
 
 TEST_F(ErrorRuleTest, EachRuleRunsTheStepsItShould)
 {
@@ -47,7 +37,6 @@ TEST_F(ErrorRuleTest, EachRuleRunsTheStepsItShould)
     };
     for (const RuleCase& rule : cases) {
         SCOPED_TRACE(rule.name);
-        m_endStatus.reset();
         std::vector<int> run;
         forms::runHandler(
             rule.rule,
@@ -61,7 +50,7 @@ TEST_F(ErrorRuleTest, EachRuleRunsTheStepsItShould)
             });
         EXPECT_EQ(run, rule.stepsRun);
         EXPECT_EQ(forms::MessageBox::takeShown(), rule.messages);
-        EXPECT_EQ(m_endStatus, rule.endStatus);
+        EXPECT_EQ(takeEndStatus(), rule.endStatus);
     }
 }
 
@@ -74,7 +63,7 @@ TEST_F(ErrorRuleTest, AnErrorInTheOwnHandlerFallsToThePlatformDefault)
                           throw forms::RuntimeError(forms::ErrorNumber::PathNotFound, "second");
                       });
     EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{"Run-time error '76':\n\nsecond"});
-    EXPECT_EQ(m_endStatus, 1);
+    EXPECT_EQ(takeEndStatus(), 1);
 }
 
 TEST_F(ErrorRuleTest, OutOfMemoryBecomesErrorSevenAndNothingEscapes)

@@ -1,7 +1,7 @@
 #include "FailingFolderReader.h"
 #include "TempTree.h"
-#include "fslists/FolderList.h"
 #include "fslists/FileListBox.h"
+#include "fslists/FolderList.h"
 
 #include <gtest/gtest.h>
 

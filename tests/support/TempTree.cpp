@@ -3,14 +3,94 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Removes every entry of the folder open as folder except its subfolders, and names one of those.
+std::optional<std::string> removeAllButOneSubfolder(int folder)
+{
+    const int readable = dup(folder);
+    DIR* entries = readable < 0 ? nullptr : fdopendir(readable);
+    if (entries == nullptr) {
+        if (readable >= 0) {
+            close(readable);
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> subfolder;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat status {};
+        const bool isFolder =
+            entry->d_type == DT_DIR ||
+            (entry->d_type == DT_UNKNOWN &&
+             fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode));
+        if (!isFolder) {
+            unlinkat(folder, name.c_str(), 0);
+        } else if (!subfolder) {
+            subfolder = name;
+        }
+    }
+    closedir(entries);
+    return subfolder;
+}
+
+// Removes root and everything in it. It goes down and back up with one descriptor open at a time,
+// opening each folder from its parent, so that no depth runs out of descriptors or past PATH_MAX.
+void removeTree(const std::string& root)
+{
+    int folder = open(root.c_str(), folderFlags);
+    if (folder < 0) {
+        return;
+    }
+    std::vector<std::string> wayDown;
+    for (;;) {
+        if (const std::optional<std::string> subfolder = removeAllButOneSubfolder(folder)) {
+            const int below = openat(folder, subfolder->c_str(), folderFlags);
+            if (below < 0) {
+                break;
+            }
+            close(folder);
+            folder = below;
+            wayDown.push_back(*subfolder);
+            continue;
+        }
+        if (wayDown.empty()) {
+            break;
+        }
+        const int above = openat(folder, "..", folderFlags);
+        close(folder);
+        folder = above;
+        // A folder that will not go would be found again and again: what is left stays.
+        if (folder < 0 || unlinkat(folder, wayDown.back().c_str(), AT_REMOVEDIR) != 0) {
+            break;
+        }
+        wayDown.pop_back();
+    }
+    if (folder >= 0) {
+        close(folder);
+    }
+    rmdir(root.c_str());
+}
+
+} // namespace
 
 TempTree::TempTree()
 {
@@ -25,16 +105,7 @@ TempTree::TempTree()
 
 TempTree::~TempTree()
 {
-    std::error_code error;
-    // Folders a test made unreadable must be opened again before they can be removed.
-    for (auto it =
-             fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_directory(error) && !it->is_symlink(error)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-        }
-    }
-    fs::remove_all(m_root, error);
+    removeTree(m_root);
 }
 
 std::string TempTree::path(std::string_view relative) const
@@ -74,6 +145,33 @@ TempTree& TempTree::fifo(std::string_view relative)
         throw std::runtime_error("cannot make fifo " + where.string());
     }
     return *this;
+}
+
+std::string TempTree::chain(std::string_view relative, std::string_view name, int depth,
+                            std::string_view leaf)
+{
+    folder(relative);
+    std::string bottom = path(relative);
+    const std::string folderName(name);
+    int parent = open(bottom.c_str(), folderFlags);
+    for (int level = 0; level < depth && parent >= 0; ++level) {
+        // A folder that is there already is taken as it is; one that cannot be made fails to open.
+        mkdirat(parent, folderName.c_str(), 0755);
+        const int child = openat(parent, folderName.c_str(), folderFlags);
+        close(parent);
+        parent = child;
+        bottom += "/" + folderName;
+    }
+    if (parent >= 0 && !leaf.empty()) {
+        const int file = openat(parent, std::string(leaf).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        close(parent);
+        parent = file;
+    }
+    if (parent < 0) {
+        throw std::runtime_error("cannot make the chain of folders down to " + bottom);
+    }
+    close(parent);
+    return bottom;
 }
 
 } // namespace testing_support

@@ -5,7 +5,10 @@
 
 namespace testing_support {
 
-/** A folder tree made for one test in a fresh temporary folder, removed with everything in it. */
+/**
+ * A folder tree made for one test in a fresh temporary folder, removed with everything in it
+ * however deep. Failures to make what is asked for throw.
+ */
 class TempTree {
 public:
     TempTree();
@@ -24,6 +27,13 @@ public:
     TempTree& link(std::string_view target, std::string_view relative);
     /** Makes a named pipe. */
     TempTree& fifo(std::string_view relative);
+    /**
+     * Makes relative, then below it a chain of depth folders each called name, then an empty file
+     * called leaf at the bottom unless leaf is empty; returns the full path of the bottom folder.
+     * Each folder is made from its parent's open descriptor, so the chain may reach past PATH_MAX.
+     */
+    std::string chain(std::string_view relative, std::string_view name, int depth,
+                      std::string_view leaf = {});
 
 private:
     std::string m_root;

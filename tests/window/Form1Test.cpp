@@ -95,9 +95,7 @@ TEST_F(Form1Test, OpeningAFolderMovesTheFileListAndTheStatusLabel)
 {
     Form1& form = start();
     auto* view = widget<QAbstractItemView>("dirList");
-    // Rows: the ancestors from the root down to Work, then Locked, Maps, Notes.
-    const int mapsRow = view->model()->rowCount() - 2;
-    ASSERT_EQ(view->model()->index(mapsRow, 0).data().toString(), QStringLiteral("Maps"));
+    const int mapsRow = rowOf("dirList", QStringLiteral("Maps"));
     clickRow("dirList", mapsRow);
     EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
@@ -132,7 +130,7 @@ TEST_F(Form1Test, AHighlightedFolderOpensBeforeAClickOnSearchIsHandled)
     QObject::connect(widget<QPushButton>("cmdSearch"), &QPushButton::clicked,
                      [&] { pathWhenSearchClicked = form.dirList.path(); });
     widget("dirList")->setFocus();
-    clickRow("dirList", widget<QAbstractItemView>("dirList")->model()->rowCount() - 1);
+    clickRow("dirList", rowOf("dirList", QStringLiteral("Notes")));
     QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
     EXPECT_EQ(pathWhenSearchClicked, m_tree.path("Work/Notes"));
     EXPECT_EQ(form.fillist.path(), m_tree.path("Work/Notes"));
@@ -142,7 +140,7 @@ TEST_F(Form1Test, AFolderThatCannotBeOpenedIsReportedAndTheProgramGoesOn)
 {
     Form1& form = start();
     m_reader.failOn(m_tree.path("Work/Locked"), EACCES);
-    const int lockedRow = widget<QAbstractItemView>("dirList")->model()->rowCount() - 3;
+    const int lockedRow = rowOf("dirList", QStringLiteral("Locked"));
     widget("dirList")->setFocus();
     clickRow("dirList", lockedRow);
     QTest::keyClick(widget("dirList"), Qt::Key_Return);
@@ -160,7 +158,7 @@ TEST_F(Form1Test, AFolderThatCannotBeOpenedIsReportedAndTheProgramGoesOn)
               std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
     EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
     EXPECT_EQ(form.fillist.path(), m_tree.path("Work"));
-    EXPECT_FALSE(m_endStatus.has_value());
+    EXPECT_EQ(takeEndStatus(), std::nullopt);
 }
 
 TEST_F(Form1Test, EachDriveKeepsItsOwnCurrentFolder)
@@ -194,7 +192,43 @@ TEST_F(Form1Test, ADriveThatCannotBeOpenedIsSelectedBackSilently)
     EXPECT_EQ(drives->currentText(), QStringLiteral("/ [root]"));
     EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
     EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString());
-    EXPECT_FALSE(m_endStatus.has_value());
+    EXPECT_EQ(takeEndStatus(), std::nullopt);
+}
+
+TEST_F(Form1Test, ThePatternBoxSelectsItsWholeTextWhenTabbedInto)
+{
+    start();
+    widget("Text1")->setFocus();
+    QTest::keyClick(widget("Text1"), Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(QApplication::focusWidget(), widget("txtSearchSpec"));
+    EXPECT_EQ(widget<QLineEdit>("txtSearchSpec")->selectedText(), QStringLiteral("*.*"));
+    QTest::keyClicks(widget("txtSearchSpec"), "*.md");
+    EXPECT_EQ(m_form->fillist.pattern(), "*.md");
+}
+
+TEST_F(Form1Test, AnEmptyPatternListsEveryFile)
+{
+    m_tree.file("Work/Makefile");
+    start();
+    typePattern("");
+    EXPECT_EQ(m_form->fillist.pattern(), "");
+    clickSearch();
+    EXPECT_EQ(results(),
+              (std::vector<std::string>{m_tree.path("Work/Notes/note.txt"), m_tree.path("Work/Maps/map.txt"),
+                                        m_tree.path("Work/alpha.txt"), m_tree.path("Work/Makefile")}));
+}
+
+TEST_F(Form1Test, HiddenTickedWhileIdleShowsHiddenFoldersAtOnce)
+{
+    m_tree.folder("Work/.cache");
+    start();
+    auto* folders = widget<QAbstractItemView>("dirList");
+    const int rows = folders->model()->rowCount();
+    QTest::mouseClick(widget("chkHidden"), Qt::LeftButton, {}, QPoint(4, 8));
+    pump();
+    EXPECT_EQ(folders->model()->rowCount(), rows + 1);
+    EXPECT_EQ(m_form->dirList.list(0), m_tree.path("Work/.cache"));
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks the habits a review would otherwise have to: one format for the tree, no include that
+# climbs out of its folder (which would get round the layers the build keeps), and no clang-tidy
+# finding in the program's layers. Takes the build folder whose compile commands tidy reads.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+bash scripts/format.sh --check
+
+if grep -rnE '#include "([^"]*/)?\.\./' forms fslists search window tests bench main.cpp; then
+    echo "An include above climbs out of its folder; include a layer's header by its layer's name." >&2
+    exit 1
+fi
+
+find forms fslists search window -name '*.cpp' -print0 |
+    xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*'

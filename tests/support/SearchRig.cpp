@@ -1,0 +1,46 @@
+#include "SearchRig.h"
+
+namespace testing_support {
+
+namespace {
+
+void name(forms::Control& control, const char* objectName)
+{
+    control.widget()->setObjectName(QString::fromLatin1(objectName));
+}
+
+} // namespace
+
+SearchRig::SearchRig(fslists::FolderReader& reader, fslists::DriveTable drives,
+                     const std::string& startFolder)
+    : m_drives(std::move(drives))
+    , fillist(reader, startFolder)
+    , drvList(this, m_drives, startFolder)
+    , dirList(this, reader, m_drives, startFolder)
+    , txtSearchSpec(this)
+    , cmdSearch(this, QStringLiteral("Search"))
+    , cmdStop(this, QStringLiteral("Stop"))
+    , lstFoundFiles(this)
+    , lblCount(this)
+    , commands(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
+                                      lstFoundFiles, lblCount})
+{
+    name(drvList, "drvList");
+    name(dirList, "dirList");
+    name(txtSearchSpec, "txtSearchSpec");
+    name(cmdSearch, "cmdSearch");
+    name(cmdStop, "cmdStop");
+    name(lstFoundFiles, "lstFoundFiles");
+    name(lblCount, "lblCount");
+    // Apart from each other, so that a click lands on the control it is meant for.
+    lstFoundFiles.widget()->setGeometry(0, 40, 300, 200);
+    dirList.widget()->setGeometry(300, 40, 200, 200);
+    cmdStop.setVisible(false);
+    txtSearchSpec.setText("*.*");
+    fillist.setPath(dirList.path());
+    dirList.setChangeHandler([this] { fillist.setPath(dirList.path()); });
+    cmdSearch.setClickHandler([this] { commands.cmdSearch_Click(); });
+    cmdStop.setClickHandler([this] { commands.cmdStop_Click(); });
+}
+
+} // namespace testing_support

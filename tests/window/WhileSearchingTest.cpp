@@ -1,0 +1,126 @@
+#include "FormTest.h"
+#include "QtPrinters.h"
+#include "SearchTrees.h"
+#include "forms/MessageBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using testing_support::makeWideTree;
+using testing_support::wideFolder;
+
+// What the user does in the window while a search runs changes no result.
+class WhileSearchingTest : public testing_support::FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        testing_support::makeWorkTree(m_tree);
+    }
+
+    std::vector<std::string> workResults() const { return testing_support::workResults(m_tree); }
+};
+
+TEST_F(WhileSearchingTest, HiddenTickedDuringASearchCountsFromTheNextFolderListed)
+{
+    makeWideTree(m_tree, 20);
+    m_tree.file(wideFolder(5) + "/.hid/inner.txt");
+    start("Work/Wide");
+    typePattern("*.txt");
+    duringSearch([&] { return m_form->lstFoundFiles.listCount() >= 8; },
+                 [&] { QTest::mouseClick(widget("chkHidden"), Qt::LeftButton, {}, QPoint(4, 8)); });
+    clickSearch();
+    ASSERT_EQ(m_form->chkHidden.value(), 1);
+
+    const std::vector<std::string> found = results();
+    const std::set<std::string> distinct(found.begin(), found.end());
+    EXPECT_EQ(distinct.size(), found.size());
+    // Folders run from d19 down to d00; those listed after the tick show their hidden file too.
+    const auto firstHidden = std::find_if(
+        found.begin(), found.end(), [](const std::string& entry) { return entry.ends_with("/.h.txt"); });
+    ASSERT_NE(firstHidden, found.end());
+    EXPECT_GE(firstHidden - found.begin(), 8);
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = m_tree.path(wideFolder(i));
+        const auto visible = std::find(found.begin(), found.end(), folder + "/f.txt");
+        ASSERT_NE(visible, found.end()) << folder;
+        EXPECT_EQ(distinct.count(folder + "/.h.txt") == 1, visible > firstHidden) << folder;
+    }
+    // The hidden folder was listed after the tick, so the walk went into it.
+    EXPECT_EQ(distinct.count(m_tree.path(wideFolder(5) + "/.hid/inner.txt")), 1U);
+}
+
+TEST_F(WhileSearchingTest, AClickOnAResultDuringASearchShowsItsPath)
+{
+    makeWideTree(m_tree, 20);
+    start();
+    std::string shownDuringSearch;
+    duringSearch([&] { return m_form->lstFoundFiles.listCount() >= 3; },
+                 [&] {
+                     clickRow("lstFoundFiles", 1);
+                     duringSearch(
+                         [] { return true; },
+                         [&] { shownDuringSearch = widget<QLineEdit>("Text1")->text().toStdString(); });
+                 });
+    clickSearch();
+    ASSERT_GE(results().size(), 2U);
+    EXPECT_EQ(shownDuringSearch, results()[1]);
+    EXPECT_EQ(results().size(), 25U);
+}
+
+TEST_F(WhileSearchingTest, ClosingTheWindowDuringASearchEndsIt)
+{
+    makeWideTree(m_tree, 30);
+    start();
+    std::size_t entriesAtClose = 0;
+    duringSearch([&] { return m_form->lstFoundFiles.listCount() >= 5; },
+                 [&] {
+                     entriesAtClose = results().size();
+                     m_form->close();
+                 });
+    clickSearch();
+    // Not one more entry after the close, and no message about the search that was cut short.
+    ASSERT_GE(entriesAtClose, 5U);
+    EXPECT_EQ(results().size(), entriesAtClose);
+    EXPECT_TRUE(forms::MessageBox::takeShown().empty());
+    EXPECT_EQ(takeEndStatus(), std::nullopt);
+}
+
+TEST_F(WhileSearchingTest, ADriveChangeDuringASearchChangesNoResult)
+{
+    makeWideTree(m_tree, 10);
+    start();
+    typePattern("*.txt");
+    duringSearch([&] { return m_form->lstFoundFiles.listCount() >= 2; },
+                 [&] {
+                     auto* drives = widget<QComboBox>("drvList");
+                     drives->setFocus();
+                     QTest::keyClick(drives, Qt::Key_Down);
+                 });
+    clickSearch();
+    std::vector<std::string> expected;
+    for (int i = 9; i >= 0; --i) {
+        expected.push_back(m_tree.path(wideFolder(i) + "/f.txt"));
+    }
+    const std::vector<std::string> work = workResults();
+    expected.insert(expected.end(), work.begin(), work.end());
+    EXPECT_EQ(results(), expected);
+    pump();
+    EXPECT_FALSE(widget("cmdStop")->isVisible());
+    EXPECT_TRUE(widget("dirList")->isVisible());
+    EXPECT_EQ(m_form->dirList.path(), m_tree.path("Work"));
+    EXPECT_EQ(m_form->fillist.path(), m_tree.path("Work"));
+    EXPECT_EQ(widget<QLabel>("lblStatus")->text().toStdString(), m_tree.path("Work"));
+    EXPECT_EQ(widget<QComboBox>("drvList")->currentText(), QStringLiteral("/ [root]"));
+}
+
+} // namespace
