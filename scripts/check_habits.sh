@@ -13,5 +13,7 @@ if grep -rnE '#include "([^"]*/)?\.\./' forms fslists search window tests bench 
     exit 1
 fi
 
+# clang-tidy counts the warnings it suppressed in system headers on every file; only findings are shown.
 find forms fslists search window -name '*.cpp' -print0 |
-    xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*'
+    xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>&1 |
+    { grep -v '^[0-9]* warnings\? generated\.$' || true; }
