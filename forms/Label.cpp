@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include "PathElision.h"
 #include "TextCodec.h"
 
 #include <QLabel>
@@ -25,7 +26,15 @@ void Label::setCaption(std::string_view caption)
 
 void Label::syncWidget()
 {
-    m_label->setText(displayText(m_caption));
+    const QString whole = visibleText(m_caption);
+    const QWidget* container = m_label->parentWidget();
+    if (m_elidePath && container != nullptr) {
+        const int room = container->width() - 2 * m_label->x() - 2 * m_label->margin();
+        m_label->setText(elidePath(whole, m_label->fontMetrics(), room));
+        m_label->setToolTip(whole);
+    } else {
+        m_label->setText(whole);
+    }
     m_label->adjustSize();
 }
 

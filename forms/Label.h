@@ -9,7 +9,10 @@ class QLabel;
 
 namespace forms {
 
-/** A caption that sizes itself to its text when it is painted. */
+/**
+ * A caption that sizes itself to its text when it is painted. Control characters in it show as
+ * visible symbols.
+ */
 class Label : public Control {
     Q_OBJECT
 
@@ -20,12 +23,20 @@ public:
     const std::string& caption() const { return m_caption; }
     void setCaption(std::string_view caption);
 
+    /**
+     * From now on, a caption too long for the container is shown as a path elided in its middle
+     * (see elidePath), ending as far from the container's right edge as the label starts from its
+     * left, with the whole caption as a tooltip; caption() stays whole.
+     */
+    void elidePathToFit() { m_elidePath = true; }
+
 protected:
     void syncWidget() override;
 
 private:
     QLabel* m_label;
     std::string m_caption;
+    bool m_elidePath = false;
 };
 
 } // namespace forms

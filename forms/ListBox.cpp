@@ -1,34 +1,18 @@
 #include "ListBox.h"
 
 #include "ListBoxModel.h"
+#include "ListBoxView.h"
 #include "RuntimeError.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
-#include <QTableView>
 
 #include <new>
 
 namespace forms {
 
 namespace {
-
-// A table view with fixed row heights costs the same per repaint whatever the number of rows.
-void styleAsList(QTableView* view)
-{
-    view->horizontalHeader()->hide();
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->setShowGrid(false);
-    view->setWordWrap(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTabKeyNavigation(false);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
 
 void fitRowsToFont(QTableView* view)
 {
@@ -38,11 +22,10 @@ void fitRowsToFont(QTableView* view)
 } // namespace
 
 ListBox::ListBox(QWidget* container)
-    : Control(new QTableView(container))
-    , m_view(static_cast<QTableView*>(widget()))
+    : Control(new ListBoxView(container))
+    , m_view(static_cast<ListBoxView*>(widget()))
     , m_model(new ListBoxModel(m_entries, m_view))
 {
-    styleAsList(m_view);
     m_view->setModel(m_model);
     fitRowsToFont(m_view);
     m_view->viewport()->installEventFilter(this);

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-class QTableView;
-
 namespace forms {
 
 class ListBoxModel;
+class ListBoxView;
 
 /**
  * An unsorted list of text entries, kept in the order added. Entries are bytes, shown as UTF-8
@@ -56,7 +55,7 @@ protected:
 private:
     void highlightFromView(int row);
 
-    QTableView* m_view;
+    ListBoxView* m_view;
     EntryStore m_entries;
     ListBoxModel* m_model;
     std::size_t m_capacity = defaultCapacity;

@@ -21,10 +21,12 @@ int ListBoxModel::rowCount(const QModelIndex& parent) const
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_announcedRows) {
+    // The tooltip shows the whole entry, which the row may show elided.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= m_announcedRows) {
         return {};
     }
-    return displayText(std::string(m_entries.at(static_cast<std::size_t>(index.row()))));
+    return visibleText(std::string(m_entries.at(static_cast<std::size_t>(index.row()))));
 }
 
 void ListBoxModel::announceAppended()

@@ -9,6 +9,13 @@ namespace forms {
 /** The text to show for bytes from the file system: UTF-8, with replacement marks where it is not. */
 QString displayText(const std::string& bytes);
 
+/**
+ * The text of displayText with every control character (C0 and DEL) shown as its visible symbol
+ * (U+2400 to U+241F, U+2421), for text drawn on one line: list rows, labels and tooltips. A name
+ * with a newline then shows whole instead of being cut at it.
+ */
+QString visibleText(const std::string& bytes);
+
 /** The bytes of a text the user typed, as the file system takes them. */
 std::string textBytes(const QString& text);
 

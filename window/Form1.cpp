@@ -52,6 +52,7 @@ Form1::Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const st
     // The folder list falls back to an ancestor when the start folder cannot be read.
     fillist.setPath(dirList.path());
     Label1.setCaption("Found :");
+    lblStatus.elidePathToFit();
     layOutControls();
     connectHandlers();
 }

@@ -4,6 +4,7 @@
 #include "forms/CommandButton.h"
 #include "forms/Label.h"
 #include "forms/ListBox.h"
+#include "forms/PathElision.h"
 #include "forms/RuntimeError.h"
 #include "forms/TextBox.h"
 #include "forms/Twips.h"
@@ -154,6 +155,83 @@ TEST_F(ControlsTest, AListBoxShowsItsEntriesAndAClickHighlightsOne)
     EXPECT_EQ(view->model()->rowCount(), 0);
     EXPECT_EQ(list.listIndex(), -1);
     EXPECT_EQ(list.text(), "");
+}
+
+TEST_F(ControlsTest, HomeAndEndInAListBoxGoToItsFirstAndLastEntry)
+{
+    forms::ListBox list(&m_window);
+    list.widget()->setGeometry(0, 0, 300, 60);
+    std::vector<std::string> clicked;
+    list.setClickHandler([&] { clicked.push_back(list.text()); });
+    for (int i = 0; i < 40; ++i) {
+        list.addItem("/w/" + std::to_string(i) + ".txt");
+    }
+    pump();
+    auto* view = static_cast<QAbstractItemView*>(list.widget());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(list.listIndex(), 39);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(39, 0))));
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(list.listIndex(), 0);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"/w/0.txt", "/w/39.txt", "/w/0.txt"}));
+}
+
+TEST_F(ControlsTest, AListBoxRowShowsControlCharactersAsSymbolsAndItsTooltipTheWholeEntry)
+{
+    forms::ListBox list(&m_window);
+    const std::string entry = "/w/new\nline\tand\r\x01\x7f.txt";
+    list.addItem(entry);
+    pump();
+    const QModelIndex row = static_cast<QAbstractItemView*>(list.widget())->model()->index(0, 0);
+    const QString shown = QStringLiteral("/w/new\u240Aline\u2409and\u240D\u2401\u2421.txt");
+    EXPECT_EQ(row.data(Qt::DisplayRole).toString(), shown);
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), shown);
+    EXPECT_EQ(list.list(0), entry);
+}
+
+TEST_F(ControlsTest, AListBoxShowsAFocusFrameWhileItHasTheFocus)
+{
+    forms::ListBox list(&m_window);
+    forms::TextBox other(&m_window);
+    list.widget()->setGeometry(0, 0, 300, 100);
+    other.widget()->setGeometry(0, 120, 300, 25);
+    QApplication::setActiveWindow(&m_window);
+    pump();
+    const QColor highlight = list.widget()->palette().color(QPalette::Highlight);
+    const auto frameColour = [&] {
+        return list.widget()->grab().toImage().pixelColor(0, 50);
+    };
+
+    list.widget()->setFocus();
+    pump();
+    EXPECT_EQ(frameColour(), highlight);
+    other.widget()->setFocus();
+    pump();
+    EXPECT_NE(frameColour(), highlight);
+}
+
+TEST(PathElisionTest, ALongPathGivesWayInItsFoldersAndKeepsItsName)
+{
+    const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 9));
+    const QString deep =
+        QStringLiteral("/tmp/work/deep/d000/d001/d002/d003/d004/d005/d006/d007/d008/report.txt");
+    const int width = metrics.horizontalAdvance(deep) / 2;
+
+    const QString shown = forms::elidePath(deep, metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(shown), width);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/tmp/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/report.txt"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+
+    EXPECT_EQ(forms::elidePath(QStringLiteral("/tmp/a.txt"), metrics, width), QStringLiteral("/tmp/a.txt"));
+
+    // A name wider than the room is cut in its middle with the rest, still within the room.
+    const QString longName = QStringLiteral("/tmp/") + QString(200, u'n') + QStringLiteral(".txt");
+    const QString cut = forms::elidePath(longName, metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(cut), width);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("n.txt"))) << cut.toStdString();
 }
 
 } // namespace

@@ -231,4 +231,29 @@ TEST_F(Form1Test, HiddenTickedWhileIdleShowsHiddenFoldersAtOnce)
     EXPECT_EQ(m_form->dirList.list(0), m_tree.path("Work/.cache"));
 }
 
+TEST_F(Form1Test, TheStatusLabelElidesALongPathWithinTheWindowAndShowsItWholeAsATooltip)
+{
+    Form1& form = start();
+    const std::string deep = m_tree.chain("Work/Deep", "folder", 60);
+    form.dirList.setPath(deep);
+    pump();
+    auto* status = widget<QLabel>("lblStatus");
+    EXPECT_LE(status->geometry().right(), form.width() - status->x());
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("/folder"))) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(QChar(0x2026))) << status->text().toStdString();
+    EXPECT_EQ(status->toolTip().toStdString(), deep);
+    EXPECT_EQ(form.lblStatus.caption(), deep);
+}
+
+TEST_F(Form1Test, TheStatusLabelShowsAControlCharacterInAFolderNameAsASymbol)
+{
+    Form1& form = start();
+    m_tree.folder("Work/new\nline");
+    form.dirList.setPath(m_tree.path("Work/new\nline"));
+    pump();
+    EXPECT_EQ(widget<QLabel>("lblStatus")->text(),
+              QString::fromStdString(m_tree.path("Work/new")) + QChar(0x240A) + QStringLiteral("line"));
+    EXPECT_EQ(form.lblStatus.caption(), m_tree.path("Work/new\nline"));
+}
+
 } // namespace
