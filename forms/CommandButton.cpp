@@ -8,7 +8,8 @@ CommandButton::CommandButton(QWidget* container, const QString& caption)
     : Control(new QPushButton(caption, container))
 {
     auto* button = static_cast<QPushButton*>(widget());
-    button->setAutoDefault(false);
+    // Enter on a focused button clicks it, as Space does.
+    button->setAutoDefault(true);
     connect(button, &QPushButton::clicked, this, [this] { raise(m_click); });
     scheduleSync();
 }

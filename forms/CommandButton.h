@@ -8,7 +8,8 @@ class QPushButton;
 
 namespace forms {
 
-/** A push button that raises Click when pressed with the mouse or the keyboard. */
+/** A push button that raises Click when pressed with the mouse, or with Space or Enter while it has the
+ * focus. */
 class CommandButton : public Control {
     Q_OBJECT
 

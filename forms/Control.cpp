@@ -49,6 +49,18 @@ void Control::setFont(const QFont& font)
     }
 }
 
+bool Control::hasFocus() const
+{
+    return m_widget != nullptr && m_widget->hasFocus();
+}
+
+void Control::setFocus()
+{
+    if (m_widget != nullptr) {
+        m_widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void Control::scheduleSync()
 {
     m_contentStale = true;

@@ -35,6 +35,11 @@ public:
     void setGeometryTwips(int left, int top, int width, int height);
     void setFont(const QFont& font);
 
+    /** Whether the control's widget has the keyboard focus. */
+    bool hasFocus() const;
+    /** Gives the control's widget the keyboard focus at once, as a program does (no select-all on entry). */
+    void setFocus();
+
     void setGotFocusHandler(EventHandler handler) { m_gotFocus = std::move(handler); }
     void setLostFocusHandler(EventHandler handler) { m_lostFocus = std::move(handler); }
 

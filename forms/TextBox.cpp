@@ -3,6 +3,7 @@
 #include "RuntimeError.h"
 #include "TextCodec.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -19,6 +20,7 @@ TextBox::TextBox(QWidget* container)
         readSelectionFromWidget();
         raise(m_change);
     });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { raise(m_enter); });
     connect(m_edit, &QLineEdit::selectionChanged, this, &TextBox::readSelectionFromWidget);
     connect(m_edit, &QLineEdit::cursorPositionChanged, this, &TextBox::readSelectionFromWidget);
     scheduleSync();
@@ -76,6 +78,16 @@ void TextBox::readSelectionFromWidget()
         m_selStart = m_edit->cursorPosition();
         m_selLength = 0;
     }
+}
+
+bool TextBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // A selection set before a key was typed takes effect before that key, however the events
+    // come batched: select-all on entry then lets the first key typed replace the whole text.
+    if (watched == m_edit && event->type() == QEvent::KeyPress && m_selectionPending) {
+        syncWidget();
+    }
+    return Control::eventFilter(watched, event);
 }
 
 void TextBox::syncWidget()

@@ -34,9 +34,12 @@ public:
     void setSelLength(int length);
 
     void setChangeHandler(EventHandler handler) { m_change = std::move(handler); }
+    /** Runs handler when Enter or Return is pressed in the box. */
+    void setEnterHandler(EventHandler handler) { m_enter = std::move(handler); }
 
 protected:
     void syncWidget() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readSelectionFromWidget();
@@ -47,6 +50,7 @@ private:
     int m_selLength = 0;
     bool m_selectionPending = false;
     EventHandler m_change;
+    EventHandler m_enter;
 };
 
 } // namespace forms

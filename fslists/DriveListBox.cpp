@@ -4,6 +4,7 @@
 #include "forms/TextCodec.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QSignalBlocker>
 
 namespace fslists {
@@ -17,6 +18,8 @@ DriveListBox::DriveListBox(QWidget* container, DriveTable& drives, std::string_v
     for (int i = 0; i < m_drives.count(); ++i) {
         m_combo->addItem(forms::displayText(m_drives.drive(i).shownName));
     }
+    // A wheel neither gives the list the focus nor, without it, changes the drive.
+    m_combo->setFocusPolicy(Qt::StrongFocus);
     connect(m_combo, &QComboBox::activated, this, &DriveListBox::setListIndex);
     scheduleSync();
 }
@@ -42,6 +45,15 @@ void DriveListBox::setListIndex(int index)
     m_selected = index;
     scheduleSync();
     raise(m_change);
+}
+
+bool DriveListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_combo && event->type() == QEvent::Wheel && !m_combo->hasFocus()) {
+        event->ignore();
+        return true;
+    }
+    return Control::eventFilter(watched, event);
 }
 
 void DriveListBox::syncWidget()

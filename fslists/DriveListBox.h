@@ -10,7 +10,10 @@ class QComboBox;
 
 namespace fslists {
 
-/** The drive list, shown as a drop-down; Change follows every change of the selection. */
+/**
+ * The drive list, shown as a drop-down; Change follows every change of the selection. The mouse
+ * wheel changes the drive only while the list has the focus, so that scrolling past it does not.
+ */
 class DriveListBox : public forms::Control {
     Q_OBJECT
 
@@ -31,6 +34,7 @@ public:
 
 protected:
     void syncWidget() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     DriveTable& m_drives;

@@ -3,6 +3,7 @@
 #include "DirectoryPrefix.h"
 #include "forms/ErrorRule.h"
 #include "forms/EventPump.h"
+#include "forms/FocusMark.h"
 #include "forms/MessageBox.h"
 #include "forms/ProgramEnd.h"
 #include "fslists/PathSyntax.h"
@@ -56,10 +57,15 @@ void SearchCommands::search()
     m_skippedCount = 0;
     m_skippedNamed.clear();
     m_walking = true;
+    const forms::FocusMark focusAtStart;
     m_form.dirList.beginWalk();
     WalkDirectory(startPath, "");
     m_form.dirList.endWalk();
     m_walking = false;
+    // The focus goes back to Search, unless the user put it somewhere else while the walk ran.
+    if (!m_windowClosed && !focusAtStart.moved()) {
+        m_form.cmdSearch.setFocus();
+    }
 
     // A drive picked during the search has been walked away from; the drive list follows the folder list.
     m_form.drvList.setDrive(m_form.dirList.path());
@@ -74,6 +80,10 @@ void SearchCommands::cmdStop_Click()
 {
     forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
                           SearchRunning = false;
+                          // Stop is about to hide; the focus it had would fall to the next control.
+                          if (m_form.cmdStop.hasFocus()) {
+                              m_form.cmdSearch.setFocus();
+                          }
                           m_form.dirList.setVisible(true);
                           m_form.cmdSearch.setVisible(true);
                           m_form.cmdStop.setVisible(false);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <iterator>
@@ -123,10 +124,19 @@ void Form1::connectHandlers()
     dirList.setLostFocusHandler([this] { dirList_LostFocus(); });
     txtSearchSpec.setChangeHandler([this] { txtSearchSpec_Change(); });
     txtSearchSpec.setGotFocusHandler([this] { txtSearchSpec_GotFocus(); });
+    // Enter in the pattern box searches, as the frame's caption says.
+    txtSearchSpec.setEnterHandler([this] { m_search.cmdSearch_Click(); });
     chkHidden.setClickHandler([this] { chkHidden_Click(); });
     lstFoundFiles.setClickHandler([this] { lstFoundFiles_Click(); });
     cmdSearch.setClickHandler([this] { m_search.cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { m_search.cmdStop_Click(); });
+    // Escape stops a search wherever the focus is; at idle it does nothing, and never closes the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_search.searching()) {
+            m_search.cmdStop_Click();
+        }
+    });
 }
 
 void Form1::closeEvent(QCloseEvent* event)

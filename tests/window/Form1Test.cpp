@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,75 @@ TEST_F(Form1Test, TheStatusLabelShowsAControlCharacterInAFolderNameAsASymbol)
     EXPECT_EQ(widget<QLabel>("lblStatus")->text(),
               QString::fromStdString(m_tree.path("Work/new")) + QChar(0x240A) + QStringLiteral("line"));
     EXPECT_EQ(form.lblStatus.caption(), m_tree.path("Work/new\nline"));
+}
+
+TEST_F(Form1Test, TheFirstKeyAfterThePatternBoxGetsTheFocusReplacesThePatternHoweverEventsAreBatched)
+{
+    // Each way in, followed by keys that reach the box before the event loop runs again.
+    for (const bool byTab : {false, true}) {
+        SCOPED_TRACE(byTab ? "by Tab" : "by a click");
+        Form1& form = start();
+        if (byTab) {
+            widget("Text1")->setFocus();
+            QTest::keyClick(widget("Text1"), Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(widget("txtSearchSpec"), Qt::LeftButton);
+        }
+        QTest::keyClicks(widget("txtSearchSpec"), "*.txt");
+        pump();
+        EXPECT_EQ(widget<QLineEdit>("txtSearchSpec")->text(), QStringLiteral("*.txt"));
+        EXPECT_FALSE(widget<QLineEdit>("txtSearchSpec")->hasSelectedText());
+        EXPECT_EQ(form.fillist.pattern(), "*.txt");
+        destroyWindow();
+    }
+}
+
+TEST_F(Form1Test, EnterInThePatternBoxOrOnAFocusedSearchButtonSearches)
+{
+    start();
+    typePattern("*.txt");
+    QTest::keyClick(widget("txtSearchSpec"), Qt::Key_Return);
+    pump();
+    EXPECT_EQ(results().size(), 3U);
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        m_form->lstFoundFiles.clear();
+        widget("cmdSearch")->setFocus();
+        QTest::keyClick(widget("cmdSearch"), key);
+        pump();
+        EXPECT_EQ(results().size(), 3U) << key;
+    }
+}
+
+TEST_F(Form1Test, EscapeAtIdleDoesNothing)
+{
+    Form1& form = start();
+    widget("txtSearchSpec")->setFocus();
+    QTest::keyClick(widget("txtSearchSpec"), Qt::Key_Escape);
+    pump();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(results().empty());
+    EXPECT_EQ(QApplication::focusWidget(), widget("txtSearchSpec"));
+}
+
+TEST_F(Form1Test, TheWheelChangesTheDriveOnlyWhileTheDriveListHasTheFocus)
+{
+    Form1& form = start();
+    auto* drives = widget<QComboBox>("drvList");
+    const auto wheelDown = [&] {
+        const QPoint centre = drives->rect().center();
+        QWheelEvent wheel(centre, drives->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(drives, &wheel);
+        pump();
+    };
+    wheelDown();
+    EXPECT_EQ(form.drvList.listIndex(), 0);
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    drives->setFocus();
+    wheelDown();
+    EXPECT_EQ(form.drvList.listIndex(), 1);
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Volume"));
 }
 
 } // namespace

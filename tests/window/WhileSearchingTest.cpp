@@ -3,6 +3,7 @@
 #include "SearchTrees.h"
 #include "forms/MessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace {
@@ -121,6 +123,50 @@ TEST_F(WhileSearchingTest, ADriveChangeDuringASearchChangesNoResult)
     EXPECT_EQ(m_form->fillist.path(), m_tree.path("Work"));
     EXPECT_EQ(widget<QLabel>("lblStatus")->text().toStdString(), m_tree.path("Work"));
     EXPECT_EQ(widget<QComboBox>("drvList")->currentText(), QStringLiteral("/ [root]"));
+}
+
+TEST_F(WhileSearchingTest, WhenASearchEndsTheFocusGoesToSearchUnlessTheUserPutItElsewhere)
+{
+    makeWideTree(m_tree, 30);
+    const struct {
+        const char* name;
+        std::function<void()> duringTheSearch;
+        const char* focusAfter;
+    } cases[] = {
+        {"Stop clicked", [&] { QTest::mouseClick(widget("cmdStop"), Qt::LeftButton); }, "cmdSearch"},
+        {"the search finished", [] {}, "cmdSearch"},
+        {"the user went to the results", [&] { widget("lstFoundFiles")->setFocus(); }, "lstFoundFiles"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        start();
+        duringSearch([&] { return m_form->lstFoundFiles.listCount() >= 5; }, row.duringTheSearch);
+        clickSearch();
+        pump();
+        EXPECT_EQ(QApplication::focusWidget(), widget(row.focusAfter));
+        EXPECT_FALSE(widget<QLineEdit>("Text1")->hasSelectedText());
+        destroyWindow();
+    }
+}
+
+TEST_F(WhileSearchingTest, EscapeStopsTheSearchAndLeavesTheFocusWhereItWas)
+{
+    makeWideTree(m_tree, 30);
+    start();
+    std::size_t entriesAtEscape = 0;
+    duringSearch([&] { return m_form->lstFoundFiles.listCount() >= 5; },
+                 [&] {
+                     widget("txtSearchSpec")->setFocus();
+                     QTest::keyClick(widget("txtSearchSpec"), Qt::Key_Escape);
+                     entriesAtEscape = results().size();
+                 });
+    clickSearch();
+    pump();
+    ASSERT_GE(entriesAtEscape, 5U);
+    EXPECT_EQ(results().size(), entriesAtEscape);
+    EXPECT_FALSE(widget("cmdStop")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), widget("txtSearchSpec"));
+    EXPECT_TRUE(m_form->isVisible());
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#include "FocusMark.h"
+
+#include <QApplication>
+
+namespace forms {
+
+FocusMark::FocusMark()
+    : m_focused(QApplication::focusWidget())
+{
+}
+
+bool FocusMark::moved() const
+{
+    return QApplication::focusWidget() != m_focused.data();
+}
+
+} // namespace forms

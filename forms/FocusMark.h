@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace forms {
+
+/** Where the keyboard focus was when the mark was made, to tell later whether it has moved. */
+class FocusMark {
+public:
+    FocusMark();
+
+    /** Whether the focus is now on another widget, or on none, than when the mark was made. */
+    bool moved() const;
+
+private:
+    QPointer<QWidget> m_focused;
+};
+
+} // namespace forms
