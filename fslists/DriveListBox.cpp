@@ -7,21 +7,70 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
+#include <functional>
+#include <utility>
+
 namespace fslists {
 
+namespace {
+
+// A drop-down that lets its owner bring the items up to date just before they are shown.
+class DriveCombo : public QComboBox {
+public:
+    DriveCombo(QWidget* container, std::function<void()> beforeOpening)
+        : QComboBox(container)
+        , m_beforeOpening(std::move(beforeOpening))
+    {
+    }
+
+    void showPopup() override
+    {
+        m_beforeOpening();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_beforeOpening;
+};
+
+} // namespace
+
 DriveListBox::DriveListBox(QWidget* container, DriveTable& drives, std::string_view startPath)
-    : forms::Control(new QComboBox(container))
+    : forms::Control(new DriveCombo(container, [this] { rereadMounts(); }))
     , m_drives(drives)
     , m_combo(static_cast<QComboBox*>(widget()))
     , m_selected(drives.driveOf(startPath))
 {
-    for (int i = 0; i < m_drives.count(); ++i) {
-        m_combo->addItem(forms::displayText(m_drives.drive(i).shownName));
-    }
+    fillItems();
     // A wheel neither gives the list the focus nor, without it, changes the drive.
     m_combo->setFocusPolicy(Qt::StrongFocus);
     connect(m_combo, &QComboBox::activated, this, &DriveListBox::setListIndex);
     scheduleSync();
+}
+
+void DriveListBox::fillItems()
+{
+    const QSignalBlocker blocker(m_combo);
+    m_combo->clear();
+    for (int i = 0; i < m_drives.count(); ++i) {
+        m_combo->addItem(forms::displayText(m_drives.drive(i).shownName));
+    }
+    m_combo->setCurrentIndex(m_selected);
+}
+
+void DriveListBox::rereadMounts()
+{
+    const Drive selected = m_drives.drive(m_selected);
+    if (!m_drives.rereadMounts()) {
+        return;
+    }
+    // A drive that went away leaves its folder on the drive that holds it now; no folder changes.
+    m_selected = m_drives.driveOf(selected.mountPoint);
+    if (m_drives.drive(m_selected).mountPoint != selected.mountPoint) {
+        m_selected = m_drives.driveOf(selected.currentDirectory);
+        m_drives.recordCurrentDirectory(selected.currentDirectory);
+    }
+    fillItems();
 }
 
 std::string DriveListBox::drive() const

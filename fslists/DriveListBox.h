@@ -11,8 +11,10 @@ class QComboBox;
 namespace fslists {
 
 /**
- * The drive list, shown as a drop-down; Change follows every change of the selection. The mouse
- * wheel changes the drive only while the list has the focus, so that scrolling past it does not.
+ * The drive list, shown as a drop-down; Change follows every change of the selection. Opening it
+ * reads the mount table again, so that the drives are those mounted now; the selected drive stays
+ * selected while it is mounted. The mouse wheel changes the drive only while the list has the
+ * focus, so that scrolling past it does not.
  */
 class DriveListBox : public forms::Control {
     Q_OBJECT
@@ -37,6 +39,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fillItems();
+    void rereadMounts();
+
     DriveTable& m_drives;
     QComboBox* m_combo;
     int m_selected;

@@ -9,12 +9,57 @@ namespace fslists {
 DriveTable::DriveTable(const std::vector<Volume>& volumes, const std::vector<std::string>& pseudoMountPoints,
                        const std::string& startDirectory)
 {
+    setMounts(volumes, pseudoMountPoints);
+    recordCurrentDirectory(startDirectory);
+}
+
+DriveTable DriveTable::fromSystem(const std::string& startDirectory)
+{
+    return fromMountTable("/proc/self/mounts", startDirectory);
+}
+
+DriveTable DriveTable::fromMountTable(const std::string& mountsFile, const std::string& startDirectory)
+{
+    std::vector<std::string> pseudoMountPoints;
+    const std::vector<Volume> volumes = readVolumes(mountsFile, pseudoMountPoints);
+    DriveTable drives(volumes, pseudoMountPoints, startDirectory);
+    drives.m_mountsFile = mountsFile;
+    return drives;
+}
+
+bool DriveTable::rereadMounts()
+{
+    if (m_mountsFile.empty()) {
+        return false;
+    }
+    std::vector<std::string> pseudoMountPoints;
+    const std::vector<Volume> volumes = readVolumes(m_mountsFile, pseudoMountPoints);
+    const std::vector<Drive> before = m_drives;
+    setMounts(volumes, pseudoMountPoints);
+    for (Drive& drive : m_drives) {
+        const auto kept = std::find_if(before.begin(), before.end(),
+                                       [&](const Drive& old) { return old.mountPoint == drive.mountPoint; });
+        if (kept != before.end()) {
+            drive.currentDirectory = kept->currentDirectory;
+        }
+    }
+    const auto sameDrive = [](const Drive& left, const Drive& right) {
+        return left.mountPoint == right.mountPoint && left.shownName == right.shownName;
+    };
+    return !std::equal(before.begin(), before.end(), m_drives.begin(), m_drives.end(), sameDrive);
+}
+
+void DriveTable::setMounts(const std::vector<Volume>& volumes,
+                           const std::vector<std::string>& pseudoMountPoints)
+{
+    m_pseudoMounts.clear();
     for (const std::string& mountPoint : pseudoMountPoints) {
         if (!isRoot(mountPoint)) {
             m_pseudoMounts.push_back(
                 PseudoMount{normalizePath(mountPoint + "/.."), std::string(lastComponent(mountPoint))});
         }
     }
+    m_drives.clear();
     for (const Volume& volume : volumes) {
         m_drives.push_back(
             Drive{volume.mountPoint, volume.mountPoint + " [" + volume.label + "]", volume.mountPoint});
@@ -23,14 +68,6 @@ DriveTable::DriveTable(const std::vector<Volume>& volumes, const std::vector<std
                      [](const Drive& drive) { return isRoot(drive.mountPoint); })) {
         m_drives.insert(m_drives.begin(), Drive{"/", "/", "/"});
     }
-    recordCurrentDirectory(startDirectory);
-}
-
-DriveTable DriveTable::fromSystem(const std::string& startDirectory)
-{
-    std::vector<std::string> pseudoMountPoints;
-    const std::vector<Volume> volumes = readVolumes("/proc/self/mounts", pseudoMountPoints);
-    return DriveTable(volumes, pseudoMountPoints, startDirectory);
 }
 
 int DriveTable::driveOf(std::string_view path) const

@@ -27,6 +27,16 @@ public:
 
     /** The drives of the mounted real file systems, read from /proc/self/mounts. */
     static DriveTable fromSystem(const std::string& startDirectory);
+    /** The drives of the mount table mountsFile (in the format of /proc/self/mounts), which rereadMounts
+     * reads again. */
+    static DriveTable fromMountTable(const std::string& mountsFile, const std::string& startDirectory);
+
+    /**
+     * Reads the mount table the drives came from again, so that a volume mounted since appears and
+     * one unmounted disappears; a drive still mounted keeps its current folder. Returns whether the
+     * drives changed; drives not made from a mount table never do.
+     */
+    bool rereadMounts();
 
     int count() const { return static_cast<int>(m_drives.size()); }
     /** The drive at index, which must be below count(). */
@@ -43,12 +53,16 @@ public:
     std::vector<std::string> pseudoMountNamesIn(std::string_view folder) const;
 
 private:
+    void setMounts(const std::vector<Volume>& volumes, const std::vector<std::string>& pseudoMountPoints);
+
     std::vector<Drive> m_drives;
     struct PseudoMount {
         std::string parent;
         std::string name;
     };
     std::vector<PseudoMount> m_pseudoMounts;
+    // Empty unless the drives came from a mount table.
+    std::string m_mountsFile;
 };
 
 } // namespace fslists

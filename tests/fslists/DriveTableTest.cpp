@@ -1,7 +1,11 @@
 #include "fslists/DriveTable.h"
 #include "TempTree.h"
+#include "fslists/DriveListBox.h"
 #include "fslists/FolderList.h"
 #include "fslists/PosixFolderReader.h"
+
+#include <QComboBox>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,47 @@ TEST(DriveTableTest, EachDriveRemembersItsCurrentFolder)
     EXPECT_EQ(drives.drive(1).currentDirectory, tree.path("vol/data"));
     EXPECT_EQ(drives.drive(0).currentDirectory, tree.path("home/ann"));
     EXPECT_EQ(drives.driveOf(tree.path("volume")), 0);
+}
+
+TEST(DriveTableTest, OpeningTheDriveListShowsTheDrivesMountedNowAndKeepsTheSelectedOne)
+{
+    TempTree tree;
+    const auto mount = [&](const std::string& table) {
+        std::ofstream(tree.path("mounts")) << table;
+    };
+    mount("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n/dev/sdc1 /media/card vfat rw 0 0\n");
+    fslists::DriveTable drives = fslists::DriveTable::fromMountTable(tree.path("mounts"), "/home/ann");
+    QWidget window;
+    fslists::DriveListBox list(&window, drives, "/media/usb/photos");
+    auto* shown = static_cast<QComboBox*>(list.widget());
+    int changes = 0;
+    list.setChangeHandler([&] { ++changes; });
+    const auto items = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < shown->count(); ++i) {
+            texts.push_back(shown->itemText(i).toStdString());
+        }
+        return texts;
+    };
+
+    // The card goes, a disk comes; the stick stays selected and remembers its folder.
+    drives.recordCurrentDirectory("/media/usb/photos");
+    mount("/dev/sda1 / ext4 rw 0 0\n/dev/sdd1 /media/disk ext4 rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n");
+    shown->showPopup();
+    shown->hidePopup();
+    EXPECT_EQ(items(), (std::vector<std::string>{"/ [/dev/sda1]", "/media/disk [/dev/sdd1]",
+                                                 "/media/usb [/dev/sdb1]"}));
+    EXPECT_EQ(shown->currentText(), QStringLiteral("/media/usb [/dev/sdb1]"));
+    EXPECT_EQ(list.drive(), "/media/usb/photos");
+
+    // The selected stick goes: its folder is now on the root's drive, and no drive change is raised.
+    mount("/dev/sda1 / ext4 rw 0 0\n");
+    shown->showPopup();
+    shown->hidePopup();
+    EXPECT_EQ(items(), std::vector<std::string>{"/ [/dev/sda1]"});
+    EXPECT_EQ(list.listIndex(), 0);
+    EXPECT_EQ(list.drive(), "/media/usb/photos");
+    EXPECT_EQ(changes, 0);
 }
 
 } // namespace
