@@ -1,11 +1,52 @@
 #include "Control.h"
 
+#include "MessageBox.h"
 #include "Twips.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QTimer>
 
 namespace forms {
+
+namespace {
+
+// Drops the next mouse press and its release anywhere in the program, then goes away as soon as the
+// event loop runs again, whether or not they came.
+class PressDropper : public QObject {
+public:
+    explicit PressDropper(QObject* parent)
+        : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            m_pressDropped = true;
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && m_pressDropped) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_pressDropped = false;
+};
+
+void dropPendingMousePress()
+{
+    new PressDropper(qApp);
+}
+
+} // namespace
 
 Control::Control(QWidget* widget)
     : m_widget(widget)
@@ -105,7 +146,13 @@ bool Control::eventFilter(QObject* watched, QEvent* event)
             // Switching to another window or opening a popup does not move the focus off the control.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                const std::size_t boxesBefore = MessageBox::shownCount();
                 raise(m_lostFocus);
+                // The focus left on a mouse press that has not reached its widget yet; a message box
+                // shown meanwhile took the user's attention and the release, so the press goes no further.
+                if (reason == Qt::MouseFocusReason && MessageBox::shownCount() != boxesBefore) {
+                    dropPendingMousePress();
+                }
             }
         }
     }

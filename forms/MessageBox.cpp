@@ -13,6 +13,8 @@ struct AutomaticAnswers {
     std::vector<std::string> shown;
 };
 
+std::size_t boxesShown = 0;
+
 AutomaticAnswers& automaticAnswers()
 {
     static AutomaticAnswers answers;
@@ -23,6 +25,7 @@ AutomaticAnswers& automaticAnswers()
 
 void MessageBox::show(const std::string& text)
 {
+    ++boxesShown;
     AutomaticAnswers& answers = automaticAnswers();
     if (answers.enabled) {
         answers.shown.push_back(text);
@@ -30,6 +33,11 @@ void MessageBox::show(const std::string& text)
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(title), displayText(text), QMessageBox::Ok);
     box.exec();
+}
+
+std::size_t MessageBox::shownCount()
+{
+    return boxesShown;
 }
 
 void MessageBox::answerAutomatically()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ public:
      * user has closed the box; while boxes are answered automatically it only records the text.
      */
     static void show(const std::string& text);
+
+    /** How many boxes the program has shown so far. */
+    static std::size_t shownCount();
 
     /** From now on, boxes open no dialog: each is recorded and answered with OK at once. */
     static void answerAutomatically();

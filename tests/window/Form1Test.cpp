@@ -326,4 +326,24 @@ TEST_F(Form1Test, TheWheelChangesTheDriveOnlyWhileTheDriveListHasTheFocus)
     EXPECT_EQ(form.dirList.path(), m_tree.path("Volume"));
 }
 
+TEST_F(Form1Test, SearchClickedWithAnUnreadableFolderHighlightedReportsItAndDoesNothingMore)
+{
+    Form1& form = start();
+    m_reader.failOn(m_tree.path("Work/Locked"), EACCES);
+    widget("dirList")->setFocus();
+    clickRow("dirList", rowOf("dirList", QStringLiteral("Locked")));
+    QTest::mouseClick(widget("cmdSearch"), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
+    // No search ran, the button is drawn released, and only the current folder is highlighted.
+    EXPECT_TRUE(results().empty());
+    EXPECT_EQ(widget<QLabel>("lblCount")->text(), QString());
+    EXPECT_FALSE(widget<QPushButton>("cmdSearch")->isDown());
+    auto* folders = widget<QAbstractItemView>("dirList");
+    EXPECT_EQ(folders->selectionModel()->selectedRows(),
+              QModelIndexList{folders->model()->index(rowOf("dirList", QStringLiteral("Work")), 0)});
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+}
+
 } // namespace
