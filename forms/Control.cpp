@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QTimer>
 
 namespace forms {
 
@@ -20,7 +19,7 @@ public:
         : QObject(parent)
     {
         qApp->installEventFilter(this);
-        QTimer::singleShot(0, this, [this] { deleteLater(); });
+        QMetaObject::invokeMethod(this, "deleteLater", Qt::QueuedConnection);
     }
 
 protected:
