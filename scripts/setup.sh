@@ -8,7 +8,7 @@ packages=(
     libgtest-dev
     clang-format clang-tidy
     xvfb xdotool x11-utils imagemagick python3
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-symbola
 )
 
 missing=()
