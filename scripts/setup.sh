@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libgtest-dev
     clang-format clang-tidy
-    xvfb xdotool x11-utils imagemagick python3
+    xvfb xdotool xclip x11-utils imagemagick python3
     fonts-dejavu-core fonts-symbola
 )
 

@@ -1,0 +1,494 @@
+#!/usr/bin/env bash
+# End-to-end test on a real X server: starts Vastro on a private Xvfb display in a folder of its
+# own and uses it the way a person does, with the mouse and the keyboard (xdotool), reading back
+# what a person sees: the box under the list (copied out with Ctrl+A Ctrl+C and read from the
+# clipboard with xclip) and the look of the window (the folder list disappears while a search runs).
+#
+#   1. a pattern typed into the pattern box and Enter search the folder; the result list then holds
+#      exactly the matching files in the walk's order (read entry by entry with the Down key);
+#   2. End in the result list moves to the last entry and the box under the list follows;
+#   3. Home moves back to the first entry;
+#   4. in a tree big enough that a search takes a while, Escape during a search stops it before
+#      its end (the count is below that of a whole search), the window stays open, and Enter then
+#      runs a new search (of the folder the stopped search was in) to its end;
+#   5. (screenshots of the whole screen after each step, OUTPUT_DIR/e2e-<step>.png);
+#   6. closing the window ends the program with exit status 0.
+#
+# Usage: everyday_e2e.sh PATH_TO_VASTRO OUTPUT_DIR
+# Needs: Xvfb (xvfb), xdotool, xclip, xwininfo (x11-utils), import (imagemagick), python3.
+set -euo pipefail
+
+readonly window_timeout=20   # seconds to wait for the window to appear
+readonly search_timeout=30   # seconds to wait for a search to end
+readonly start_timeout=3     # seconds to wait for a search to show that it has begun
+readonly read_timeout=5      # seconds to wait for the clipboard to hold the box's text
+readonly tree_timeout=60     # seconds to make the big tree
+readonly exit_timeout=10     # seconds to wait for the program to end once its window is closed
+
+step="start-up"
+faults=()
+
+note() {
+    echo "everyday_e2e: $*"
+}
+
+show_log() {
+    if [ -s "$work/vastro.log" ]; then
+        echo "---- program output ----" >&2
+        cat "$work/vastro.log" >&2
+        echo "------------------------" >&2
+    fi
+}
+
+# A fault that ends the test at once: what follows could not be checked.
+fail() {
+    echo "everyday_e2e: FAIL ($step): $*" >&2
+    for fault in "${faults[@]}"; do echo "everyday_e2e: FAIL $fault" >&2; done
+    show_log
+    exit 1
+}
+
+# A fault after which the test can go on; the test fails at its end.
+fault() {
+    echo "everyday_e2e: FAIL ($step): $*" >&2
+    faults+=("($step): $*")
+}
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 PATH_TO_VASTRO OUTPUT_DIR" >&2
+    exit 2
+fi
+
+work=""
+program=$(realpath -e -- "$1" 2>/dev/null) || fail "program '$1' does not exist"
+[ -x "$program" ] || fail "program '$program' is not executable"
+mkdir -p -- "$2" || fail "cannot create output folder '$2'"
+output_dir=$(realpath -e -- "$2")
+rm -f -- "$output_dir"/e2e-*.png
+
+# The system's tools from /usr/bin, in case the PATH puts something else under the same name first.
+pick_tool() {
+    if [ -x "/usr/bin/$1" ]; then echo "/usr/bin/$1"; else command -v "$1" || true; fi
+}
+for tool in Xvfb xdotool xclip xwininfo import timeout python3; do
+    [ -n "$(pick_tool "$tool")" ] || fail "'$tool' is not installed (Debian: xvfb xdotool xclip x11-utils imagemagick python3)"
+done
+import_tool=$(pick_tool import)
+python_tool=$(pick_tool python3)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vastro-e2e.XXXXXX") || fail "cannot create a temporary folder"
+xvfb_pid=""
+program_pid=""
+
+# shellcheck disable=SC2317  # called through the trap
+cleanup() {
+    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+        kill -KILL "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+    fi
+    # Ending the X server also ends any xclip still holding the clipboard.
+    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# --- the small tree ---------------------------------------------------------------------------
+# The walk goes down a folder's subfolders from the last to the first and lists the folder's own
+# files after theirs. Names sort with letters compared without case ("maps" before "Notes", "a.txt"
+# before "Z.txt"), which byte order would turn round; hidden names and other extensions are not found.
+top="$work/Work"
+mkdir -p "$top/maps" "$top/Notes/Old"
+touch "$top/a.txt" "$top/Z.txt" "$top/b.dat" "$top/.hidden.txt" \
+    "$top/maps/m.txt" "$top/Notes/n.txt" "$top/Notes/Old/o.txt"
+top=$(realpath -e -- "$top")
+readonly pattern='*.txt'
+small_results=("$top/Notes/Old/o.txt" "$top/Notes/n.txt" "$top/maps/m.txt" "$top/a.txt" "$top/Z.txt")
+first_result=${small_results[0]}
+last_result=${small_results[-1]}
+
+# --- looking at the window --------------------------------------------------------------------
+# A few lines of Python over Xlib read pixels of the window, and send WM_DELETE_WINDOW the way a
+# window manager does when the user closes a window (xdotool cannot send it).
+#   look.py WINDOW hash X,Y,W,H           prints a digest of that part of the window, once still
+#   look.py WINDOW wait SECONDS [--any] COND... [--ready FILE]
+#       waits until every COND holds (with --any: one of them), creating FILE once it has looked
+#       the first time; COND is flat:X,Y,W,H  notflat:X,Y,W,H  differs:X,Y,W,H:DIGEST
+#       exit status 1 on time-out (it prints what it saw), 3 when the window is gone
+#   look.py WINDOW close
+cat >"$work/look.py" <<'PY'
+import ctypes, hashlib, sys, time
+
+xlib = ctypes.CDLL("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XGetImage.restype = ctypes.c_void_p
+xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+xlib.XSetErrorHandler.argtypes = [ErrorHandler]
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+# A window that is gone answers with an error; the default handler would end this script.
+ignore_errors = ErrorHandler(lambda display, error: 0)
+xlib.XSetErrorHandler(ignore_errors)
+display = xlib.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open display")
+window = int(sys.argv[1], 0)
+
+class Gone(Exception):
+    pass
+
+def grab(x, y, w, h):
+    """The pixel rows of that part of the window, without padding bytes."""
+    pointer = xlib.XGetImage(display, window, x, y, w, h, 0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+    if not pointer:
+        raise Gone()
+    image = XImage.from_address(pointer)
+    size = image.bits_per_pixel // 8
+    rows = []
+    for row in range(h):
+        line = ctypes.string_at(image.data + row * image.bytes_per_line, w * size)
+        rows.append(b"".join(line[i:i + 3] for i in range(0, len(line), size)) if size == 4 else line)
+    xlib.XDestroyImage(pointer)
+    return rows
+
+def digest(rows):
+    return hashlib.sha1(b"".join(rows)).hexdigest()[:16]
+
+def colours(rows):
+    return len({row[i:i + 3] for row in rows for i in range(0, len(row), 3)})
+
+def holds(condition):
+    kind, _, rest = condition.partition(":")
+    box, _, wanted = rest.partition(":")
+    rows = grab(*map(int, box.split(",")))
+    if kind == "flat":
+        return colours(rows) == 1, "%s: %d colours, not one" % (box, colours(rows))
+    if kind == "notflat":
+        return colours(rows) > 1, "%s: one colour" % box
+    if kind == "differs":
+        return digest(rows) != wanted, "%s: unchanged" % box
+    sys.exit("unknown condition " + condition)
+
+command = sys.argv[2]
+try:
+    if command == "hash":
+        # Once two looks a moment apart agree, so that a repaint under way is not taken for the look.
+        box = [int(n) for n in sys.argv[3].split(",")]
+        last, deadline = digest(grab(*box)), time.monotonic() + 2
+        while True:
+            time.sleep(0.1)
+            now = digest(grab(*box))
+            if now == last or time.monotonic() > deadline:
+                break
+            last = now
+        print(now)
+    elif command == "wait":
+        deadline = time.monotonic() + float(sys.argv[3])
+        conditions = sys.argv[4:]
+        combine = all
+        if "--any" in conditions:
+            conditions.remove("--any")
+            combine = any
+        ready = None
+        if "--ready" in conditions:
+            at = conditions.index("--ready")
+            ready, conditions = conditions[at + 1], conditions[:at] + conditions[at + 2:]
+        while True:
+            seen = [holds(condition) for condition in conditions]
+            if ready:
+                open(ready, "w").close()
+                ready = None
+            if combine(ok for ok, _ in seen):
+                sys.exit(0)
+            if time.monotonic() > deadline:
+                print("; ".join(what for _, what in seen))
+                sys.exit(1)
+            time.sleep(0.01)
+    elif command == "close":
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5)]
+        class XEvent(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            sys.exit("XSendEvent failed")
+        xlib.XFlush(display)
+    else:
+        sys.exit("unknown command " + command)
+except Gone:
+    print("the window is gone")
+    sys.exit(3)
+PY
+
+# --- X server ---------------------------------------------------------------------------------
+# Xvfb picks a free display number itself and writes it to fd 3 once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+
+display_number=""
+for _ in $(seq 1 100); do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        cat "$work/xvfb.log" >&2
+        fail "Xvfb ended before it was ready"
+    fi
+    display_number=$(tr -dc '0-9' <"$work/display")
+    [ -n "$display_number" ] && break
+    sleep 0.1
+done
+[ -n "$display_number" ] || fail "Xvfb did not become ready within 10 s"
+export DISPLAY=":$display_number"
+note "Xvfb is up on display $DISPLAY"
+
+# --- the program ------------------------------------------------------------------------------
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+(
+    cd "$top" &&
+        exec env -u LC_ALL QT_QPA_PLATFORM=xcb LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$program"
+) >"$work/vastro.log" 2>&1 &
+program_pid=$!
+note "started $program (pid $program_pid) in $top"
+
+window=""
+deadline=$((SECONDS + window_timeout))
+while [ -z "$window" ]; do
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended without showing a window titled 'Vastro'"
+    [ "$SECONDS" -lt "$deadline" ] || fail "no visible window titled 'Vastro' appeared within $window_timeout s"
+    window=$(xdotool search --onlyvisible --name '^Vastro$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] || sleep 0.1
+done
+note "window $window"
+
+# --- what the test does and sees --------------------------------------------------------------
+# Places in the window's client area, in pixels (15 twips a pixel), from the window's layout.
+readonly -a pattern_box=(164 52)     # txtSearchSpec, inside Frame1
+readonly -a search_button=(384 52)   # cmdSearch; cmdStop lies on top of it during a search
+readonly -a first_row=(244 111)      # the first entry of lstFoundFiles
+readonly -a result_box=(232 265)     # Text1, the box under the list
+readonly results_area="186,106,269,143"   # lstFoundFiles inside its border
+readonly folders_area="11,123,155,120"    # dirList inside its border; hidden during a search
+readonly count_area="240,80,100,13"       # lblCount, grown to the right as numbers get longer
+
+look() {
+    "$python_tool" -I -S "$work/look.py" "$window" "$@"
+}
+
+screenshot() {
+    "$import_tool" -window root "$output_dir/e2e-$1.png" 2>/dev/null || note "could not take screenshot e2e-$1.png"
+}
+
+click() {
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 0.1
+}
+
+press() {
+    xdotool key --delay 20 "$@"
+    sleep 0.1
+}
+
+window_is_there() {
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# The text of the box under the list, as Ctrl+A Ctrl+C there copies it. The clipboard first holds
+# a marker of our own, so a copy that did not happen is not mistaken for one that did.
+read_result_box() {
+    local marker="(nothing was copied)" text="" deadline
+    printf '%s' "$marker" | xclip -selection clipboard -i >/dev/null 2>&1
+    click "${result_box[@]}"
+    press ctrl+a ctrl+c
+    deadline=$((SECONDS + read_timeout))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || text=$marker
+        [ "$text" != "$marker" ] && break
+        sleep 0.1
+    done
+    printf '%s' "$text"
+}
+
+# The entry the box under the list shows after a click on the first result and the given keys.
+entry_after() {
+    click "${first_row[@]}"
+    [ $# -eq 0 ] || press "$@"
+    read_result_box
+}
+
+down_keys() {
+    local keys=() i
+    for ((i = 0; i < $1; i++)); do keys+=(Down); done
+    printf '%s\n' "${keys[@]}"
+}
+
+# Runs xdotool with the arguments given after "--" while a watcher, which looks from before the
+# key or click is sent, waits for any of the conditions before "--" to hold, so that even a
+# search too short to be seen by eye is noticed. Returns 0 when one held within start_timeout;
+# sets "seen" to what the watcher saw.
+watch_while() {
+    local conditions=() status=0 watcher deadline
+    while [ "$1" != "--" ]; do
+        conditions+=("$1")
+        shift
+    done
+    shift
+    rm -f "$work/watching"
+    look wait "$start_timeout" --any "${conditions[@]}" --ready "$work/watching" >"$work/seen" &
+    watcher=$!
+    deadline=$((SECONDS + 5))
+    while [ ! -e "$work/watching" ] && kill -0 "$watcher" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.02
+    done
+    xdotool "$@"
+    wait "$watcher" || status=$?
+    seen=$(cat "$work/seen")
+    [ "$status" -ne 3 ] || fail "the window is gone after xdotool $*"
+    return "$status"
+}
+
+# Starts a search the way a person does: a click into the pattern box, then Enter. A search shows
+# by the folder list going away or the result list changing. Should Enter not start one, the fault
+# is noted and Search is clicked instead, so that the later steps can still be checked.
+search_with_enter() {
+    local results_before
+    click "${pattern_box[@]}"
+    results_before=$(look hash "$results_area")
+    local signs=("flat:$folders_area" "differs:$results_area:$results_before")
+    if ! watch_while "${signs[@]}" -- key Return; then
+        fault "Enter in the pattern box did not start $1: after $start_timeout s the folder list still showed and the result list had not changed ($seen); clicking Search instead"
+        watch_while "${signs[@]}" -- mousemove --window "$window" "${search_button[@]}" click 1 ||
+            fail "clicking Search did not start $1 either ($seen)"
+    fi
+}
+
+# Waits until a search has ended: the folder list is back.
+wait_until_idle() {
+    local status=0
+    seen=$(look wait "$search_timeout" "notflat:$folders_area") || status=$?
+    [ "$status" -ne 3 ] || fail "the window is gone while the end of a search was awaited"
+    [ "$status" -eq 0 ] || fail "the search had not ended after $search_timeout s (the folder list was still away: $seen)"
+    sleep 0.3 # the last rows and the count reach the window
+}
+
+# --- 1. a pattern and Enter -------------------------------------------------------------------
+step="step 1, a pattern and Enter"
+click "${pattern_box[@]}"
+press ctrl+a
+xdotool type --delay 20 "$pattern"
+sleep 0.1
+search_with_enter "a search"
+wait_until_idle
+screenshot 1-search
+# The list read entry by entry: one more Down than there are entries stays on the last one, so
+# an entry too many shows too.
+for ((i = 0; i <= ${#small_results[@]}; i++)); do
+    expected=${small_results[i]:-$last_result}
+    # shellcheck disable=SC2046  # one key per word
+    seen=$(entry_after $(down_keys "$i"))
+    [ "$seen" = "$expected" ] ||
+        fault "after a click on the first result and $i x Down, the box under the list shows '$seen', expected '$expected'"
+done
+note "$step: done"
+
+# --- 2. End -----------------------------------------------------------------------------------
+step="step 2, End in the result list"
+seen=$(entry_after End)
+[ "$seen" = "$last_result" ] || fault "the box under the list shows '$seen', expected the last result '$last_result'"
+screenshot 2-end
+note "$step: done"
+
+# --- 3. Home ----------------------------------------------------------------------------------
+step="step 3, Home in the result list"
+seen=$(entry_after Down Down Home)
+[ "$seen" = "$first_result" ] || fault "the box under the list shows '$seen', expected the first result '$first_result'"
+screenshot 3-home
+note "$step: done"
+
+# --- 4. Escape during a long search -----------------------------------------------------------
+step="step 4, a search of a big tree"
+# Tens of thousands of folders: a folder entered costs the walk far more than a file listed.
+start_time=$SECONDS
+# shellcheck disable=SC2016  # expanded by the inner shell
+timeout "$tree_timeout" bash -c '
+    cd "$1" && mkdir Bulk && cd Bulk &&
+        mkdir -p d{000..299}/e{000..099} &&
+        printf "%s\0" d{000..299}/e{000..099}/f.txt | xargs -0 touch' make-tree "$top" ||
+    fail "could not make the big tree within $tree_timeout s"
+note "made the big tree in $((SECONDS - start_time)) s"
+# A whole search first, for the count it ends with.
+search_with_enter "a search of the big tree"
+wait_until_idle
+whole_count=$(look hash "$count_area")
+screenshot 4-whole-search
+note "$step: done"
+
+step="step 4, Escape during a search"
+search_with_enter "a search to stop"
+xdotool key Escape
+screenshot 4-escape
+wait_until_idle
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended after Escape"
+window_is_there || fail "Escape closed the window"
+screenshot 4-stopped
+stopped_count=$(look hash "$count_area")
+[ "$stopped_count" != "$whole_count" ] ||
+    fault "Escape did not stop the search: the count after it looks the same as after the whole search (see e2e-4-stopped.png)"
+note "$step: done"
+
+step="step 4, a new search after Escape"
+search_with_enter "a new search after Escape"
+wait_until_idle
+window_is_there || fail "the window is gone after the new search"
+screenshot 4-searched-again
+seen=$(entry_after)
+[[ "$seen" == "$top"/*.txt ]] || fault "after the new search the first result is '$seen', expected a file below '$top'"
+note "$step: done"
+
+# --- 6. closing -------------------------------------------------------------------------------
+step="step 6, closing the window"
+look close || fail "could not send WM_DELETE_WINDOW to window $window"
+deadline=$((SECONDS + exit_timeout))
+while kill -0 "$program_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the program was still running $exit_timeout s after its window was closed"
+    sleep 0.1
+done
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with exit status $status after its window was closed"
+note "$step: done"
+
+if [ ${#faults[@]} -gt 0 ]; then
+    echo "everyday_e2e: ${#faults[@]} check(s) failed:" >&2
+    for fault in "${faults[@]}"; do echo "everyday_e2e: FAIL $fault" >&2; done
+    show_log
+    exit 1
+fi
+note "PASS (screenshots: $output_dir/e2e-*.png)"
