@@ -5,7 +5,11 @@
 
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace fslists {
 
@@ -17,7 +21,7 @@ DirListBox::DirListBox(QWidget* container, FolderReader& reader, DriveTable& dri
     , m_rows(new FolderRowModel(m_view))
 {
     m_view->setModel(m_rows);
-    m_view->setItemDelegate(new FolderRowDelegate(m_view));
+    m_view->setItemDelegate(new FolderRowDelegate(*m_rows, m_view));
     m_view->setUniformItemSizes(true);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -27,7 +31,7 @@ DirListBox::DirListBox(QWidget* container, FolderReader& reader, DriveTable& dri
                     setListIndex(current.row() - m_list.ancestorCount());
                 }
             });
-    connect(m_view, &QAbstractItemView::doubleClicked, this, &DirListBox::openHighlighted);
+    m_view->viewport()->installEventFilter(this);
     scheduleSync();
 }
 
@@ -86,7 +90,8 @@ void DirListBox::refresh()
 
 void DirListBox::syncWidget()
 {
-    if (m_rowsStale) {
+    const bool refilled = m_rowsStale;
+    if (refilled) {
         m_rowsStale = false;
         m_rows->show(m_list);
     }
@@ -94,11 +99,39 @@ void DirListBox::syncWidget()
     const QModelIndex highlighted = m_rows->index(m_list.ancestorCount() + m_list.listIndex());
     m_view->setCurrentIndex(highlighted);
     m_view->selectionModel()->select(highlighted, QItemSelectionModel::ClearAndSelect);
+    if (refilled) {
+        revealCurrentFolder();
+    }
     m_view->scrollTo(highlighted);
+}
+
+void DirListBox::revealCurrentFolder()
+{
+    const QModelIndex current = m_rows->currentFolder();
+    m_view->scrollTo(current);
+    // A list that runs top to bottom never scrolls sideways to a row, and deep down the tree the
+    // indentation puts the row right of the view: bring in its icon and name, their start first.
+    const QRect row = m_view->visualRect(current);
+    const int start = row.left() + FolderRowDelegate::indentOf(current);
+    const int end = row.left() + m_view->sizeHintForIndex(current).width();
+    const int shift = std::min(start, std::max(0, end - m_view->viewport()->width()));
+    m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->value() + shift);
 }
 
 bool DirListBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressedRow = m_view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonDblClick && m_pressedRow.isValid() && !m_rowsStale) {
+            // Highlighting the row of the first click may have scrolled another row under the
+            // pointer: the double click opens the folder the user saw there and clicked first. Rows
+            // still shown for a folder since left would name the wrong entry, so those are skipped.
+            setListIndex(m_pressedRow.row() - m_list.ancestorCount());
+            openHighlighted();
+            return true;
+        }
+    }
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

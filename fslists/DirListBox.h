@@ -3,6 +3,8 @@
 #include "FolderList.h"
 #include "forms/Control.h"
 
+#include <QPersistentModelIndex>
+
 #include <string>
 #include <string_view>
 
@@ -15,8 +17,9 @@ class FolderRowModel;
 /**
  * The folder list: the current folder's ancestors from the root down, indented, with open-folder
  * icons and the current one highlighted, then its subfolders with closed-folder icons. A click or
- * the arrow keys highlight an entry; a double click or Enter opens it. Change follows every change
- * of the current folder, before the write that made it returns.
+ * the arrow keys highlight an entry; a double click or Enter opens it, a double click the entry its
+ * first click was on. Change follows every change of the current folder, before the write that made
+ * it returns; the list then shows the new rows with the current folder's row scrolled into view.
  */
 class DirListBox : public forms::Control {
     Q_OBJECT
@@ -64,10 +67,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void revealCurrentFolder();
+
     FolderList m_list;
     QListView* m_view;
     FolderRowModel* m_rows;
     bool m_rowsStale = true;
+    // The row under the pointer at the last press, before the highlight it made scrolled the list.
+    QPersistentModelIndex m_pressedRow;
     forms::EventHandler m_change;
 };
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace fslists {
 
 namespace {
@@ -30,10 +32,16 @@ void FolderRowModel::show(const FolderList& list)
     for (const std::string& ancestor : list.ancestors()) {
         m_rows.push_back(Row{forms::displayText(std::string(lastComponent(ancestor))), level++, true});
     }
+    m_currentRow = static_cast<int>(m_rows.size()) - 1;
     for (const std::string& name : list.subfolderNames()) {
         m_rows.push_back(Row{forms::displayText(name), level, false});
     }
     endResetModel();
+}
+
+QModelIndex FolderRowModel::currentFolder() const
+{
+    return m_currentRow >= 0 ? index(m_currentRow) : QModelIndex();
 }
 
 int FolderRowModel::rowCount(const QModelIndex& parent) const
@@ -59,20 +67,41 @@ QVariant FolderRowModel::data(const QModelIndex& index, int role) const
     }
 }
 
+FolderRowDelegate::FolderRowDelegate(const FolderRowModel& rows, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_rows(rows)
+{
+}
+
+int FolderRowDelegate::indentOf(const QModelIndex& index)
+{
+    return indentPerLevel * index.data(FolderRowModel::levelRole).toInt();
+}
+
 void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const
 {
     QStyleOptionViewItem indented = option;
-    indented.rect.setLeft(option.rect.left() +
-                          indentPerLevel * index.data(FolderRowModel::levelRole).toInt());
+    indented.rect.setLeft(option.rect.left() + indentOf(index));
     QStyledItemDelegate::paint(painter, indented, index);
 }
 
 QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // A list view with uniform item sizes measures one row for all: were that row narrower than the
+    // current folder's, indented deep down the tree, the list could not scroll far enough to show it.
+    const QSize own = indentedSize(option, index);
+    const QModelIndex current = m_rows.currentFolder();
+    if (!current.isValid() || current == index) {
+        return own;
+    }
+    return {std::max(own.width(), indentedSize(option, current).width()), own.height()};
+}
+
+QSize FolderRowDelegate::indentedSize(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
     const QSize natural = QStyledItemDelegate::sizeHint(option, index);
-    return {natural.width() + indentPerLevel * index.data(FolderRowModel::levelRole).toInt(),
-            natural.height()};
+    return {natural.width() + indentOf(index), natural.height()};
 }
 
 } // namespace fslists

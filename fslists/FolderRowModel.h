@@ -21,6 +21,8 @@ public:
 
     /** Takes the rows of list: its ancestors from the root down, then its subfolders. */
     void show(const FolderList& list);
+    /** The row of the current folder of the list last shown; invalid before the first. */
+    QModelIndex currentFolder() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -32,18 +34,30 @@ private:
         bool open = false;
     };
     std::vector<Row> m_rows;
+    int m_currentRow = -1;
     QIcon m_openIcon;
     QIcon m_closedIcon;
 };
 
-/** Paints a folder row indented by its level. */
+/**
+ * Paints a row of rows indented by its level, and sizes each row at least as wide as the current
+ * folder's row, so that a view taking one row's size for all can scroll that row into view.
+ */
 class FolderRowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    FolderRowDelegate(const FolderRowModel& rows, QObject* parent);
+
+    /** How far right of its row's left edge a row's icon and name begin, in pixels. */
+    static int indentOf(const QModelIndex& index);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QSize indentedSize(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    const FolderRowModel& m_rows;
 };
 
 } // namespace fslists
