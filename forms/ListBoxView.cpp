@@ -1,6 +1,5 @@
 #include "ListBoxView.h"
 
-#include "FocusFrame.h"
 #include "PathElision.h"
 
 #include <QApplication>
@@ -34,7 +33,7 @@ public:
 } // namespace
 
 ListBoxView::ListBoxView(QWidget* parent)
-    : QTableView(parent)
+    : FocusFramed<QTableView>(parent)
 {
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -51,15 +50,6 @@ ListBoxView::ListBoxView(QWidget* parent)
     setItemDelegate(new PathRowDelegate(this));
 }
 
-bool ListBoxView::event(QEvent* event)
-{
-    const bool handled = QTableView::event(event);
-    if (event->type() == QEvent::Paint && hasFocus()) {
-        paintFocusFrame(*this);
-    }
-    return handled;
-}
-
 QModelIndex ListBoxView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     // A table's Home and End go along the row; a list's go to its first and last entry.
@@ -68,18 +58,6 @@ QModelIndex ListBoxView::moveCursor(CursorAction cursorAction, Qt::KeyboardModif
         return rows == 0 ? QModelIndex() : model()->index(cursorAction == MoveHome ? 0 : rows - 1, 0);
     }
     return QTableView::moveCursor(cursorAction, modifiers);
-}
-
-void ListBoxView::focusInEvent(QFocusEvent* event)
-{
-    QTableView::focusInEvent(event);
-    update();
-}
-
-void ListBoxView::focusOutEvent(QFocusEvent* event)
-{
-    QTableView::focusOutEvent(event);
-    update();
 }
 
 } // namespace forms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FocusFrame.h"
+
 #include <QTableView>
 
 namespace forms {
@@ -10,17 +12,14 @@ namespace forms {
  * first and the last entry; a row too long for the list is elided in its middle, keeping the
  * file name whole where it fits; the list shows a focus frame while it has the keyboard focus.
  */
-class ListBoxView : public QTableView {
+class ListBoxView : public FocusFramed<QTableView> {
     Q_OBJECT
 
 public:
     explicit ListBoxView(QWidget* parent);
 
 protected:
-    bool event(QEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 };
 
 } // namespace forms
