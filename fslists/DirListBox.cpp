@@ -2,6 +2,7 @@
 
 #include "FolderRowModel.h"
 #include "forms/ErrorRule.h"
+#include "forms/FocusFrame.h"
 
 #include <QKeyEvent>
 #include <QListView>
@@ -15,7 +16,7 @@ namespace fslists {
 
 DirListBox::DirListBox(QWidget* container, FolderReader& reader, DriveTable& drives,
                        const std::string& startPath)
-    : forms::Control(new QListView(container))
+    : forms::Control(new forms::FocusFramed<QListView>(container))
     , m_list(reader, drives, startPath)
     , m_view(static_cast<QListView*>(widget()))
     , m_rows(new FolderRowModel(m_view))

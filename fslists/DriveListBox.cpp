@@ -53,7 +53,7 @@ void DriveListBox::fillItems()
     const QSignalBlocker blocker(m_combo);
     m_combo->clear();
     for (int i = 0; i < m_drives.count(); ++i) {
-        m_combo->addItem(forms::displayText(m_drives.drive(i).shownName));
+        m_combo->addItem(forms::visibleText(m_drives.drive(i).shownName));
     }
     m_combo->setCurrentIndex(m_selected);
 }

@@ -30,11 +30,11 @@ void FolderRowModel::show(const FolderList& list)
     m_rows.clear();
     int level = 0;
     for (const std::string& ancestor : list.ancestors()) {
-        m_rows.push_back(Row{forms::displayText(std::string(lastComponent(ancestor))), level++, true});
+        m_rows.push_back(Row{forms::visibleText(std::string(lastComponent(ancestor))), level++, true});
     }
     m_currentRow = static_cast<int>(m_rows.size()) - 1;
     for (const std::string& name : list.subfolderNames()) {
-        m_rows.push_back(Row{forms::displayText(name), level, false});
+        m_rows.push_back(Row{forms::visibleText(name), level, false});
     }
     endResetModel();
 }

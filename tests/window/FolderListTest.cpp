@@ -1,4 +1,5 @@
 #include "FormTest.h"
+#include "forms/MessageBox.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -124,6 +126,47 @@ TEST_F(FolderListTest, TheCurrentFolderIsInViewAfterEachChangeOfFolder)
     clickSearch();
     ASSERT_EQ(results().size(), 8U);
     expectCurrentFolderInView("after a search, which walked down and back");
+}
+
+TEST_F(FolderListTest, TheFolderListShowsAFocusFrameWhileItHasTheFocus)
+{
+    start();
+    const QColor highlight = folders()->palette().color(QPalette::Highlight);
+    const auto frameColour = [&] {
+        return folders()->grab().toImage().pixelColor(0, folders()->height() / 2);
+    };
+    folders()->setFocus();
+    pump();
+    EXPECT_EQ(frameColour(), highlight);
+    widget("Text1")->setFocus();
+    pump();
+    EXPECT_NE(frameColour(), highlight);
+}
+
+TEST_F(FolderListTest, AControlCharacterInAFolderNameShowsAsASymbol)
+{
+    m_tree.folder("Work/new\nline");
+    start();
+    EXPECT_EQ(
+        folders()->model()->index(rowOf("dirList", QStringLiteral("new\u240Aline")), 0).data().toString(),
+        QStringLiteral("new\u240Aline"));
+}
+
+TEST_F(FolderListTest, ADoubleClickOnAFolderThatCannotBeOpenedLeavesOnlyTheCurrentFolderHighlighted)
+{
+    m_tree.folder("Work/Locked");
+    m_reader.failOn(m_tree.path("Work/Locked"), EACCES);
+    Form1& form = start();
+    const QRect locked =
+        folders()->visualRect(folders()->model()->index(rowOf("dirList", QStringLiteral("Locked")), 0));
+    QTest::mouseClick(folders()->viewport(), Qt::LeftButton, {}, locked.center());
+    QTest::mouseDClick(folders()->viewport(), Qt::LeftButton, {}, locked.center());
+    pump();
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
+    EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    EXPECT_EQ(folders()->selectionModel()->selectedRows(),
+              QModelIndexList{folders()->model()->index(rowOf("dirList", QStringLiteral("Work")), 0)});
 }
 
 } // namespace
