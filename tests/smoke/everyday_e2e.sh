@@ -12,7 +12,10 @@
 #      its end (the count is below that of a whole search), the window stays open, and Enter then
 #      runs a new search (of the folder the stopped search was in) to its end;
 #   5. (screenshots of the whole screen after each step, OUTPUT_DIR/e2e-<step>.png);
-#   6. closing the window ends the program with exit status 0.
+#   6. closing the window ends the program with exit status 0;
+#   7. started deep down, the folder list shows the current folder, and after a search there the
+#      rows and the status label elide long paths keeping the name, a newline in a name shows as a
+#      symbol, and the box under the list holds the whole path (screenshots e2e-7-*.png).
 #
 # Usage: everyday_e2e.sh PATH_TO_VASTRO OUTPUT_DIR
 # Needs: Xvfb (xvfb), xdotool, xclip, xwininfo (x11-utils), import (imagemagick), python3.
@@ -270,22 +273,26 @@ note "Xvfb is up on display $DISPLAY"
 # --- the program ------------------------------------------------------------------------------
 mkdir -p "$work/runtime"
 chmod 700 "$work/runtime"
-(
-    cd "$top" &&
-        exec env -u LC_ALL QT_QPA_PLATFORM=xcb LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$program"
-) >"$work/vastro.log" 2>&1 &
-program_pid=$!
-note "started $program (pid $program_pid) in $top"
+# Starts the program in a folder and waits for its window.
+start_program() {
+    (
+        cd "$1" &&
+            exec env -u LC_ALL QT_QPA_PLATFORM=xcb LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$program"
+    ) >"$work/vastro.log" 2>&1 &
+    program_pid=$!
+    note "started $program (pid $program_pid) in $1"
 
-window=""
-deadline=$((SECONDS + window_timeout))
-while [ -z "$window" ]; do
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended without showing a window titled 'Vastro'"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no visible window titled 'Vastro' appeared within $window_timeout s"
-    window=$(xdotool search --onlyvisible --name '^Vastro$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] || sleep 0.1
-done
-note "window $window"
+    window=""
+    local deadline=$((SECONDS + window_timeout))
+    while [ -z "$window" ]; do
+        kill -0 "$program_pid" 2>/dev/null || fail "the program ended without showing a window titled 'Vastro'"
+        [ "$SECONDS" -lt "$deadline" ] || fail "no visible window titled 'Vastro' appeared within $window_timeout s"
+        window=$(xdotool search --onlyvisible --name '^Vastro$' 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] || sleep 0.1
+    done
+    note "window $window"
+}
+start_program "$top"
 
 # --- what the test does and sees --------------------------------------------------------------
 # Places in the window's client area, in pixels (15 twips a pixel), from the window's layout.
@@ -472,17 +479,48 @@ seen=$(entry_after)
 note "$step: done"
 
 # --- 6. closing -------------------------------------------------------------------------------
+# Closes the window as a window manager does and checks that the program ends with status 0.
+close_program() {
+    look close || fail "could not send WM_DELETE_WINDOW to window $window"
+    local deadline=$((SECONDS + exit_timeout)) status=0
+    while kill -0 "$program_pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the program was still running $exit_timeout s after its window was closed"
+        sleep 0.1
+    done
+    wait "$program_pid" || status=$?
+    program_pid=""
+    [ "$status" -eq 0 ] || fail "the program ended with exit status $status after its window was closed"
+}
 step="step 6, closing the window"
-look close || fail "could not send WM_DELETE_WINDOW to window $window"
-deadline=$((SECONDS + exit_timeout))
-while kill -0 "$program_pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the program was still running $exit_timeout s after its window was closed"
-    sleep 0.1
-done
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-[ "$status" -eq 0 ] || fail "the program ended with exit status $status after its window was closed"
+close_program
+note "$step: done"
+
+# --- 7. long names ----------------------------------------------------------------------------
+# Started deep down, the folder list shows the current folder; the status label and the rows elide
+# a long path in its middle and keep the name; a control character in a name shows as a symbol;
+# the box under the list holds the whole path. The screenshots are for a person to look at.
+step="step 7, long names deep down"
+deep="$work/Long"
+for ((level = 0; level < 30; level++)); do deep+="/folder$level"; done
+mkdir -p "$deep"
+touch "$deep/report-final.txt" "$deep/new"$'\n'"line.txt"
+deep=$(realpath -e -- "$deep")
+# One folder up, so that the walk goes down into the deep folder and back, which the label shows.
+start_program "${deep%/*}"
+sleep 0.5
+screenshot 7-deep-folder-list
+click "${pattern_box[@]}"
+press ctrl+a
+xdotool type --delay 20 '*.*'
+search_with_enter "a search deep down"
+wait_until_idle
+xdotool mousemove --window "$window" 300 275
+sleep 0.3
+screenshot 7-long-rows-and-status
+seen=$(entry_after Down)
+[ "$seen" = "$deep/report-final.txt" ] ||
+    fault "the box under the list shows '$seen', expected the whole path '$deep/report-final.txt'"
+close_program
 note "$step: done"
 
 if [ ${#faults[@]} -gt 0 ]; then
