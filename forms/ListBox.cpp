@@ -6,7 +6,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 
 #include <new>
 
@@ -31,7 +31,11 @@ ListBox::ListBox(QWidget* container)
     m_view->viewport()->installEventFilter(this);
     connect(
         m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex& current) { highlightFromView(current.isValid() ? current.row() : -1); });
+        [this](const QModelIndex& current) {
+            if (!m_syncing) {
+                highlightFromView(current.isValid() ? current.row() : -1);
+            }
+        });
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& clicked) {
         // A click on the entry that was already highlighted changes nothing, yet it is a click.
         if (clicked.row() == m_indexBeforePress) {
@@ -100,7 +104,9 @@ void ListBox::highlightFromView(int row)
 void ListBox::syncWidget()
 {
     m_model->announceAppended();
-    const QSignalBlocker blocker(m_view->selectionModel());
+    // The view hears of the new highlight, so that it repaints both rows; the list does not take
+    // it back as the user's.
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
     if (m_listIndex < 0) {
         m_view->clearSelection();
         m_view->setCurrentIndex(QModelIndex());

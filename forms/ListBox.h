@@ -61,6 +61,7 @@ private:
     std::size_t m_capacity = defaultCapacity;
     int m_listIndex = -1;
     int m_indexBeforePress = -1;
+    bool m_syncing = false;
     EventHandler m_click;
 };
 

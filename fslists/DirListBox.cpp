@@ -8,7 +8,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ DirListBox::DirListBox(QWidget* container, FolderReader& reader, DriveTable& dri
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) {
+                if (current.isValid() && !m_syncing) {
                     setListIndex(current.row() - m_list.ancestorCount());
                 }
             });
@@ -96,7 +96,9 @@ void DirListBox::syncWidget()
         m_rowsStale = false;
         m_rows->show(m_list);
     }
-    const QSignalBlocker blocker(m_view->selectionModel());
+    // The view hears of the new highlight, so that it repaints both rows; the list does not take
+    // it back as the user's.
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
     const QModelIndex highlighted = m_rows->index(m_list.ancestorCount() + m_list.listIndex());
     m_view->setCurrentIndex(highlighted);
     m_view->selectionModel()->select(highlighted, QItemSelectionModel::ClearAndSelect);

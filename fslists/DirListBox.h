@@ -73,6 +73,7 @@ private:
     QListView* m_view;
     FolderRowModel* m_rows;
     bool m_rowsStale = true;
+    bool m_syncing = false;
     // The row under the pointer at the last press, before the highlight it made scrolled the list.
     QPersistentModelIndex m_pressedRow;
     forms::EventHandler m_change;

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QRegion>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,19 @@
 #include <string>
 
 namespace {
+
+// Collects the parts of a widget painted from now on.
+struct PaintedRegion : QObject {
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    QRegion region;
+};
 
 class FolderListTest : public testing_support::FormTest {
 protected:
@@ -160,8 +175,15 @@ TEST_F(FolderListTest, ADoubleClickOnAFolderThatCannotBeOpenedLeavesOnlyTheCurre
     const QRect locked =
         folders()->visualRect(folders()->model()->index(rowOf("dirList", QStringLiteral("Locked")), 0));
     QTest::mouseClick(folders()->viewport(), Qt::LeftButton, {}, locked.center());
+    pump();
+    // What is painted after the double click: the row left highlighted must be painted again.
+    PaintedRegion painted(folders()->viewport());
     QTest::mouseDClick(folders()->viewport(), Qt::LeftButton, {}, locked.center());
     pump();
+    // Repaints come when the window asks for them, a few milliseconds on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.region.contains(locked); }, 1000))
+        << "the row of the folder that could not be opened is never painted again, so it still shows "
+           "highlighted";
     EXPECT_EQ(forms::MessageBox::takeShown(),
               std::vector<std::string>{"Permission denied: " + m_tree.path("Work/Locked")});
     EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
