@@ -29,13 +29,12 @@ ListBox::ListBox(QWidget* container)
     m_view->setModel(m_model);
     fitRowsToFont(m_view);
     m_view->viewport()->installEventFilter(this);
-    connect(
-        m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex& current) {
-            if (!m_syncing) {
-                highlightFromView(current.isValid() ? current.row() : -1);
-            }
-        });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_syncing) {
+                    highlightFromView(current.isValid() ? current.row() : -1);
+                }
+            });
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& clicked) {
         // A click on the entry that was already highlighted changes nothing, yet it is a click.
         if (clicked.row() == m_indexBeforePress) {

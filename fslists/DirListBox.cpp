@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
 #include <algorithm>
 
