@@ -11,18 +11,26 @@ namespace forms {
 
 namespace {
 
-// Drops the next mouse press and its release anywhere in the program, then goes away as soon as the
-// event loop runs again, whether or not they came.
+// Drops the next mouse press and its release anywhere in the program, and stops as soon as the event
+// loop runs again (in a walk's yield too), whether or not they came.
 class PressDropper : public QObject {
 public:
     explicit PressDropper(QObject* parent)
         : QObject(parent)
     {
         qApp->installEventFilter(this);
-        QMetaObject::invokeMethod(this, "deleteLater", Qt::QueuedConnection);
+        m_timer = startTimer(0);
     }
 
 protected:
+    void timerEvent(QTimerEvent* /*event*/) override
+    {
+        // Deleting waits for the outermost event loop, so the filter goes at once.
+        qApp->removeEventFilter(this);
+        killTimer(m_timer);
+        deleteLater();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
@@ -37,6 +45,7 @@ protected:
     }
 
 private:
+    int m_timer = 0;
     bool m_pressDropped = false;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace forms {
 
 Label::Label(QWidget* container)
@@ -32,9 +34,12 @@ void Label::syncWidget()
         const int room = container->width() - 2 * m_label->x() - 2 * m_label->margin();
         m_label->setText(elidePath(whole, m_label->fontMetrics(), room));
         m_label->setToolTip(whole);
-    } else {
-        m_label->setText(whole);
+        m_label->adjustSize();
+        // The label's own size may run a pixel past the width of its text.
+        m_label->resize(std::min(m_label->width(), room), m_label->height());
+        return;
     }
+    m_label->setText(whole);
     m_label->adjustSize();
 }
 

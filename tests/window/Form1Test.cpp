@@ -344,6 +344,9 @@ TEST_F(Form1Test, SearchClickedWithAnUnreadableFolderHighlightedReportsItAndDoes
     EXPECT_EQ(folders->selectionModel()->selectedRows(),
               QModelIndexList{folders->model()->index(rowOf("dirList", QStringLiteral("Work")), 0)});
     EXPECT_EQ(form.dirList.path(), m_tree.path("Work"));
+    // Only that one press went: the next click, in the same turn of the event loop, is taken.
+    QTest::mouseClick(widget("chkHidden"), Qt::LeftButton, {}, QPoint(4, 8));
+    EXPECT_EQ(form.chkHidden.value(), 1);
 }
 
 } // namespace
