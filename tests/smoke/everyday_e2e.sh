@@ -251,24 +251,9 @@ except Gone:
 PY
 
 # --- X server ---------------------------------------------------------------------------------
-# Xvfb picks a free display number itself and writes it to fd 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-
-display_number=""
-for _ in $(seq 1 100); do
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        cat "$work/xvfb.log" >&2
-        fail "Xvfb ended before it was ready"
-    fi
-    display_number=$(tr -dc '0-9' <"$work/display")
-    [ -n "$display_number" ] && break
-    sleep 0.1
-done
-[ -n "$display_number" ] || fail "Xvfb did not become ready within 10 s"
-export DISPLAY=":$display_number"
-note "Xvfb is up on display $DISPLAY"
+# shellcheck source=start_xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/start_xvfb.sh"
+start_xvfb
 
 # --- the program ------------------------------------------------------------------------------
 mkdir -p "$work/runtime"
