@@ -69,10 +69,8 @@ mkdir -p -- "$2" || fail "cannot create output folder '$2'"
 output_dir=$(realpath -e -- "$2")
 rm -f -- "$output_dir"/e2e-*.png
 
-# The system's tools from /usr/bin, in case the PATH puts something else under the same name first.
-pick_tool() {
-    if [ -x "/usr/bin/$1" ]; then echo "/usr/bin/$1"; else command -v "$1" || true; fi
-}
+# shellcheck source=real_x.sh
+source "$(dirname "${BASH_SOURCE[0]}")/real_x.sh"
 for tool in Xvfb xdotool xclip xwininfo import timeout python3; do
     [ -n "$(pick_tool "$tool")" ] || fail "'$tool' is not installed (Debian: xvfb xdotool xclip x11-utils imagemagick python3)"
 done
@@ -251,8 +249,6 @@ except Gone:
 PY
 
 # --- X server ---------------------------------------------------------------------------------
-# shellcheck source=start_xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/start_xvfb.sh"
 start_xvfb
 
 # --- the program ------------------------------------------------------------------------------

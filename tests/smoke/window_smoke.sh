@@ -42,10 +42,8 @@ output_dir=$(realpath -e -- "$2")
 screenshot="$output_dir/window.png"
 rm -f -- "$screenshot"
 
-# ImageMagick from /usr/bin, in case /usr/local/bin holds something else under the same name.
-pick_tool() {
-    if [ -x "/usr/bin/$1" ]; then echo "/usr/bin/$1"; else command -v "$1"; fi
-}
+# shellcheck source=real_x.sh
+source "$(dirname "${BASH_SOURCE[0]}")/real_x.sh"
 for tool in Xvfb xdotool xwininfo import identify timeout python3; do
     [ -n "$(pick_tool "$tool")" ] || fail "'$tool' is not installed (Debian: xvfb xdotool x11-utils imagemagick python3)"
 done
@@ -73,8 +71,6 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 # --- X server -------------------------------------------------------------------------------
-# shellcheck source=start_xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/start_xvfb.sh"
 start_xvfb
 
 # --- the program ------------------------------------------------------------------------------

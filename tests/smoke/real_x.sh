@@ -1,5 +1,11 @@
-# Sourced by the tests on a real X server. start_xvfb starts a private Xvfb, sets xvfb_pid and
-# exports DISPLAY; it uses the caller's $work folder and its fail and note functions.
+# Sourced by the tests on a real X server, after they define their fail and note functions.
+
+# The system's tools from /usr/bin, in case the PATH puts something else under the same name first.
+pick_tool() {
+    if [ -x "/usr/bin/$1" ]; then echo "/usr/bin/$1"; else command -v "$1" || true; fi
+}
+
+# Starts a private Xvfb in the caller's $work folder, sets xvfb_pid and exports DISPLAY.
 start_xvfb() {
     # Xvfb picks a free display number itself and writes it to fd 3 once it accepts connections.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
