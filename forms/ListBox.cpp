@@ -6,8 +6,10 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <new>
 
 namespace forms {
@@ -41,6 +43,7 @@ ListBox::ListBox(QWidget* container)
             raise(m_click);
         }
     });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { raise(m_dblClick); });
     scheduleSync();
 }
 
@@ -93,6 +96,36 @@ std::string ListBox::text() const
     return m_listIndex < 0 ? std::string() : list(m_listIndex);
 }
 
+void ListBox::setMultiSelect(MultiSelect mode)
+{
+    m_view->setSelectionMode(mode == MultiSelect::Extended ? QAbstractItemView::ExtendedSelection
+                                                           : QAbstractItemView::SingleSelection);
+}
+
+std::vector<int> ListBox::selectedIndexes() const
+{
+    // The view keeps the user's selection as ranges of rows; Ctrl+A over millions of rows is one range.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_view->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void ListBox::setMenuHandler(std::function<void(const QPoint& screenPosition)> handler)
+{
+    m_view->setMenuHandler(std::move(handler));
+}
+
+void ListBox::setDragData(std::function<std::unique_ptr<QMimeData>()> dragData)
+{
+    m_view->setDragData(std::move(dragData));
+}
+
 void ListBox::highlightFromView(int row)
 {
     if (row >= 0 && row < listCount()) {
@@ -107,12 +140,16 @@ void ListBox::syncWidget()
     // it back as the user's.
     const QScopedValueRollback<bool> syncing(m_syncing, true);
     if (m_listIndex < 0) {
+        // Setting no current row also keeps the view from making the first row current on focus.
         m_view->clearSelection();
         m_view->setCurrentIndex(QModelIndex());
-    } else {
-        const QModelIndex highlighted = m_model->index(m_listIndex);
-        m_view->setCurrentIndex(highlighted);
-        m_view->selectionModel()->select(highlighted, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    // Only a highlight the program set differs from the view's current row; the user's selection
+    // around a highlight of the user's own stays as it is.
+    if (m_view->currentIndex().row() != m_listIndex) {
+        m_view->selectionModel()->setCurrentIndex(
+            m_model->index(m_listIndex), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
 

@@ -3,19 +3,30 @@
 #include "Control.h"
 #include "EntryStore.h"
 
+#include <QPoint>
+
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class QMimeData;
 
 namespace forms {
 
 class ListBoxModel;
 class ListBoxView;
 
+/** Whether the user selects one entry at a time or, with Ctrl and Shift, several. */
+enum class MultiSelect { None, Extended };
+
 /**
  * An unsorted list of text entries, kept in the order added. Entries are bytes, shown as UTF-8
  * with replacement marks where they are not. Click follows every change of the highlighted entry
- * and every mouse click on an entry.
+ * and every mouse click on an entry. The highlighted entry is the current one; with extended
+ * selection the user may select more entries around it.
  */
 class ListBox : public Control {
     Q_OBJECT
@@ -46,7 +57,18 @@ public:
     /** Sets how many entries the list holds before addItem fails. */
     void setCapacity(std::size_t capacity) { m_capacity = capacity; }
 
+    /** Lets the user select one entry (the highlighted one), or several with Ctrl, Shift and Ctrl+A. */
+    void setMultiSelect(MultiSelect mode);
+    /** The indexes of the entries the user selected, in list order. */
+    std::vector<int> selectedIndexes() const;
+
     void setClickHandler(EventHandler handler) { m_click = std::move(handler); }
+    /** Follows a double click on an entry. */
+    void setDblClickHandler(EventHandler handler) { m_dblClick = std::move(handler); }
+    /** Follows a right click, the Menu key or Shift+F10; gets where on the screen the menu goes. */
+    void setMenuHandler(std::function<void(const QPoint& screenPosition)> handler);
+    /** Lets the user drag the selected entries out of the list, carrying the data dragData makes. */
+    void setDragData(std::function<std::unique_ptr<QMimeData>()> dragData);
 
 protected:
     void syncWidget() override;
@@ -63,6 +85,7 @@ private:
     int m_indexBeforePress = -1;
     bool m_syncing = false;
     EventHandler m_click;
+    EventHandler m_dblClick;
 };
 
 } // namespace forms

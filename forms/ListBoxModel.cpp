@@ -29,6 +29,12 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     return visibleText(std::string(m_entries.at(static_cast<std::size_t>(index.row()))));
 }
 
+Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
 void ListBoxModel::announceAppended()
 {
     const auto stored = static_cast<int>(

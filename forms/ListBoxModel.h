@@ -18,6 +18,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    /** Rows can be dragged wherever the view lets them. */
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     /** Makes every entry appended since the last call a row of the view. */
     void announceAppended();

@@ -3,8 +3,13 @@
 #include "PathElision.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace forms {
@@ -44,6 +49,7 @@ ListBoxView::ListBoxView(QWidget* parent)
     setTextElideMode(Qt::ElideMiddle);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -58,6 +64,85 @@ QModelIndex ListBoxView::moveCursor(CursorAction cursorAction, Qt::KeyboardModif
         return rows == 0 ? QModelIndex() : model()->index(cursorAction == MoveHome ? 0 : rows - 1, 0);
     }
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void ListBoxView::setDragData(DragData dragData)
+{
+    m_dragData = std::move(dragData);
+    setDragEnabled(m_dragData != nullptr);
+    setDragDropMode(m_dragData != nullptr ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+}
+
+void ListBoxView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_menuHandler == nullptr) {
+        QTableView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        m_menuHandler(event->globalPos());
+    } else {
+        askForMenuAtCurrentRow();
+    }
+}
+
+void ListBoxView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_menuHandler != nullptr && event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        askForMenuAtCurrentRow();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ListBoxView::askForMenuAtCurrentRow()
+{
+    // Below the current row's start where it shows, else at the list's top left corner.
+    QPoint at(0, 0);
+    const QRect row = visualRect(currentIndex());
+    if (row.isValid() && viewport()->rect().intersects(row)) {
+        at = row.bottomLeft();
+    }
+    m_menuHandler(viewport()->mapToGlobal(at));
+}
+
+void ListBoxView::startDrag(Qt::DropActions supportedActions)
+{
+    if (m_dragData == nullptr || !(supportedActions & Qt::CopyAction)) {
+        return;
+    }
+    std::unique_ptr<QMimeData> carried = m_dragData();
+    if (carried == nullptr) {
+        return;
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(carried.release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    m_dragEnded = true;
+}
+
+void ListBoxView::mousePressEvent(QMouseEvent* event)
+{
+    m_dragEnded = false;
+    QTableView::mousePressEvent(event);
+}
+
+void ListBoxView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragEnded) {
+        QTableView::mouseReleaseEvent(event);
+        return;
+    }
+    // The release that ends a drag reaches the view afterwards, where the drop happened; the view
+    // would take it for a click there and select that row alone, or none.
+    m_dragEnded = false;
+    const QItemSelection dragged = selectionModel()->selection();
+    const QModelIndex current = currentIndex();
+    QTableView::mouseReleaseEvent(event);
+    selectionModel()->select(dragged, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 } // namespace forms

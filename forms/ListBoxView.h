@@ -4,6 +4,11 @@
 
 #include <QTableView>
 
+#include <functional>
+#include <memory>
+
+class QMimeData;
+
 namespace forms {
 
 /**
@@ -11,15 +16,37 @@ namespace forms {
  * list, which costs the same per repaint whatever the number of rows. Home and End go to the
  * first and the last entry; a row too long for the list is elided in its middle, keeping the
  * file name whole where it fits; the list shows a focus frame while it has the keyboard focus.
+ * The Menu key and Shift+F10 ask for a context menu as a right click does, at the current row.
  */
 class ListBoxView : public FocusFramed<QTableView> {
     Q_OBJECT
 
 public:
+    /** Asked for a context menu at a point of the screen. */
+    using MenuHandler = std::function<void(const QPoint& screenPosition)>;
+    /** Makes the data a drag of the selected rows carries; null starts no drag. */
+    using DragData = std::function<std::unique_ptr<QMimeData>()>;
+
     explicit ListBoxView(QWidget* parent);
+
+    void setMenuHandler(MenuHandler handler) { m_menuHandler = std::move(handler); }
+    /** Lets the user drag the selected rows out of the list, as copies carrying dragData's data. */
+    void setDragData(DragData dragData);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void askForMenuAtCurrentRow();
+
+    MenuHandler m_menuHandler;
+    DragData m_dragData;
+    bool m_dragEnded = false;
 };
 
 } // namespace forms

@@ -10,6 +10,7 @@ namespace {
 
 struct AutomaticAnswers {
     bool enabled = false;
+    bool questionAnswer = false;
     std::vector<std::string> shown;
 };
 
@@ -35,6 +36,20 @@ void MessageBox::show(const std::string& text)
     box.exec();
 }
 
+bool MessageBox::ask(const std::string& text)
+{
+    ++boxesShown;
+    AutomaticAnswers& answers = automaticAnswers();
+    if (answers.enabled) {
+        answers.shown.push_back(text);
+        return answers.questionAnswer;
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(title), displayText(text),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::size_t MessageBox::shownCount()
 {
     return boxesShown;
@@ -43,6 +58,11 @@ std::size_t MessageBox::shownCount()
 void MessageBox::answerAutomatically()
 {
     automaticAnswers().enabled = true;
+}
+
+void MessageBox::answerQuestionsWith(bool yes)
+{
+    automaticAnswers().questionAnswer = yes;
 }
 
 std::vector<std::string> MessageBox::takeShown()

@@ -6,7 +6,7 @@
 
 namespace forms {
 
-/** Modal message boxes with an OK button and the title "Vastro". */
+/** Modal message boxes with the title "Vastro": a note with an OK button, or a question with Yes and No. */
 class MessageBox {
 public:
     /** The title of every message box of the program. */
@@ -17,12 +17,19 @@ public:
      * user has closed the box; while boxes are answered automatically it only records the text.
      */
     static void show(const std::string& text);
+    /**
+     * Asks text with Yes and No buttons, No the default, and returns whether the user said Yes;
+     * while boxes are answered automatically it records the text and gives the answer set last.
+     */
+    static bool ask(const std::string& text);
 
     /** How many boxes the program has shown so far. */
     static std::size_t shownCount();
 
-    /** From now on, boxes open no dialog: each is recorded and answered with OK at once. */
+    /** From now on, boxes open no dialog: each is recorded and answered with OK (a question: No) at once. */
     static void answerAutomatically();
+    /** The answer automatic answering gives to questions from now on. */
+    static void answerQuestionsWith(bool yes);
     /** The texts of the boxes answered automatically since the last call, oldest first. */
     static std::vector<std::string> takeShown();
 };

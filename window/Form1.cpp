@@ -32,7 +32,8 @@ void name(forms::Control& control, const char* objectName)
 
 } // namespace
 
-Form1::Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory)
+Form1::Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
+             Desktop& desktop)
     : m_drives(std::move(drives))
     , fillist(reader, startDirectory)
     , lblStatus(this)
@@ -49,6 +50,7 @@ Form1::Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const st
     , Text1(this)
     , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
                                       lstFoundFiles, lblCount})
+    , m_resultActions(lstFoundFiles, desktop, *this)
 {
     // The folder list falls back to an ancestor when the start folder cannot be read.
     fillist.setPath(dirList.path());
@@ -128,6 +130,7 @@ void Form1::connectHandlers()
     txtSearchSpec.setEnterHandler([this] { m_search.cmdSearch_Click(); });
     chkHidden.setClickHandler([this] { chkHidden_Click(); });
     lstFoundFiles.setClickHandler([this] { lstFoundFiles_Click(); });
+    lstFoundFiles.setDblClickHandler([this] { lstFoundFiles_DblClick(); });
     cmdSearch.setClickHandler([this] { m_search.cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { m_search.cmdStop_Click(); });
     // Escape stops a search wherever the focus is; at idle it does nothing, and never closes the window.
@@ -213,4 +216,9 @@ void Form1::lstFoundFiles_Click()
     forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
                           Text1.setText(lstFoundFiles.text());
                       }});
+}
+
+void Form1::lstFoundFiles_DblClick()
+{
+    m_resultActions.open();
 }

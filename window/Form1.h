@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Desktop.h"
+#include "ResultActions.h"
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
 #include "forms/Frame.h"
@@ -19,16 +21,19 @@
 
 /**
  * The search window: the drive, folder and hidden file lists, the pattern box, Search and Stop,
- * Hidden, the result list and the box that shows a clicked result. Controls carry the names the
- * handlers use, and their widgets the same object names.
+ * Hidden, the result list and the box that shows a clicked result, with the actions on found
+ * files. Controls carry the names the handlers use, and their widgets the same object names.
  */
 class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    /** Builds the window on the drives of drives, with the lists on startDirectory; reader reads every
-     * folder. */
-    Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory);
+    /**
+     * Builds the window on the drives of drives, with the lists on startDirectory; reader reads every
+     * folder, and desktop opens, shows and saves what the user asks of found files.
+     */
+    Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
+          Desktop& desktop);
     ~Form1() override;
 
     /** Start-up: hides Stop, puts "*.*" in the pattern box and hands it to the file list. */
@@ -70,6 +75,8 @@ private:
     void txtSearchSpec_GotFocus();
     void chkHidden_Click();
     void lstFoundFiles_Click();
+    void lstFoundFiles_DblClick();
 
     search::SearchCommands m_search;
+    ResultActions m_resultActions;
 };

@@ -10,7 +10,7 @@ SystemForm::SystemForm(const std::string& startDirectory)
 
 SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirectory)
     : m_reader(m_posixReader, fslists::readAheadWorkers(), drives.pseudoMountPoints())
-    , m_form(m_reader, std::move(drives), startDirectory)
+    , m_form(m_reader, std::move(drives), startDirectory, m_desktop)
 {
     m_form.Form_Load();
 }

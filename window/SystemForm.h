@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Form1.h"
+#include "SystemDesktop.h"
 #include "fslists/PosixFolderReader.h"
 #include "fslists/ReadAheadReader.h"
 
@@ -8,7 +9,8 @@
 
 /**
  * The search window over this machine's file system, as the program starts it: the mounted
- * drives, a reader that reads ahead on other cores, and Form1 built and loaded on startDirectory.
+ * drives, a reader that reads ahead on other cores, the session's desktop, and Form1 built and
+ * loaded on startDirectory.
  */
 class SystemForm {
 public:
@@ -24,5 +26,6 @@ private:
 
     fslists::PosixFolderReader m_posixReader;
     fslists::ReadAheadReader m_reader;
+    SystemDesktop m_desktop;
     Form1 m_form;
 };

@@ -157,6 +157,46 @@ TEST_F(ControlsTest, AListBoxShowsItsEntriesAndAClickHighlightsOne)
     EXPECT_EQ(list.text(), "");
 }
 
+// Entries appended while several were selected took the selection back to the highlighted one.
+TEST_F(ControlsTest, AListBoxWithExtendedSelectionKeepsTheUsersSelectionAsEntriesArrive)
+{
+    forms::ListBox list(&m_window);
+    list.setMultiSelect(forms::MultiSelect::Extended);
+    list.widget()->setGeometry(0, 0, 300, 200);
+    for (int i = 0; i < 6; ++i) {
+        list.addItem("/w/" + std::to_string(i) + ".txt");
+    }
+    pump();
+    auto* view = static_cast<QAbstractItemView*>(list.widget());
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                          view->visualRect(view->model()->index(row, 0)).center());
+    };
+    clickRow(1, {});
+    clickRow(3, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedIndexes(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(list.text(), "/w/3.txt");
+
+    list.addItem("/w/6.txt");
+    pump();
+    EXPECT_EQ(list.selectedIndexes(), (std::vector<int>{1, 3}));
+
+    clickRow(5, Qt::ShiftModifier);
+    EXPECT_EQ(list.selectedIndexes(), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(list.text(), "/w/5.txt");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedIndexes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(list.listIndex(), 5);
+
+    list.setListIndex(2);
+    pump();
+    EXPECT_EQ(list.selectedIndexes(), (std::vector<int>{2}));
+    list.clear();
+    pump();
+    EXPECT_TRUE(list.selectedIndexes().empty());
+}
+
 TEST_F(ControlsTest, HomeAndEndInAListBoxGoToItsFirstAndLastEntry)
 {
     forms::ListBox list(&m_window);

@@ -13,7 +13,7 @@ Form1& FormTest::start(const std::string& relative, fslists::FolderReader* reade
     const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};
     auto form = std::make_unique<Form1>(reader != nullptr ? *reader : m_reader,
                                         fslists::DriveTable(volumes, {}, m_tree.path(relative)),
-                                        m_tree.path(relative));
+                                        m_tree.path(relative), m_desktop);
     form->Form_Load();
     const forms::ListBox& resultList = form->lstFoundFiles;
     m_form = &show(std::move(form), resultList);

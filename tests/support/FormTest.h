@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FailingFolderReader.h"
+#include "RecordingDesktop.h"
 #include "TempTree.h"
 #include "WidgetTest.h"
 #include "window/Form1.h"
@@ -14,7 +15,8 @@ class FormTest : public WidgetTest {
 protected:
     /**
      * Builds, loads and shows the window with the lists on relative; the drives are "/" and the
-     * tree's Volume. The window reads through reader, by default m_reader.
+     * tree's Volume. The window reads through reader, by default m_reader, and asks m_desktop for
+     * what reaches outside the program.
      */
     Form1& start(const std::string& relative = "Work", fslists::FolderReader* reader = nullptr);
 
@@ -23,6 +25,7 @@ protected:
 
     TempTree m_tree;
     FailingFolderReader m_reader;
+    RecordingDesktop m_desktop;
     /** The window start made; null before. */
     Form1* m_form = nullptr;
 };

@@ -42,11 +42,12 @@ int WidgetTest::rowOf(const char* listName, const QString& text) const
     throw std::runtime_error(std::string("no row of ") + listName + " shows " + text.toStdString());
 }
 
-void WidgetTest::clickRow(const char* listName, int row)
+void WidgetTest::clickRow(const char* listName, int row, Qt::KeyboardModifiers modifiers,
+                          Qt::MouseButton button)
 {
     pump();
     auto* view = widget<QAbstractItemView>(listName);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+    QTest::mouseClick(view->viewport(), button, modifiers,
                       view->visualRect(view->model()->index(row, 0)).center());
 }
 

@@ -58,8 +58,9 @@ protected:
      * The row of a list of the window that shows text; the test ends at once when no row does.
      */
     int rowOf(const char* listName, const QString& text) const;
-    /** Clicks the entry in a row of a list of the window, as the user does. */
-    void clickRow(const char* listName, int row);
+    /** Clicks the entry in a row of a list of the window, as the user does, holding modifiers down. */
+    void clickRow(const char* listName, int row, Qt::KeyboardModifiers modifiers = {},
+                  Qt::MouseButton button = Qt::LeftButton);
     /** Clicks Search with the mouse; returns when the search is over. */
     void clickSearch();
 

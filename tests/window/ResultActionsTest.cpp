@@ -1,0 +1,340 @@
+#include "FormTest.h"
+#include "QtPrinters.h"
+#include "forms/MessageBox.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// In the walk's order: a folder's subfolders come before its files.
+const std::vector<std::string> resultNames = {"Sub/c.txt", "a.txt", std::string("b\xff.txt"),
+                                              "line\nbreak.txt"};
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+class ResultActionsTest : public testing_support::FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        for (const std::string& name : resultNames) {
+            m_tree.file("Work/" + name);
+        }
+    }
+
+    /** Searches Work for every file; the results are those of resultNames, in that order. */
+    void searchWork()
+    {
+        start();
+        clickSearch();
+        ASSERT_EQ(results(), paths({0, 1, 2, 3}));
+    }
+
+    std::vector<std::string> paths(const std::vector<int>& rows) const
+    {
+        std::vector<std::string> chosen;
+        for (const int row : rows) {
+            chosen.push_back(m_tree.path("Work/" + resultNames[static_cast<std::size_t>(row)]));
+        }
+        return chosen;
+    }
+
+    QAbstractItemView* list() const { return widget<QAbstractItemView>("lstFoundFiles"); }
+    QMenu* menu() const { return widget<QMenu>("resultMenu"); }
+
+    void select(const std::vector<int>& rows)
+    {
+        bool first = true;
+        for (const int row : rows) {
+            clickRow("lstFoundFiles", row, first ? Qt::NoModifier : Qt::ControlModifier);
+            first = false;
+        }
+    }
+
+    /**
+     * Right-clicks row as the window system delivers it: the button's press and release, and the
+     * request for a context menu that Qt makes of them (QTest sends no such request itself).
+     */
+    void rightClickRow(int row)
+    {
+        clickRow("lstFoundFiles", row, Qt::NoModifier, Qt::RightButton);
+        const QPoint at = list()->visualRect(list()->model()->index(row, 0)).center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &request);
+    }
+
+    /** Opens the menu with a right click on row and clicks the action named actionName in it. */
+    void choose(int row, const char* actionName)
+    {
+        rightClickRow(row);
+        ASSERT_TRUE(menu()->isVisible());
+        QAction* action = widget<QAction>(actionName);
+        ASSERT_TRUE(action->isEnabled()) << actionName;
+        QTest::mouseClick(menu(), Qt::LeftButton, {}, menu()->actionGeometry(action).center());
+        pump();
+        EXPECT_FALSE(menu()->isVisible());
+    }
+
+    /** The bytes of the folder Work as a file URI, made by Qt, to which a name's encoded bytes are added. */
+    QByteArray workUri() const
+    {
+        return QUrl::fromLocalFile(QString::fromStdString(m_tree.path("Work"))).toEncoded();
+    }
+
+    static QByteArray clipboardData(const char* format)
+    {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data != nullptr ? data->data(QString::fromLatin1(format)) : QByteArray();
+    }
+};
+
+TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhatTheSelectionAllows)
+{
+    start();
+    const auto enabledActions = [this] {
+        std::vector<std::string> enabled;
+        for (const QAction* action : menu()->actions()) {
+            if (!action->isSeparator() && action->isEnabled()) {
+                enabled.push_back(action->text().toStdString());
+            }
+        }
+        return enabled;
+    };
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(menu()->isVisible());
+    EXPECT_TRUE(enabledActions().empty()) << "with no result, nothing can be done";
+    menu()->hide();
+
+    clickSearch();
+    rightClickRow(1);
+    ASSERT_TRUE(menu()->isVisible());
+    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"&Open", "Show in &folder", "&Copy path",
+                                                          "Copy &all results", "&Save list..."}));
+    EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), std::vector<int>{1})
+        << "the right click selected its row";
+    menu()->hide();
+
+    QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(m_form->lstFoundFiles.selectedIndexes(), (std::vector<int>{0, 2, 3}));
+    QTest::keyClick(list(), Qt::Key_Space, Qt::ControlModifier);
+    // The window system turns the Menu key into a request for a context menu from the keyboard.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), list()->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(list(), &menuKey);
+    ASSERT_TRUE(menu()->isVisible());
+    EXPECT_TRUE(menu()->geometry().intersects(QRect(list()->mapToGlobal(QPoint(0, 0)), list()->size())))
+        << "the menu opens over the list";
+    menu()->hide();
+
+    select({0});
+    QTest::keyClick(list(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(m_form->lstFoundFiles.selectedIndexes().empty());
+    QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"Copy &all results", "&Save list..."}));
+    menu()->hide();
+}
+
+TEST_F(ResultActionsTest, CopyPathPutsTheSelectedPathsOnTheClipboardByteForByteAsTextAndAsFiles)
+{
+    searchWork();
+    select({2, 3});
+    QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier);
+    const std::vector<std::string> copied = paths({2, 3});
+    EXPECT_EQ(clipboardData("text/plain").toStdString(), copied[0] + "\n" + copied[1]);
+    EXPECT_EQ(clipboardData("text/uri-list"),
+              workUri() + "/b%FF.txt\r\n" + workUri() + "/line%0Abreak.txt\r\n");
+    EXPECT_EQ(clipboardData("x-special/gnome-copied-files"),
+              "copy\n" + workUri() + "/b%FF.txt\n" + workUri() + "/line%0Abreak.txt");
+    EXPECT_FALSE(clipboardData("text/plain").contains("\xef\xbf\xbd")) << "no replacement mark";
+
+    choose(0, "actionCopyPath");
+    EXPECT_EQ(clipboardData("text/plain").toStdString(), paths({0})[0]);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl(workUri() + "/Sub/c.txt")});
+}
+
+TEST_F(ResultActionsTest, CopyAllResultsCopiesEveryEntryInListOrder)
+{
+    searchWork();
+    select({2});
+    choose(2, "actionCopyAll");
+    std::string expected;
+    for (const std::string& path : paths({0, 1, 2, 3})) {
+        expected += (expected.empty() ? "" : "\n") + path;
+    }
+    EXPECT_EQ(clipboardData("text/plain").toStdString(), expected);
+    EXPECT_EQ(clipboardData("text/uri-list").count("\r\n"), 4);
+}
+
+TEST_F(ResultActionsTest, EnterADoubleClickAndOpenInTheMenuOpenTheSelectedFiles)
+{
+    searchWork();
+    // A double click reaches the view as a click followed by a double click event.
+    const QPoint fourth = list()->visualRect(list()->model()->index(3, 0)).center();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, fourth);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, fourth);
+    QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, fourth);
+    EXPECT_EQ(m_desktop.opened, paths({3}));
+
+    m_desktop.opened.clear();
+    select({0, 2});
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(m_desktop.opened, paths({0, 2}));
+
+    m_desktop.opened.clear();
+    choose(1, "actionOpen");
+    EXPECT_EQ(m_desktop.opened, paths({1}));
+    EXPECT_TRUE(m_desktop.shownInFolder.empty());
+
+    choose(1, "actionShowInFolder");
+    EXPECT_EQ(m_desktop.shownInFolder, std::vector<std::vector<std::string>>{paths({1})});
+}
+
+TEST_F(ResultActionsTest, OpeningManyFilesAtOnceAsksFirst)
+{
+    for (int i = 0; i < 12; ++i) {
+        m_tree.file("Work/Sub/many" + std::to_string(i + 10) + ".txt");
+    }
+    start();
+    clickSearch();
+    ASSERT_EQ(m_form->lstFoundFiles.listCount(), 16);
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{"Open 16 files at once?"});
+    EXPECT_TRUE(m_desktop.opened.empty()) << "the answer was No";
+
+    forms::MessageBox::answerQuestionsWith(true);
+    QTest::keyClick(list(), Qt::Key_Return);
+    forms::MessageBox::answerQuestionsWith(false);
+    EXPECT_EQ(forms::MessageBox::takeShown().size(), 1U);
+    EXPECT_EQ(m_desktop.opened, results());
+}
+
+TEST_F(ResultActionsTest, SaveListWritesEveryEntryOneALineWithItsBytes)
+{
+    searchWork();
+    choose(0, "actionSaveList");
+    EXPECT_EQ(m_desktop.saveTargetsAsked, 1);
+    EXPECT_TRUE(filesIn(m_tree.path("Work")).size() == 4) << "a cancelled dialog writes nothing";
+
+    m_tree.folder("Lists");
+    m_desktop.saveTarget = QString::fromStdString(m_tree.path("Lists/found.txt"));
+    choose(0, "actionSaveList");
+    std::string expected;
+    for (const std::string& path : paths({0, 1, 2, 3})) {
+        expected += path + "\n";
+    }
+    EXPECT_EQ(contentsOf(m_tree.path("Lists/found.txt")), expected);
+    EXPECT_EQ(filesIn(m_tree.path("Lists")), std::vector<std::string>{"found.txt"});
+}
+
+TEST_F(ResultActionsTest, ASaveThatFailsSaysWhyAndLeavesTheTargetAsItWas)
+{
+    searchWork();
+    m_tree.file("Lists/found.txt");
+    std::ofstream(m_tree.path("Lists/found.txt")) << "kept\n";
+
+    m_desktop.saveTarget = QString::fromStdString(m_tree.path("Missing/found.txt"));
+    choose(0, "actionSaveList");
+    std::vector<std::string> shown = forms::MessageBox::takeShown();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].rfind("The list could not be saved to " + m_tree.path("Missing/found.txt") + ": ", 0),
+              0U)
+        << shown[0];
+
+    // The file size limit stands in for a full disk: writes past it fail as on a full disk.
+    m_desktop.saveTarget = QString::fromStdString(m_tree.path("Lists/found.txt"));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = before;
+    tight.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    choose(0, "actionSaveList");
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    shown = forms::MessageBox::takeShown();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_NE(shown[0].find("File too large"), std::string::npos) << shown[0];
+    EXPECT_EQ(contentsOf(m_tree.path("Lists/found.txt")), "kept\n");
+    EXPECT_EQ(filesIn(m_tree.path("Lists")), std::vector<std::string>{"found.txt"})
+        << "no partial file is left";
+
+    if (geteuid() != 0) {
+        chmod(m_tree.path("Lists").c_str(), 0555);
+        choose(0, "actionSaveList");
+        chmod(m_tree.path("Lists").c_str(), 0755);
+        shown = forms::MessageBox::takeShown();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(contentsOf(m_tree.path("Lists/found.txt")), "kept\n");
+    }
+}
+
+TEST_F(ResultActionsTest, DraggingSelectedResultsCarriesThemAsFilesAndAsText)
+{
+    searchWork();
+    select({1, 2});
+    QByteArray carriedText;
+    QByteArray carriedUris;
+    // The drag runs its own event loop until the button is released; what it carries is read there.
+    QTimer::singleShot(0, list(), [&] {
+        if (const auto* drag = list()->findChild<QDrag*>()) {
+            carriedText = drag->mimeData()->data(QStringLiteral("text/plain"));
+            carriedUris = drag->mimeData()->data(QStringLiteral("text/uri-list"));
+        }
+        QTest::mouseRelease(list()->viewport(), Qt::LeftButton);
+    });
+    const QPoint from = list()->visualRect(list()->model()->index(1, 0)).center();
+    QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(list()->viewport(), from + QPoint(0, 2 * QApplication::startDragDistance()));
+    QTest::mouseMove(list()->viewport(), from + QPoint(0, 4 * QApplication::startDragDistance()));
+    pump();
+    const std::vector<std::string> dragged = paths({1, 2});
+    EXPECT_EQ(carriedText.toStdString(), dragged[0] + "\n" + dragged[1]);
+    EXPECT_EQ(carriedUris, workUri() + "/a.txt\r\n" + workUri() + "/b%FF.txt\r\n");
+    EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), (std::vector<int>{1, 2}))
+        << "the drag kept the selection";
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "CommandLine.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QStringList qtArguments(const std::vector<std::string>& arguments)
+{
+    QStringList list;
+    for (const std::string& argument : arguments) {
+        list.append(QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size())));
+    }
+    return list;
+}
+
+// The arguments that are not options, as the parser tells them apart: after "--" everything is one,
+// before it "-" alone is one and anything else that starts with "-" is an option.
+std::vector<std::string> positionalArguments(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+            positional.push_back(argument);
+        }
+    }
+    return positional;
+}
+
+std::string absoluteFolder(const std::string& folder, const std::string& current)
+{
+    std::filesystem::path path(folder);
+    if (path.is_relative()) {
+        path = std::filesystem::path(current) / path;
+    }
+    std::string normal = path.lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
+} // namespace
+
+CommandLine::CommandLine()
+{
+    m_parser.setApplicationDescription(QCoreApplication::translate(
+        "CommandLine", "Finds files by name in a folder and every folder below it."));
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+    m_parser.addPositionalArgument(
+        QStringLiteral("folder"),
+        QCoreApplication::translate("CommandLine",
+                                    "The folder to start in; the current folder when none is given."),
+        QStringLiteral("[FOLDER]"));
+}
+
+bool CommandLine::asksOnlyForText(const std::vector<std::string>& arguments)
+{
+    CommandLine commandLine;
+    QCommandLineParser& parser = commandLine.m_parser;
+    return parser.parse(qtArguments(arguments)) &&
+           (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+            parser.isSet(QStringLiteral("version")));
+}
+
+void CommandLine::process(const QCoreApplication& application)
+{
+    m_parser.process(application);
+}
+
+std::optional<std::string> CommandLine::startFolder(const std::vector<std::string>& arguments,
+                                                    const std::string& current)
+{
+    const std::vector<std::string> positional = positionalArguments(arguments);
+    if (positional.size() > 1) {
+        return std::nullopt;
+    }
+    return positional.empty() ? current : absoluteFolder(positional.front(), current);
+}

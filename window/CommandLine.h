@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCommandLineParser>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/**
+ * The program's command line: "vastro [FOLDER]" starts the window with the lists on FOLDER;
+ * --help and --version print and end the program, as Qt programs do.
+ */
+class CommandLine {
+public:
+    CommandLine();
+
+    /**
+     * Whether arguments (the program's own first) ask only for help or the version: those are
+     * printed without a display, before the window's application starts.
+     */
+    static bool asksOnlyForText(const std::vector<std::string>& arguments);
+
+    /** Handles arguments as QCommandLineParser::process does: help, version and errors print and end. */
+    void process(const QCoreApplication& application);
+
+    /**
+     * The folder the window starts on, from the raw arguments left once the application took its own:
+     * FOLDER, byte for byte, made absolute against current and without "." and ".." steps; current
+     * when there is none. Nothing when more than one folder is given.
+     */
+    static std::optional<std::string> startFolder(const std::vector<std::string>& arguments,
+                                                  const std::string& current);
+
+private:
+    QCommandLineParser m_parser;
+};

@@ -1,0 +1,141 @@
+#include "ResultActions.h"
+
+#include "ListFile.h"
+#include "PathTransfer.h"
+#include "forms/ErrorRule.h"
+#include "forms/MessageBox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window)
+    : m_results(results)
+    , m_desktop(desktop)
+    , m_window(window)
+    , m_menu(new QMenu(&window))
+    , m_open(addAction("actionOpen", tr("&Open"), &ResultActions::open))
+    , m_showInFolder(addAction("actionShowInFolder", tr("Show in &folder"), &ResultActions::showInFolder))
+    , m_copyPaths(addAction("actionCopyPath", tr("&Copy path"), &ResultActions::copyPaths))
+    , m_copyAll(addAction("actionCopyAll", tr("Copy &all results"), &ResultActions::copyAll))
+    , m_saveList(addAction("actionSaveList", tr("&Save list..."), &ResultActions::saveList))
+{
+    m_menu->setObjectName(QStringLiteral("resultMenu"));
+    m_menu->insertSeparator(m_copyPaths);
+    m_menu->insertSeparator(m_saveList);
+    m_open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    m_copyPaths->setShortcut(QKeySequence::Copy);
+    // The shortcuts work while the list has the focus, and only then.
+    QWidget* list = m_results.widget();
+    for (QAction* action : {m_open, m_copyPaths}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        list->addAction(action);
+    }
+    // What needs a selection is shown unavailable without one; the shortcuts stay live and do nothing then.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        const bool anySelected = !m_results.selectedIndexes().empty();
+        const bool anyResult = m_results.listCount() > 0;
+        for (QAction* action : {m_open, m_showInFolder, m_copyPaths}) {
+            action->setEnabled(anySelected);
+        }
+        m_copyAll->setEnabled(anyResult);
+        m_saveList->setEnabled(anyResult);
+    });
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        // The menu hides before the chosen action runs, which needs it enabled still.
+        for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyAll, m_saveList}) {
+            action->setEnabled(true);
+        }
+    });
+    m_results.setMultiSelect(forms::MultiSelect::Extended);
+    m_results.setMenuHandler([this](const QPoint& screenPosition) { showMenu(screenPosition); });
+    m_results.setDragData([this] {
+        const std::vector<int> rows = m_results.selectedIndexes();
+        return rows.empty()
+                   ? nullptr
+                   : pathTransfer(rows.size(), [&](std::size_t i) { return m_results.list(rows[i]); });
+    });
+}
+
+QAction* ResultActions::addAction(const char* objectName, const QString& text, void (ResultActions::*act)())
+{
+    QAction* action = m_menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    connect(action, &QAction::triggered, this, [this, act] {
+        forms::runHandler(forms::ErrorRule::OwnHandler, {[this, act] {
+                              (this->*act)();
+                          }},
+                          forms::showDescription);
+    });
+    return action;
+}
+
+std::vector<std::string> ResultActions::selectedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const int row : m_results.selectedIndexes()) {
+        paths.push_back(m_results.list(row));
+    }
+    return paths;
+}
+
+void ResultActions::open()
+{
+    const std::vector<std::string> paths = selectedPaths();
+    if (paths.size() > openWithoutAsking &&
+        !forms::MessageBox::ask("Open " + std::to_string(paths.size()) + " files at once?")) {
+        return;
+    }
+    for (const std::string& path : paths) {
+        m_desktop.openFile(path);
+    }
+}
+
+void ResultActions::showInFolder()
+{
+    const std::vector<std::string> paths = selectedPaths();
+    if (!paths.empty()) {
+        m_desktop.showInFolder(paths);
+    }
+}
+
+void ResultActions::copyPaths()
+{
+    const std::vector<int> rows = m_results.selectedIndexes();
+    if (rows.empty()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(
+        pathTransfer(rows.size(), [&](std::size_t i) { return m_results.list(rows[i]); }).release());
+}
+
+void ResultActions::copyAll()
+{
+    const auto count = static_cast<std::size_t>(m_results.listCount());
+    if (count == 0) {
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(
+        pathTransfer(count, [&](std::size_t i) { return m_results.list(static_cast<int>(i)); }).release());
+}
+
+void ResultActions::saveList()
+{
+    const std::optional<QString> target = m_desktop.askSaveTarget(m_window);
+    if (!target) {
+        return;
+    }
+    const auto count = static_cast<std::size_t>(m_results.listCount());
+    const std::optional<QString> failure =
+        writeListFile(*target, count, [this](std::size_t i) { return m_results.list(static_cast<int>(i)); });
+    if (failure) {
+        forms::MessageBox::show("The list could not be saved to " + target->toStdString() + ": " +
+                                failure->toStdString());
+    }
+}
+
+void ResultActions::showMenu(const QPoint& screenPosition)
+{
+    m_menu->popup(screenPosition);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Desktop.h"
+#include "forms/ListBox.h"
+
+#include <QObject>
+#include <QPoint>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+/**
+ * What the user does with found files in the result list: open them, show them in the file
+ * manager, copy their paths, drag them into other programs, copy or save the whole list. The
+ * actions act on the selected results; their menu opens on a right click, the Menu key and
+ * Shift+F10, Enter opens and Ctrl+C copies while the list has the focus. A failure shows its
+ * reason in a message box and the program goes on.
+ */
+class ResultActions : public QObject {
+    Q_OBJECT
+
+public:
+    /** Opening more files than this at once asks the user first. */
+    static constexpr std::size_t openWithoutAsking = 10;
+
+    /** Gives results its menu, shortcuts and drag; desktop does what reaches outside the program. */
+    ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window);
+
+    /** Opens each selected file with its default program. */
+    void open();
+    /** Shows the selected files in the file manager. */
+    void showInFolder();
+    /** Puts the selected paths on the clipboard, as text and as files. */
+    void copyPaths();
+    /** Puts every result on the clipboard, in list order, as text and as files. */
+    void copyAll();
+    /** Asks for a file and writes every result to it, one a line. */
+    void saveList();
+
+    /** Shows the menu of the actions at a point of the screen. */
+    void showMenu(const QPoint& screenPosition);
+
+private:
+    QAction* addAction(const char* objectName, const QString& text, void (ResultActions::*act)());
+    std::vector<std::string> selectedPaths() const;
+
+    forms::ListBox& m_results;
+    Desktop& m_desktop;
+    QWidget& m_window;
+    QMenu* m_menu;
+    QAction* m_open;
+    QAction* m_showInFolder;
+    QAction* m_copyPaths;
+    QAction* m_copyAll;
+    QAction* m_saveList;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Desktop.h"
+#include "FileManager.h"
+
+/**
+ * The desktop of the session the program runs in: files open through the desktop's own
+ * mechanism (xdg-open or the portal), the file manager is asked over the session bus, and the
+ * save target comes from a file dialog.
+ */
+class SystemDesktop : public Desktop {
+public:
+    SystemDesktop();
+
+    void openFile(const std::string& path) override;
+    void showInFolder(const std::vector<std::string>& paths) override;
+    std::optional<QString> askSaveTarget(QWidget& parent) override;
+
+private:
+    FileManager m_fileManager;
+};
