@@ -1,6 +1,6 @@
 #include "FileManager.h"
 
-#include "window/FileUris.h"
+#include "FileUris.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
