@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Vastro need, when missing.
+# Installs the Debian packages that building, running, testing and packaging Vastro need, when
+# missing.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,8 @@ packages=(
     clang-format clang-tidy
     xvfb xdotool xclip x11-utils imagemagick python3
     fonts-dejavu-core fonts-symbola
+    dpkg-dev file lintian desktop-file-utils appstream
+    dbus-daemon dbus-bin
 )
 
 missing=()

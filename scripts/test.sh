@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Vastro with its tests and runs every test: once in a
 # normal build (warnings are errors), once under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Between the two it checks the tree's format and runs clang-tidy over the program's layers.
+# Between the two it checks the tree's format, runs clang-tidy over the program's layers, and makes
+# the Debian package of the normal build and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASTRO_WERROR=O
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/check_habits.sh build
+bash scripts/check_package.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVASTRO_WERROR=ON -DVASTRO_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +54,8 @@ CommandLine::CommandLine()
 {
     m_parser.setApplicationDescription(QCoreApplication::translate(
         "CommandLine", "Finds files by name in a folder and every folder below it."));
+    // "-platform" is one option, as Qt's own options are written, not eight letters.
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addPositionalArgument(
@@ -66,9 +69,37 @@ bool CommandLine::asksOnlyForText(const std::vector<std::string>& arguments)
 {
     CommandLine commandLine;
     QCommandLineParser& parser = commandLine.m_parser;
-    return parser.parse(qtArguments(arguments)) &&
-           (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
-            parser.isSet(QStringLiteral("version")));
+    if (!parser.parse(qtArguments(arguments))) {
+        // The options of Qt's own that the window's application takes out of the arguments itself.
+        static const QStringList qtOptions = {
+            QStringLiteral("platform"),
+            QStringLiteral("platformpluginpath"),
+            QStringLiteral("platformtheme"),
+            QStringLiteral("plugin"),
+            QStringLiteral("qwindowgeometry"),
+            QStringLiteral("qwindowicon"),
+            QStringLiteral("qwindowtitle"),
+            QStringLiteral("reverse"),
+            QStringLiteral("session"),
+            QStringLiteral("display"),
+            QStringLiteral("geometry"),
+            QStringLiteral("style"),
+            QStringLiteral("stylesheet"),
+            QStringLiteral("widgetcount"),
+            QStringLiteral("qmljsdebugger"),
+            QStringLiteral("nograb"),
+            QStringLiteral("dograb"),
+            QStringLiteral("sync"),
+            QStringLiteral("name"),
+            QStringLiteral("title"),
+            QStringLiteral("visual"),
+        };
+        const QStringList unknown = parser.unknownOptionNames();
+        return std::any_of(unknown.begin(), unknown.end(),
+                           [](const QString& option) { return !qtOptions.contains(option); });
+    }
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+           parser.isSet(QStringLiteral("version"));
 }
 
 void CommandLine::process(const QCoreApplication& application)

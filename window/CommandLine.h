@@ -15,8 +15,9 @@ public:
     CommandLine();
 
     /**
-     * Whether arguments (the program's own first) ask only for help or the version: those are
-     * printed without a display, before the window's application starts.
+     * Whether arguments (the program's own first) are answered with text alone: help, the version,
+     * or the error for an option that neither the program nor Qt knows. Those are printed without a
+     * display, before the window's application starts.
      */
     static bool asksOnlyForText(const std::vector<std::string>& arguments);
 

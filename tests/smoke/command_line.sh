@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program's command line, run as a user runs it: --help and --version print and end with
-# status 0 without any display; a wrong option or two folders end with a message and status 1.
+# status 0 without any display; an unknown option (also without a display) or two folders end
+# with a message and status 1.
 #
 # Usage: command_line.sh PATH_TO_VASTRO
 set -uo pipefail
@@ -26,7 +27,7 @@ no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 expect "version" 0 '^Vastro 1\.00$' -- "${no_display[@]}" "$program" --version
 expect "help" 0 '^Usage: .*vastro \[options\] \[FOLDER\]$' -- "${no_display[@]}" "$program" --help
 expect "help names the folder" 0 'folder +The folder to start in' -- "${no_display[@]}" "$program" -h
-expect "unknown option" 1 "Unknown option 'bogus'" -- env QT_QPA_PLATFORM=offscreen "$program" --bogus
+expect "unknown option" 1 "Unknown option 'bogus'" -- "${no_display[@]}" "$program" --bogus
 expect "two folders" 1 'give at most one folder' -- env QT_QPA_PLATFORM=offscreen "$program" /tmp /srv
 
 if [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version 2>/dev/null)" != "Vastro 1.00" ]; then

@@ -1,6 +1,6 @@
+#include "window/CommandLine.h"
 #include "RecordingTest.h"
 #include "TempTree.h"
-#include "window/CommandLine.h"
 #include "window/SystemForm.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +36,23 @@ TEST(CommandLineTest, TheStartFolderIsTheFolderGivenMadeAbsoluteByteForByte)
     }
 }
 
-TEST(CommandLineTest, OnlyHelpAndTheVersionArePrintedWithoutTheWindow)
+TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow)
 {
     const struct {
         std::vector<std::string> arguments;
         bool onlyText;
     } cases[] = {
-        {{"vastro", "--help"}, true}, {{"vastro", "-h"}, true},          {{"vastro", "--version"}, true},
-        {{"vastro", "-v"}, true},     {{"vastro", "/srv", "-v"}, true},  {{"vastro"}, false},
-        {{"vastro", "/srv"}, false},  {{"vastro", "--", "-v"}, false},   {{"vastro", "--bogus", "-v"}, false},
+        {{"vastro", "--help"}, true},
+        {{"vastro", "-h"}, true},
+        {{"vastro", "--version"}, true},
+        {{"vastro", "-v"}, true},
+        {{"vastro", "/srv", "-v"}, true},
+        {{"vastro"}, false},
+        {{"vastro", "/srv"}, false},
+        {{"vastro", "--", "-v"}, false},
+        {{"vastro", "--bogus"}, true},
+        {{"vastro", "-platform", "offscreen", "/srv"}, false},
+        {{"vastro", "-style", "x", "-v"}, false},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(CommandLine::asksOnlyForText(row.arguments), row.onlyText)

@@ -73,6 +73,7 @@ protected:
     std::vector<std::string> paths(const std::vector<int>& rows) const
     {
         std::vector<std::string> chosen;
+        chosen.reserve(rows.size());
         for (const int row : rows) {
             chosen.push_back(m_tree.path("Work/" + resultNames[static_cast<std::size_t>(row)]));
         }
@@ -318,13 +319,16 @@ TEST_F(ResultActionsTest, DraggingSelectedResultsCarriesThemAsFilesAndAsText)
     QByteArray carriedText;
     QByteArray carriedUris;
     // The drag runs its own event loop until the button is released; what it carries is read there.
-    QTimer::singleShot(0, list(), [&] {
+    QTimer duringDrag;
+    duringDrag.setSingleShot(true);
+    QObject::connect(&duringDrag, &QTimer::timeout, list(), [&] {
         if (const auto* drag = list()->findChild<QDrag*>()) {
             carriedText = drag->mimeData()->data(QStringLiteral("text/plain"));
             carriedUris = drag->mimeData()->data(QStringLiteral("text/uri-list"));
         }
         QTest::mouseRelease(list()->viewport(), Qt::LeftButton);
     });
+    duringDrag.start(0);
     const QPoint from = list()->visualRect(list()->model()->index(1, 0)).center();
     QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, from);
     QTest::mouseMove(list()->viewport(), from + QPoint(0, 2 * QApplication::startDragDistance()));
