@@ -25,39 +25,15 @@ set -euo pipefail
 readonly window_timeout=20 # seconds to wait for the window to appear
 readonly wait_timeout=10   # seconds to wait for what an action should bring about
 
-step="start-up"
-faults=()
-
-note() {
-    echo "desktop_e2e: $*"
-}
-
-show_log() {
-    if [ -s "$work/vastro.log" ]; then
-        echo "---- program output ----" >&2
-        cat "$work/vastro.log" >&2
-        echo "------------------------" >&2
-    fi
-}
-
-fail() {
-    echo "desktop_e2e: FAIL ($step): $*" >&2
-    for fault in "${faults[@]}"; do echo "desktop_e2e: FAIL $fault" >&2; done
-    show_log
-    exit 1
-}
-
-fault() {
-    echo "desktop_e2e: FAIL ($step): $*" >&2
-    faults+=("($step): $*")
-}
+test_name=desktop_e2e
+# shellcheck source=checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 PATH_TO_VASTRO OUTPUT_DIR" >&2
     exit 2
 fi
 
-work=""
 program=$(realpath -e -- "$1" 2>/dev/null) || fail "program '$1' does not exist"
 mkdir -p -- "$2" || fail "cannot create output folder '$2'"
 output_dir=$(realpath -e -- "$2")
@@ -79,15 +55,9 @@ monitor_pid=""
 # shellcheck disable=SC2317  # called through the trap
 cleanup() {
     for pid in "$program_pid" "$monitor_pid" "$bus_pid"; do
-        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-            kill -KILL "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
+        kill_now "$pid"
     done
-    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_xvfb
     rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -310,10 +280,4 @@ press ctrl+c
     fault "after the drag Ctrl+C copied '$(clipboard text/plain)', expected the two rows still selected"
 screenshot 7-after-drag
 
-if [ ${#faults[@]} -gt 0 ]; then
-    echo "desktop_e2e: ${#faults[@]} check(s) failed:" >&2
-    for fault in "${faults[@]}"; do echo "desktop_e2e: FAIL $fault" >&2; done
-    show_log
-    exit 1
-fi
-note "PASS (screenshots: $output_dir/desktop-*.png)"
+finish "$output_dir/desktop-*.png"

@@ -28,41 +28,15 @@ readonly read_timeout=5      # seconds to wait for the clipboard to hold the box
 readonly tree_timeout=60     # seconds to make the big tree
 readonly exit_timeout=10     # seconds to wait for the program to end once its window is closed
 
-step="start-up"
-faults=()
-
-note() {
-    echo "everyday_e2e: $*"
-}
-
-show_log() {
-    if [ -s "$work/vastro.log" ]; then
-        echo "---- program output ----" >&2
-        cat "$work/vastro.log" >&2
-        echo "------------------------" >&2
-    fi
-}
-
-# A fault that ends the test at once: what follows could not be checked.
-fail() {
-    echo "everyday_e2e: FAIL ($step): $*" >&2
-    for fault in "${faults[@]}"; do echo "everyday_e2e: FAIL $fault" >&2; done
-    show_log
-    exit 1
-}
-
-# A fault after which the test can go on; the test fails at its end.
-fault() {
-    echo "everyday_e2e: FAIL ($step): $*" >&2
-    faults+=("($step): $*")
-}
+test_name=everyday_e2e
+# shellcheck source=checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 PATH_TO_VASTRO OUTPUT_DIR" >&2
     exit 2
 fi
 
-work=""
 program=$(realpath -e -- "$1" 2>/dev/null) || fail "program '$1' does not exist"
 [ -x "$program" ] || fail "program '$program' is not executable"
 mkdir -p -- "$2" || fail "cannot create output folder '$2'"
@@ -83,15 +57,8 @@ program_pid=""
 
 # shellcheck disable=SC2317  # called through the trap
 cleanup() {
-    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-        kill -KILL "$program_pid" 2>/dev/null || true
-        wait "$program_pid" 2>/dev/null || true
-    fi
-    # Ending the X server also ends any xclip still holding the clipboard.
-    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    kill_now "$program_pid"
+    stop_xvfb
     rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -504,10 +471,4 @@ seen=$(entry_after Down)
 close_program
 note "$step: done"
 
-if [ ${#faults[@]} -gt 0 ]; then
-    echo "everyday_e2e: ${#faults[@]} check(s) failed:" >&2
-    for fault in "${faults[@]}"; do echo "everyday_e2e: FAIL $fault" >&2; done
-    show_log
-    exit 1
-fi
-note "PASS (screenshots: $output_dir/e2e-*.png)"
+finish "$output_dir/e2e-*.png"

@@ -27,3 +27,19 @@ start_xvfb() {
     export DISPLAY=":$display_number"
     note "Xvfb is up on display $DISPLAY"
 }
+
+# Ends a process at once and reaps it; does nothing when pid is empty or the process is gone.
+kill_now() {
+    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+        kill -KILL "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
+
+# Ends the private Xvfb, and with it any xclip still holding the clipboard.
+stop_xvfb() {
+    if [ -n "${xvfb_pid:-}" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}

@@ -56,14 +56,8 @@ program_pid=""
 
 # shellcheck disable=SC2317  # called through the trap
 cleanup() {
-    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-        kill -KILL "$program_pid" 2>/dev/null
-        wait "$program_pid" 2>/dev/null
-    fi
-    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill -TERM "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    kill_now "$program_pid"
+    stop_xvfb
     rm -rf -- "$work"
 }
 trap cleanup EXIT
