@@ -100,10 +100,11 @@ void FolderList::beginWalk()
             m_listIndex = -1;
         }
     }
+    // Reading ahead is the step that can fail; the list counts as walking only once it has begun.
+    m_reader.readAhead(m_path, m_hidden);
     m_walking = true;
     ++m_walk;
     m_listings.back().walk = m_walk;
-    m_reader.readAhead(m_path, m_hidden);
 }
 
 void FolderList::endWalk()

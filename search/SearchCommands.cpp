@@ -56,9 +56,16 @@ void SearchCommands::search()
     m_foldersEntered = 0;
     m_skippedCount = 0;
     m_skippedNamed.clear();
-    m_walking = true;
     const forms::FocusMark focusAtStart;
-    m_form.dirList.beginWalk();
+    // The walk counts as under way only once it has started: a start that fails leaves the
+    // controls idle, and the next Search is not taken for one inside a walk.
+    try {
+        m_form.dirList.beginWalk();
+    } catch (...) {
+        cmdStop_Click();
+        throw;
+    }
+    m_walking = true;
     WalkDirectory(startPath, "");
     m_form.dirList.endWalk();
     m_walking = false;

@@ -279,6 +279,21 @@ TEST_F(SearchTest, ASearchStartedDuringASearchIsIgnored)
     EXPECT_EQ(results(), workResults());
 }
 
+// Search used to mark the walk as under way before starting it, so a start that failed left every
+// later Search ignored and the controls in their searching look.
+TEST_F(SearchTest, ASearchThatFailsToStartLeavesTheControlsIdleAndTheNextSearchWorks)
+{
+    start();
+    m_reader.failNextReadAhead();
+    clickSearch();
+    expectIdleOn(m_tree.path("Work"));
+    EXPECT_TRUE(widget("cmdSearch")->isVisible());
+    EXPECT_TRUE(results().empty());
+    clickSearch();
+    EXPECT_EQ(results(), workResults());
+    expectIdleOn(m_tree.path("Work"));
+}
+
 TEST_F(SearchTest, SearchOpensAHighlightedFolderAndSearchesIt)
 {
     SearchRig& rig = start();

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace testing_support {
@@ -16,6 +17,8 @@ class FailingFolderReader : public fslists::FolderReader {
 public:
     /** From now on, reading path fails with errnum. */
     void failOn(const std::string& path, int errnum) { m_failures[path] = errnum; }
+    /** The next request to read ahead fails as when memory runs out. */
+    void failNextReadAhead() { m_failNextReadAhead = true; }
     /** From now on, stamps say that every folder last changed an hour earlier than it did. */
     void backdateStamps() { m_backdateNs = 3600LL * 1'000'000'000; }
     /** How many times path was read, failed reads included. */
@@ -57,6 +60,14 @@ public:
         return stamp;
     }
 
+    void readAhead(const std::string& /*folder*/, bool /*includeHidden*/) override
+    {
+        if (m_failNextReadAhead) {
+            m_failNextReadAhead = false;
+            throw std::bad_alloc();
+        }
+    }
+
 private:
     void backdate(fslists::FolderStamp& stamp) const
     {
@@ -69,6 +80,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_reads;
     long long m_backdateNs = 0;
+    bool m_failNextReadAhead = false;
 };
 
 } // namespace testing_support
