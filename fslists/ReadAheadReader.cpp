@@ -18,34 +18,49 @@ unsigned readAheadWorkers()
     return std::clamp(cores > 1 ? cores - 1 : 1, 1U, mostWorkers);
 }
 
+namespace {
+
+// How long the reader's end waits for its workers to stop before it leaves the stuck ones behind.
+constexpr std::chrono::milliseconds workerStopWait(300);
+
+} // namespace
+
 ReadAheadReader::ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter)
     : m_inner(inner)
-    , m_neverEnter(std::move(neverEnter))
+    , m_shared(std::make_shared<Shared>(inner, std::move(neverEnter)))
 {
+    m_shared->runningWorkers = workers;
     for (unsigned i = 0; i < workers; ++i) {
-        m_workers.emplace_back([this] { work(); });
+        m_workers.emplace_back([shared = m_shared] { work(shared); });
     }
 }
 
 ReadAheadReader::~ReadAheadReader()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_workAvailable.notify_all();
+    Shared& shared = *m_shared;
+    std::unique_lock lock(shared.mutex);
+    shared.stopping = true;
+    shared.workAvailable.notify_all();
+    const bool allEnded =
+        shared.workerEnded.wait_for(lock, workerStopWait, [&] { return shared.runningWorkers == 0; });
+    lock.unlock();
     for (std::thread& worker : m_workers) {
-        worker.join();
+        if (allEnded) {
+            worker.join();
+        } else {
+            worker.detach();
+        }
     }
 }
 
 SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
 {
+    Shared& shared = *m_shared;
     std::erase_if(m_chain, [&](const Kept& kept) { return !isWithin(path, kept.path); });
     if (!m_chain.empty() && m_chain.back().path == path) {
         const Kept& kept = m_chain.back();
-        // Only this thread changes m_active and m_generation, so it may read them unlocked.
-        if ((m_active && kept.generation == m_generation) ||
+        // Only this thread changes m_active and the generation, so it may read them unlocked.
+        if ((m_active && kept.generation == shared.generation) ||
             unchangedSinceRead(m_inner, path, kept.listing->stamp, kept.listing->readNs)) {
             return kept.listing;
         }
@@ -62,17 +77,17 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
         error = result.error;
         return nullptr;
     }
-    m_chain.push_back(Kept{path, result.listing, m_active ? m_generation : 0});
+    m_chain.push_back(Kept{path, result.listing, m_active ? shared.generation : 0});
     if (place) {
         // What the workers read, they schedule themselves; a folder read here is scheduled here.
-        std::unique_lock lock(m_mutex);
-        const bool includeHidden = m_includeHidden;
-        const std::uint64_t generation = m_generation;
+        std::unique_lock lock(shared.mutex);
+        const bool includeHidden = shared.includeHidden;
+        const std::uint64_t generation = shared.generation;
         lock.unlock();
-        std::vector<std::string> subfolders = subfoldersToRead(path, *result.listing, includeHidden);
+        std::vector<std::string> subfolders = shared.subfoldersToRead(path, *result.listing, includeHidden);
         lock.lock();
-        if (generation == m_generation) {
-            schedule(*place, subfolders);
+        if (generation == shared.generation) {
+            shared.schedule(*place, subfolders);
         }
     }
     return result.listing;
@@ -85,29 +100,30 @@ std::optional<FolderStamp> ReadAheadReader::stamp(const std::string& path)
 
 void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
 {
+    Shared& shared = *m_shared;
     {
-        const std::lock_guard lock(m_mutex);
-        ++m_generation;
-        m_toRead.clear();
-        m_places.clear();
-        m_ready.clear();
-        m_stash.clear();
-        m_stashed = 0;
-        m_active = false;
-        m_includeHidden = includeHidden;
+        const std::lock_guard lock(shared.mutex);
+        ++shared.generation;
+        shared.toRead.clear();
+        shared.places.clear();
+        shared.ready.clear();
+        shared.stashed = 0;
+        shared.includeHidden = includeHidden;
     }
+    m_stash.clear();
+    m_active = false;
     if (folder.empty()) {
         return;
     }
     // The walk takes its start folder as it is now: read anew unless it is unchanged.
     ReadError error;
     const SharedListing start = read(folder, error);
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(shared.mutex);
     m_active = true;
     if (start) {
-        m_chain.back().generation = m_generation;
-        std::vector<std::string> subfolders = subfoldersToRead(folder, *start, includeHidden);
-        schedule(WalkPlace(), subfolders);
+        m_chain.back().generation = shared.generation;
+        std::vector<std::string> subfolders = shared.subfoldersToRead(folder, *start, includeHidden);
+        shared.schedule(WalkPlace(), subfolders);
     }
 }
 
@@ -120,10 +136,11 @@ bool ReadAheadReader::takeFromStash(const std::string& path, Result& result)
     result = std::move(stashed->second);
     m_stash.erase(stashed);
     // Once half the stash is gone, the workers learn of the room and fill it while the rest lasts.
-    if (m_stash.size() == m_stashed / 2) {
-        const std::lock_guard lock(m_mutex);
-        m_stashed = m_stash.size();
-        m_workAvailable.notify_all();
+    Shared& shared = *m_shared;
+    if (m_stash.size() == shared.stashed / 2) {
+        const std::lock_guard lock(shared.mutex);
+        shared.stashed = m_stash.size();
+        shared.workAvailable.notify_all();
     }
     return true;
 }
@@ -133,106 +150,111 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result, std
     if (takeFromStash(path, result)) {
         return true;
     }
-    std::unique_lock lock(m_mutex);
+    Shared& shared = *m_shared;
+    std::unique_lock lock(shared.mutex);
     if (!m_active) {
         return false;
     }
-    if (m_reading.count(path) != 0) {
-        m_awaited = path;
-        m_resultReady.wait(lock, [&] { return m_reading.count(path) == 0; });
-        m_awaited.clear();
+    if (shared.reading.count(path) != 0) {
+        shared.awaited = path;
+        shared.resultReady.wait(lock, [&] { return shared.reading.count(path) == 0; });
+        shared.awaited.clear();
     }
     // Everything read ahead so far moves to the stash at once.
-    m_stash.merge(m_ready);
-    m_ready.clear();
-    m_stashed = m_stash.size();
-    m_workAvailable.notify_all();
+    m_stash.merge(shared.ready);
+    shared.ready.clear();
+    shared.stashed = m_stash.size();
+    shared.workAvailable.notify_all();
     const auto stashed = m_stash.find(path);
     if (stashed != m_stash.end()) {
         result = std::move(stashed->second);
         m_stash.erase(stashed);
         return true;
     }
-    const auto known = m_places.find(path);
-    if (known == m_places.end()) {
+    const auto known = shared.places.find(path);
+    if (known == shared.places.end()) {
         return false;
     }
     // The walk got here first: the folder is read by the caller, and taken off the list.
     place = known->second;
-    m_toRead.erase(*place);
+    shared.toRead.erase(*place);
     return false;
 }
 
-std::vector<std::string> ReadAheadReader::subfoldersToRead(const std::string& folder,
-                                                           const FolderListing& listing,
-                                                           bool includeHidden) const
+std::vector<std::string> ReadAheadReader::Shared::subfoldersToRead(const std::string& folder,
+                                                                   const FolderListing& listing,
+                                                                   bool withHidden) const
 {
     std::vector<std::string> paths;
     for (const FolderEntry& entry : listing.entries) {
         const std::string_view name = listing.nameOf(entry);
-        if (entry.kind != EntryKind::Folder || (!includeHidden && name.front() == '.')) {
+        if (entry.kind != EntryKind::Folder || (!withHidden && name.front() == '.')) {
             continue;
         }
         std::string path = childPath(folder, name);
-        if (std::find(m_neverEnter.begin(), m_neverEnter.end(), path) == m_neverEnter.end()) {
+        if (std::find(neverEnter.begin(), neverEnter.end(), path) == neverEnter.end()) {
             paths.push_back(std::move(path));
         }
     }
     return paths;
 }
 
-void ReadAheadReader::schedule(const WalkPlace& parent, std::vector<std::string>& subfolders)
+void ReadAheadReader::Shared::schedule(const WalkPlace& parent, std::vector<std::string>& subfolders)
 {
     // The walk enters a folder's subfolders from the last to the first.
     const auto count = static_cast<std::uint32_t>(subfolders.size());
     for (std::uint32_t i = 0; i < count; ++i) {
         WalkPlace place = parent;
         place.push_back(count - 1 - i);
-        m_places[subfolders[i]] = place;
-        m_toRead.emplace(std::move(place), std::move(subfolders[i]));
+        places[subfolders[i]] = place;
+        toRead.emplace(std::move(place), std::move(subfolders[i]));
     }
     // A wake-up costs the waker a system call, so only sleeping workers are woken.
-    for (std::size_t i = 0; i < std::min<std::size_t>(count, m_idleWorkers); ++i) {
-        m_workAvailable.notify_one();
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, idleWorkers); ++i) {
+        workAvailable.notify_one();
     }
 }
 
-void ReadAheadReader::work()
+void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState)
 {
-    std::unique_lock lock(m_mutex);
+    Shared& shared = *sharedState;
+    std::unique_lock lock(shared.mutex);
     for (;;) {
-        ++m_idleWorkers;
-        m_workAvailable.wait(lock,
-                             [&] { return m_stopping || (!m_toRead.empty() && aheadCount() < mostAhead); });
-        --m_idleWorkers;
-        if (m_stopping) {
+        ++shared.idleWorkers;
+        shared.workAvailable.wait(lock, [&] {
+            return shared.stopping || (!shared.toRead.empty() && shared.aheadCount() < mostAhead);
+        });
+        --shared.idleWorkers;
+        if (shared.stopping) {
+            --shared.runningWorkers;
+            shared.workerEnded.notify_all();
             return;
         }
-        auto next = m_toRead.begin();
+        auto next = shared.toRead.begin();
         const WalkPlace place = next->first;
         std::string path = std::move(next->second);
-        m_toRead.erase(next);
-        const std::uint64_t generation = m_generation;
-        const bool includeHidden = m_includeHidden;
-        m_reading.insert(path);
+        shared.toRead.erase(next);
+        const std::uint64_t generation = shared.generation;
+        const bool includeHidden = shared.includeHidden;
+        shared.reading.insert(path);
         lock.unlock();
 
         Result result;
-        result.listing = m_inner.read(path, result.error);
+        result.listing = shared.inner.read(path, result.error);
         std::vector<std::string> subfolders;
         if (result.listing) {
-            subfolders = subfoldersToRead(path, *result.listing, includeHidden);
+            subfolders = shared.subfoldersToRead(path, *result.listing, includeHidden);
         }
 
         lock.lock();
-        m_reading.erase(path);
-        const bool awaited = path == m_awaited;
-        if (generation == m_generation) {
-            schedule(place, subfolders);
-            m_ready.emplace(std::move(path), std::move(result));
+        shared.reading.erase(path);
+        const bool awaited = path == shared.awaited;
+        if (generation == shared.generation) {
+            shared.schedule(place, subfolders);
+            shared.ready.emplace(std::move(path), std::move(result));
         }
         if (awaited) {
-            m_resultReady.notify_one();
+            shared.resultReady.notify_one();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,7 +24,8 @@ namespace fslists {
  * folder once per visit. And while told to read ahead, worker threads read the folders that a
  * depth-first walk will enter next, in the order it will enter them, at most mostAhead ahead of
  * it; a folder the workers have not reached is read by the caller itself. One thread, the
- * walk's, calls read, stamp and readAhead; the workers only call the inner reader.
+ * walk's, calls read, stamp and readAhead; the workers only call the inner reader. Destroying
+ * the reader does not wait long for a worker stuck in a read: it is left to end on its own.
  */
 class ReadAheadReader : public FolderReader {
 public:
@@ -35,6 +37,7 @@ public:
      * into neverEnter (the mount points of pseudo file systems).
      */
     ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter);
+    /** Stops the workers; one still reading after a moment is left behind, detached. */
     ~ReadAheadReader() override;
     ReadAheadReader(const ReadAheadReader&) = delete;
     ReadAheadReader& operator=(const ReadAheadReader&) = delete;
@@ -54,16 +57,51 @@ private:
         ReadError error;
     };
 
+    // Everything the workers touch. They hold it as well as this reader does, so that a worker
+    // stuck in a read that never returns (a hung network mount) can be left behind when the
+    // reader goes, without its return ever touching freed memory.
+    struct Shared {
+        Shared(FolderReader& reader, std::vector<std::string> neverEnterPaths)
+            : inner(reader)
+            , neverEnter(std::move(neverEnterPaths))
+        {
+        }
+
+        std::size_t aheadCount() const { return ready.size() + reading.size() + stashed; }
+        std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
+                                                  bool withHidden) const;
+        void schedule(const WalkPlace& parent, std::vector<std::string>& subfolders);
+
+        FolderReader& inner;
+        const std::vector<std::string> neverEnter;
+
+        std::mutex mutex;
+        std::condition_variable workAvailable;
+        std::condition_variable resultReady;
+        std::condition_variable workerEnded;
+        // Folders to read ahead, the one the walk enters first at the front.
+        std::map<WalkPlace, std::string> toRead;
+        // The place of every folder waiting, being read or read ahead.
+        std::unordered_map<std::string, WalkPlace> places;
+        std::unordered_set<std::string> reading;
+        std::unordered_map<std::string, Result> ready;
+        // How many read-ahead results the caller holds in its stash, as the workers last learnt.
+        std::size_t stashed = 0;
+        // The folder the caller waits for, if any.
+        std::string awaited;
+        std::uint64_t generation = 0;
+        bool includeHidden = false;
+        bool stopping = false;
+        std::size_t idleWorkers = 0;
+        std::size_t runningWorkers = 0;
+    };
+
     bool takeReadAhead(const std::string& path, Result& result, std::optional<WalkPlace>& place);
     bool takeFromStash(const std::string& path, Result& result);
-    std::size_t aheadCount() const { return m_ready.size() + m_reading.size() + m_stashed; }
-    std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
-                                              bool includeHidden) const;
-    void schedule(const WalkPlace& parent, std::vector<std::string>& subfolders);
-    void work();
+    static void work(const std::shared_ptr<Shared>& shared);
 
     FolderReader& m_inner;
-    const std::vector<std::string> m_neverEnter;
+    std::shared_ptr<Shared> m_shared;
 
     // The listings of the folder read last and of those of its ancestors read on the way to it,
     // each with the generation of the read-ahead it was read in (0: none): a walk takes a folder
@@ -75,26 +113,10 @@ private:
     };
     std::vector<Kept> m_chain;
 
-    std::mutex m_mutex;
-    std::condition_variable m_workAvailable;
-    std::condition_variable m_resultReady;
-    // Folders to read ahead, the one the walk enters first at the front.
-    std::map<WalkPlace, std::string> m_toRead;
-    // The place of every folder waiting, being read or read ahead.
-    std::unordered_map<std::string, WalkPlace> m_places;
-    std::unordered_set<std::string> m_reading;
-    std::unordered_map<std::string, Result> m_ready;
-    // Read-ahead results the caller has moved out of m_ready in one go, so that it takes the
-    // shared lock once for many folders; m_stashed is their number as the workers last saw it.
+    // Read-ahead results the caller has moved out of the shared ones in one go, so that it takes
+    // the shared lock once for many folders.
     std::unordered_map<std::string, Result> m_stash;
-    std::size_t m_stashed = 0;
-    // The folder the caller waits for, if any.
-    std::string m_awaited;
-    std::uint64_t m_generation = 0;
     bool m_active = false;
-    bool m_includeHidden = false;
-    bool m_stopping = false;
-    std::size_t m_idleWorkers = 0;
     std::vector<std::thread> m_workers;
 };
 

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,6 +111,61 @@ TEST_F(ReadAheadReaderTest, TheFolderReadLastAndItsAncestorsAreReadAgainOnlyWhen
     const fslists::SharedListing changed = reader.read(m_tree.path("a"), error);
     EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 2);
     EXPECT_EQ(namesOf(changed), (std::vector<std::string>{"new.txt", "x", "y"}));
+}
+
+// Reads like inner, but a read of the chosen folder never returns, as on a hung network mount.
+class StuckFolderReader : public fslists::FolderReader {
+public:
+    StuckFolderReader(fslists::FolderReader& inner, std::string stuckOn)
+        : m_inner(inner)
+        , m_stuckOn(std::move(stuckOn))
+    {
+    }
+
+    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
+    {
+        if (path == m_stuckOn) {
+            entered.store(true);
+            // Touches nothing of this object while it waits: the test ends with the thread still here.
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::hours(1));
+            }
+        }
+        return m_inner.read(path, error);
+    }
+
+    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
+    {
+        return m_inner.stamp(path);
+    }
+
+    std::atomic<bool> entered{false};
+
+private:
+    fslists::FolderReader& m_inner;
+    const std::string m_stuckOn;
+};
+
+// The reader's end joined its workers, so closing the window hung while one was stuck in a read.
+TEST_F(ReadAheadReaderTest, EndingTheReaderDoesNotWaitForAWorkerStuckInARead)
+{
+    // Left to the stuck worker, which may still be in it when this test is over.
+    static auto* stuck = new StuckFolderReader(m_inner, m_tree.path("c"));
+    auto reader = std::make_unique<fslists::ReadAheadReader>(*stuck, 2, std::vector<std::string>());
+    reader->readAhead(m_tree.path(), false);
+    for (int i = 0; i < 500 && !stuck->entered.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(stuck->entered.load()) << "no worker began reading the folder";
+
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> endedInTime = ended->get_future();
+    std::thread([ended, doomed = reader.release()] {
+        delete doomed;
+        ended->set_value();
+    }).detach();
+    EXPECT_EQ(endedInTime.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+        << "the reader's end waited for the stuck worker";
 }
 
 } // namespace
