@@ -116,6 +116,11 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
         }
         if (!isDotOrDotDot(entry->d_name)) {
             const std::string_view name(entry->d_name);
+            // Past this, an entry's name offset would wrap round and give another entry's name.
+            if (name.size() > m_mostNameBytes - listing->names.size()) {
+                error = ReadError{path, EOVERFLOW};
+                return nullptr;
+            }
             entries.push_back(FolderEntry{static_cast<std::uint32_t>(listing->names.size()),
                                           static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
             listing->names.append(name);

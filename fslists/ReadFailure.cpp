@@ -29,6 +29,10 @@ forms::ErrorNumber numberFor(int errnum)
 
 forms::RuntimeError readFailure(const ReadError& error)
 {
+    if (error.errnum == EOVERFLOW) {
+        return forms::RuntimeError(numberFor(error.errnum),
+                                   "Too many names in the folder to list them: " + error.path);
+    }
     return forms::RuntimeError(numberFor(error.errnum),
                                std::string(std::strerror(error.errnum)) + ": " + error.path);
 }

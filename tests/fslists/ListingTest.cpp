@@ -2,6 +2,8 @@
 #include "TempTree.h"
 #include "fslists/FileListBox.h"
 #include "fslists/FolderList.h"
+#include "fslists/PosixFolderReader.h"
+#include "fslists/ReadFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,18 @@ TEST_F(ListingTest, AnUnreadableFolderRaisesItsErrorNamingThePath)
     EXPECT_EQ(folders.path(), m_tree.path());
     EXPECT_EQ(folders.listCount(), 2);
     EXPECT_EQ(folders.listIndex(), 0);
+}
+
+// A listing addresses its names with 32-bit offsets; past them an entry silently got another's name.
+TEST_F(ListingTest, AFolderWhoseNamesPassWhatAListingAddressesIsUnreadableWithAClearReason)
+{
+    m_tree.file("few/alpha.txt").file("few/beta.txt");
+    const std::string few = m_tree.path("few");
+    fslists::ReadError error;
+    EXPECT_TRUE(fslists::PosixFolderReader(std::string("alpha.txtbeta.txt").size()).read(few, error));
+    EXPECT_FALSE(fslists::PosixFolderReader(std::string("alpha.txtbeta.txt").size() - 1).read(few, error));
+    EXPECT_EQ(error.errnum, EOVERFLOW);
+    EXPECT_EQ(fslists::readFailure(error).description(), "Too many names in the folder to list them: " + few);
 }
 
 TEST_F(ListingTest, NegativeIndexesNameTheFolderAndItsAncestorsUpToTheRoot)
