@@ -3,13 +3,20 @@
 #include "NameOrder.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fslists {
@@ -79,13 +86,139 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Whether this kernel has openat2; it is asked once, and a kernel without it is not asked again.
+std::atomic<bool> openat2Missing{false};
+
+// Opens path, or the part of it after dir, with no link followed in any of its steps; -1 with errno
+// set when it cannot, and errno ENOSYS when the kernel has no openat2.
+int openat2NoLinks(int dir, const char* path)
+{
+    open_how how{};
+    how.flags = folderFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(syscall(SYS_openat2, dir, path, &how, sizeof how));
+}
+
+// Opens the folder at path by openat2, in pieces shorter than PATH_MAX each opened from the one
+// before, so that no path is too long; two descriptors at most are open at once.
+int openInPieces(const std::string& path)
+{
+    int dir = AT_FDCWD;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = path.size();
+        if (end - start >= PATH_MAX) {
+            end = path.rfind('/', start + PATH_MAX - 1);
+            if (end == std::string::npos || end <= start) {
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        const std::string piece = path.substr(start, end - start);
+        const int fd = openat2NoLinks(dir, piece.c_str());
+        const int openError = errno;
+        if (dir != AT_FDCWD) {
+            close(dir);
+        }
+        if (fd < 0 || end == path.size()) {
+            errno = openError;
+            return fd;
+        }
+        dir = fd;
+        start = end + 1;
+    }
+}
+
+// Opens the folder at path one step at a time from the root, each step by its bare name in the
+// folder before it and never through a link; two descriptors at most are open at once.
+int openStepByStep(const std::string& path)
+{
+    int dir = open("/", folderFlags);
+    std::size_t start = 0;
+    while (dir >= 0 && start < path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > start) {
+            const std::string name = path.substr(start, end - start);
+            const int fd = openat(dir, name.c_str(), folderFlags | O_NOFOLLOW);
+            const int openError = errno;
+            close(dir);
+            errno = openError;
+            dir = fd;
+        }
+        start = end + 1;
+    }
+    return dir;
+}
+
+// The pseudo file systems that fstatfs can tell (devtmpfs cannot be told from tmpfs this way).
+bool onPseudoFileSystem(int fd)
+{
+    static constexpr std::array<long, 19> pseudoTypes = {
+        PROC_SUPER_MAGIC,
+        SYSFS_MAGIC,
+        CGROUP_SUPER_MAGIC,
+        CGROUP2_SUPER_MAGIC,
+        DEVPTS_SUPER_MAGIC,
+        SECURITYFS_MAGIC,
+        DEBUGFS_MAGIC,
+        TRACEFS_MAGIC,
+        PSTOREFS_MAGIC,
+        BPF_FS_MAGIC,
+        0x62656570L /* configfs */,
+        0x65735543L /* fusectl */,
+        0x19800202L /* mqueue */,
+        HUGETLBFS_MAGIC,
+        BINFMTFS_MAGIC,
+        EFIVARFS_MAGIC,
+        NSFS_MAGIC,
+        SELINUX_MAGIC,
+        RAMFS_MAGIC,
+    };
+    struct statfs fileSystem {};
+    if (fstatfs(fd, &fileSystem) != 0) {
+        return false;
+    }
+    return std::find(pseudoTypes.begin(), pseudoTypes.end(), static_cast<long>(fileSystem.f_type)) !=
+           pseudoTypes.end();
+}
+
+// Whether the folder open as fd lies on a pseudo file system. Each thread remembers the verdict for
+// the last device it asked about, so that the question costs a system call once per device met.
+bool onPseudoFileSystem(int fd, std::uint64_t device)
+{
+    thread_local std::uint64_t lastDevice = 0;
+    thread_local bool lastVerdict = false;
+    thread_local bool asked = false;
+    if (!asked || device != lastDevice) {
+        lastVerdict = onPseudoFileSystem(fd);
+        lastDevice = device;
+        asked = true;
+    }
+    return lastVerdict;
+}
+
 } // namespace
+
+int PosixFolderReader::openFolder(const std::string& path) const
+{
+    if (m_openMethod == OpenMethod::Openat2IfThere && !openat2Missing.load(std::memory_order_relaxed)) {
+        const int fd = openInPieces(path);
+        if (fd >= 0 || errno != ENOSYS) {
+            return fd;
+        }
+        openat2Missing.store(true, std::memory_order_relaxed);
+    }
+    return openStepByStep(path);
+}
 
 SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
 {
     auto listing = std::make_shared<FolderListing>();
     listing->readNs = nowNs();
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openFolder(path);
     if (fd < 0) {
         error = ReadError{path, errno};
         return nullptr;
@@ -97,6 +230,11 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
         return nullptr;
     }
     listing->stamp = stampOf(folder);
+    // What a pseudo file system holds is not files: its folders list nothing, wherever they are met.
+    if (onPseudoFileSystem(fd, listing->stamp.device)) {
+        close(fd);
+        return listing;
+    }
     const std::unique_ptr<DIR, FolderCloser> dir(fdopendir(fd));
     if (!dir) {
         error = ReadError{path, errno};
@@ -135,8 +273,14 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
 
 std::optional<FolderStamp> PosixFolderReader::stamp(const std::string& path)
 {
+    const int fd = openFolder(path);
+    if (fd < 0) {
+        return std::nullopt;
+    }
     struct stat folder {};
-    if (stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    const bool known = fstat(fd, &folder) == 0;
+    close(fd);
+    if (!known) {
         return std::nullopt;
     }
     return stampOf(folder);

@@ -11,16 +11,24 @@ namespace fslists {
 
 /**
  * Reads folders with readdir, taking the entry type it gives and asking stat only where it must.
- * A folder whose names together pass what a listing can address fails with EOVERFLOW.
+ * A folder is opened without following a link in any step of its path, so a folder swapped for a
+ * link fails as unreadable (ELOOP or ENOTDIR) instead of leading elsewhere, and paths of any
+ * length open. A folder on a pseudo file system lists nothing. A folder whose names together
+ * pass what a listing can address fails with EOVERFLOW.
  */
 class PosixFolderReader : public FolderReader {
 public:
+    /** How folders are opened: by openat2 where the kernel has it, or always one step at a time. */
+    enum class OpenMethod { Openat2IfThere, StepByStep };
+
     /** The most bytes of names one listing holds: what its 32-bit name offsets reach. */
     static constexpr std::size_t mostNameBytesAddressable = std::numeric_limits<std::uint32_t>::max();
 
     /** Reads folders whose names take at most mostNameBytes bytes together. */
-    explicit PosixFolderReader(std::size_t mostNameBytes = mostNameBytesAddressable)
+    explicit PosixFolderReader(std::size_t mostNameBytes = mostNameBytesAddressable,
+                               OpenMethod openMethod = OpenMethod::Openat2IfThere)
         : m_mostNameBytes(std::min(mostNameBytes, mostNameBytesAddressable))
+        , m_openMethod(openMethod)
     {
     }
 
@@ -28,7 +36,11 @@ public:
     std::optional<FolderStamp> stamp(const std::string& path) override;
 
 private:
+    // The folder's descriptor, or -1 with errno set.
+    int openFolder(const std::string& path) const;
+
     std::size_t m_mostNameBytes;
+    OpenMethod m_openMethod;
 };
 
 } // namespace fslists

@@ -41,7 +41,10 @@ std::string absoluteFolder(const std::string& folder, const std::string& current
     if (path.is_relative()) {
         path = std::filesystem::path(current) / path;
     }
-    std::string normal = path.lexically_normal().string();
+    // Folders are opened without following links, so the start folder is taken by its real path.
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    std::string normal = (error ? path.lexically_normal() : real).string();
     while (normal.size() > 1 && normal.back() == '/') {
         normal.pop_back();
     }

@@ -26,8 +26,8 @@ public:
 
     /**
      * The folder the window starts on, from the raw arguments left once the application took its own:
-     * FOLDER, byte for byte, made absolute against current and without "." and ".." steps; current
-     * when there is none. Nothing when more than one folder is given.
+     * FOLDER, byte for byte, made absolute against current and without "." and ".." steps or links
+     * (as far as it exists); current when there is none. Nothing when more than one folder is given.
      */
     static std::optional<std::string> startFolder(const std::vector<std::string>& arguments,
                                                   const std::string& current);

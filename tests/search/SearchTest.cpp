@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "SearchRig.h"
 #include "SearchTrees.h"
+#include "SwappingFolderReader.h"
 #include "TempTree.h"
 #include "WidgetTest.h"
 #include "forms/MessageBox.h"
@@ -303,6 +304,81 @@ TEST_F(SearchTest, SearchOpensAHighlightedFolderAndSearchesIt)
     EXPECT_EQ(results(), (std::vector<std::string>{m_tree.path("Work/Maps/Old/old.txt"),
                                                    m_tree.path("Work/Maps/map.txt")}));
     expectIdleOn(m_tree.path("Work/Maps"));
+}
+
+// The walk opened folders by their whole path, so a folder swapped for a link between its parent's
+// listing and its own read led the search out of its start folder.
+class LinkSwapTest : public SearchTest,
+                     public testing::WithParamInterface<fslists::PosixFolderReader::OpenMethod> {
+protected:
+    // Every result is a file that lies under the start folder, reached without any link.
+    void expectOnlyRealFilesUnder(const std::string& start)
+    {
+        for (const std::string& result : results()) {
+            EXPECT_EQ(result.rfind(start + "/", 0), 0U) << result;
+            EXPECT_EQ(result.find("secret"), std::string::npos) << "found through the link: " << result;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(result))) << result;
+        }
+    }
+};
+
+TEST_P(LinkSwapTest, AFolderSwappedForALinkBeforeTheWalkEntersItIsSkipped)
+{
+    m_tree.file("Outside/secret.txt").file("Outside/Inner/secret.txt");
+    testing_support::SwappingFolderReader swapping(GetParam());
+    start("Work", &swapping);
+    // The walk enters Notes before Maps, which the listing of Work it walks by still calls a folder.
+    swapping.swapAfterReading(m_tree.path("Work/Notes"), m_tree.path("Work/Maps"), m_tree.path("Outside"));
+    clickSearch();
+    swapping.undo();
+    expectOnlyRealFilesUnder(m_tree.path("Work"));
+    EXPECT_EQ(results(),
+              (std::vector<std::string>{m_tree.path("Work/Notes/note.txt"), m_tree.path("Work/alpha.txt"),
+                                        m_tree.path("Work/beta.txt")}));
+    const std::vector<std::string> shown = forms::MessageBox::takeShown();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_NE(shown[0].find(m_tree.path("Work/Maps")), std::string::npos) << shown[0];
+}
+
+TEST_P(LinkSwapTest, AnAncestorSwappedForALinkWhileFoldersAreReadAheadLeadsNowhere)
+{
+    makeWideTree(m_tree, 40);
+    for (int i = 0; i < 40; ++i) {
+        m_tree.file("Outside/" + wideFolder(i).substr(std::string("Work/Wide/").size()) + "/secret.txt");
+    }
+    testing_support::SwappingFolderReader swapping(GetParam());
+    fslists::ReadAheadReader readAhead(swapping, 3, {});
+    start("Work", &readAhead);
+    // The subfolders of Wide are read ahead once Wide has been read, by then through the link.
+    swapping.swapAfterReading(m_tree.path("Work/Wide"), m_tree.path("Work/Wide"), m_tree.path("Outside"));
+    clickSearch();
+    swapping.undo();
+    expectOnlyRealFilesUnder(m_tree.path("Work"));
+    EXPECT_EQ(results(), workResults());
+    EXPECT_EQ(forms::MessageBox::takeShown().size(), 1U) << "the folders behind the link are reported once";
+    destroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherWayOfOpening, LinkSwapTest,
+                         testing::Values(fslists::PosixFolderReader::OpenMethod::Openat2IfThere,
+                                         fslists::PosixFolderReader::OpenMethod::StepByStep),
+                         [](const testing::TestParamInfo<fslists::PosixFolderReader::OpenMethod>& method) {
+                             return method.param == fslists::PosixFolderReader::OpenMethod::StepByStep
+                                        ? std::string("StepByStep")
+                                        : std::string("Openat2");
+                         });
+
+// Past PATH_MAX the walk reported one folder "File name too long" and skipped the rest.
+TEST_F(SearchTest, AChainOfAThousandFoldersPastPathMaxIsWalkedToTheBottom)
+{
+    const std::string bottom = m_tree.chain("Chain", "deeper", 1000, "bottom.txt");
+    ASSERT_GT(bottom.size(), 7000U);
+    m_tree.file("Chain/top.txt");
+    start("Chain");
+    clickSearch();
+    EXPECT_EQ(results(), (std::vector<std::string>{bottom + "/bottom.txt", m_tree.path("Chain/top.txt")}));
+    EXPECT_EQ(m_rig->commands.foldersEntered(), 1001);
+    expectIdleOn(m_tree.path("Chain"));
 }
 
 } // namespace

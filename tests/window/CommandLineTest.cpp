@@ -36,6 +36,15 @@ TEST(CommandLineTest, TheStartFolderIsTheFolderGivenMadeAbsoluteByteForByte)
     }
 }
 
+// Folders are opened without following links, so a start folder reached through one would not open.
+TEST(CommandLineTest, AStartFolderGivenThroughALinkIsTakenByItsRealPath)
+{
+    testing_support::TempTree tree;
+    tree.folder("Real/Inner").link(tree.path("Real"), "Shortcut");
+    EXPECT_EQ(CommandLine::startFolder({"vastro", "Shortcut/Inner"}, tree.path()), tree.path("Real/Inner"));
+    EXPECT_EQ(CommandLine::startFolder({"vastro", "Shortcut/gone"}, tree.path()), tree.path("Real/gone"));
+}
+
 TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow)
 {
     const struct {
