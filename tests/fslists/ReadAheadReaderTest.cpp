@@ -2,6 +2,7 @@
 #include "FailingFolderReader.h"
 #include "TempTree.h"
 #include "fslists/PathSyntax.h"
+#include "fslists/PosixFolderReader.h"
 
 #include <gtest/gtest.h>
 
@@ -113,12 +114,11 @@ TEST_F(ReadAheadReaderTest, TheFolderReadLastAndItsAncestorsAreReadAgainOnlyWhen
     EXPECT_EQ(namesOf(changed), (std::vector<std::string>{"new.txt", "x", "y"}));
 }
 
-// Reads like inner, but a read of the chosen folder never returns, as on a hung network mount.
+// Reads for real, but a read of the chosen folder never returns, as on a hung network mount.
 class StuckFolderReader : public fslists::FolderReader {
 public:
-    StuckFolderReader(fslists::FolderReader& inner, std::string stuckOn)
-        : m_inner(inner)
-        , m_stuckOn(std::move(stuckOn))
+    explicit StuckFolderReader(std::string stuckOn)
+        : m_stuckOn(std::move(stuckOn))
     {
     }
 
@@ -142,15 +142,17 @@ public:
     std::atomic<bool> entered{false};
 
 private:
-    fslists::FolderReader& m_inner;
+    fslists::PosixFolderReader m_inner;
     const std::string m_stuckOn;
 };
 
 // The reader's end joined its workers, so closing the window hung while one was stuck in a read.
 TEST_F(ReadAheadReaderTest, EndingTheReaderDoesNotWaitForAWorkerStuckInARead)
 {
-    // Left to the stuck worker, which may still be in it when this test is over.
-    static auto* stuck = new StuckFolderReader(m_inner, m_tree.path("c"));
+    // Kept for the stuck worker, which is still in its read when this test is over.
+    static std::vector<std::unique_ptr<StuckFolderReader>> keptForStuckWorkers;
+    auto* stuck =
+        keptForStuckWorkers.emplace_back(std::make_unique<StuckFolderReader>(m_tree.path("c"))).get();
     auto reader = std::make_unique<fslists::ReadAheadReader>(*stuck, 2, std::vector<std::string>());
     reader->readAhead(m_tree.path(), false);
     for (int i = 0; i < 500 && !stuck->entered.load(); ++i) {
