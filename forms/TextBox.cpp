@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace forms {
 
@@ -15,6 +16,8 @@ TextBox::TextBox(QWidget* container)
     : Control(new QLineEdit(container))
     , m_edit(static_cast<QLineEdit*>(widget()))
 {
+    // A line edit cuts its text at 32,767 characters; paths may be longer and are shown whole.
+    m_edit->setMaxLength(std::numeric_limits<int>::max());
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& typed) {
         m_text = textBytes(typed);
         readSelectionFromWidget();

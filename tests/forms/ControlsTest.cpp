@@ -87,6 +87,20 @@ TEST_F(ControlsTest, ATextBoxRaisesChangeForEveryEditByTheUserOrTheProgram)
     EXPECT_EQ(seen, (std::vector<std::string>{"*.*", "*.*é", "*.*"}));
 }
 
+// A line edit keeps at most 32,767 characters, so the box under the list cut long paths short.
+TEST_F(ControlsTest, ATextBoxShowsATextLongerThanALineEditKeepsWhole)
+{
+    forms::TextBox box(&m_window);
+    std::string path;
+    while (path.size() < 40'000) {
+        path += "/folder" + std::to_string(path.size());
+    }
+    box.setText(path);
+    pump();
+    EXPECT_EQ(static_cast<QLineEdit*>(box.widget())->text().toStdString(), path);
+    EXPECT_EQ(box.text(), path);
+}
+
 TEST_F(ControlsTest, ATextBoxSelectionReachesTheWidget)
 {
     forms::TextBox box(&m_window);
