@@ -204,6 +204,23 @@ TEST_F(ListingTest, PseudoFileSystemsAreNotListed)
     EXPECT_EQ(listedFolders(folders), std::vector<std::string>{m_tree.path("Sub2")});
 }
 
+// Pseudo file systems were kept out by their mount points' paths alone, which a link could get round.
+TEST_F(ListingTest, AFolderOnAPseudoFileSystemListsNothingWhereverItIsMet)
+{
+    fslists::PosixFolderReader reader;
+    for (const char* folder : {"/proc", "/proc/sys", "/sys/kernel"}) {
+        fslists::ReadError error;
+        const fslists::SharedListing listing = reader.read(folder, error);
+        if (listing == nullptr && error.errnum == ENOENT) {
+            continue; // not mounted here
+        }
+        ASSERT_TRUE(listing) << folder << ": " << error.errnum;
+        EXPECT_TRUE(listing->entries.empty()) << folder;
+    }
+    fslists::ReadError error;
+    EXPECT_FALSE(reader.read(m_tree.path(), error)->entries.empty()) << "a real folder still lists";
+}
+
 TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor)
 {
     m_reader.failOn(m_tree.path("sub/deeper"), ENOENT);
