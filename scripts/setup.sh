@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running, testing and packaging Vastro need, when
-# missing.
+# missing; given package names, installs those instead (the fuzz build's own, for one).
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,7 @@ packages=(
     dpkg-dev file lintian desktop-file-utils appstream
     dbus-daemon dbus-bin
 )
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

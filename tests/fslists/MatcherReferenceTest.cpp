@@ -1,0 +1,147 @@
+#include "fslists/WildcardPattern.h"
+
+#include "ReferenceMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The spellings of one character that compare equal without case; the last rows are bytes that
+// are not UTF-8 on their own, though two of them in a row may make a character.
+const std::vector<std::vector<std::string_view>> characterSpellings = {
+    {"a", "A"},
+    {"b", "B"},
+    {"i", "I"},
+    {"k", "K", "\u212a"}, // Kelvin sign
+    {"s", "S", "\u017f"}, // long s
+    {"0"},
+    {"1"},
+    {"."},
+    {"é", "É"},
+    {"ä", "Ä"},
+    {"ß", "ẞ"},
+    {"σ", "Σ", "ς"},
+    {"ω", "Ω", "\u2126"}, // ohm sign
+    {"ж", "Ж"},
+    {"ǆ", "ǅ", "Ǆ"},
+    {"İ"},
+    {"ı"},
+    {"€"},
+    {"😀"},
+    {"\xff"},
+    {"\xc3"},
+    {"\xa9"},
+    {"\x80"},
+    {"\xe2\x82"},
+    {"\xc0\xaf"},
+    {"\xed\xa0\x80"},
+    {"\xf4\x90\x80\x80"},
+};
+
+// What only patterns hold besides characters.
+const std::vector<std::string_view> patternPieces = {"*", "*", "*",  "?",  "?", ";",
+                                                     "/", " ", "\t", ".*", "[", "\\"};
+
+// Makes names and patterns from a fixed seed, so every run tries the same pairs.
+class PairMaker {
+public:
+    /** A name of up to eight characters. */
+    std::string name()
+    {
+        std::string name;
+        m_groups.clear();
+        for (std::size_t count = below(9); count > 0; --count) {
+            const std::size_t group = below(characterSpellings.size());
+            m_groups.push_back(group);
+            name += spelling(group);
+        }
+        return name;
+    }
+
+    /**
+     * A pattern: half of them drawn at random, the other half made from the last name, with its
+     * letters in other cases and some of its characters replaced by wildcards, so that many match.
+     */
+    std::string pattern()
+    {
+        std::string pattern;
+        if (below(2) == 0) {
+            for (std::size_t count = below(11); count > 0; --count) {
+                pattern += below(2) == 0 ? spelling(below(characterSpellings.size()))
+                                         : patternPieces[below(patternPieces.size())];
+            }
+            return pattern;
+        }
+        if (below(4) == 0) {
+            pattern += spelling(below(characterSpellings.size()));
+            pattern += patternPieces[below(patternPieces.size())];
+            pattern += ";";
+        }
+        pattern += below(3) == 0 ? " " : "";
+        for (const std::size_t group : m_groups) {
+            switch (below(8)) {
+            case 0:
+                pattern += "?";
+                break;
+            case 1:
+                pattern += "*";
+                break;
+            case 2:
+                pattern += "*";
+                pattern += spelling(group);
+                break;
+            default:
+                pattern += spelling(group);
+            }
+        }
+        pattern += below(4) == 0 ? ".*" : "";
+        pattern += below(3) == 0 ? "\t;" : "";
+        return pattern;
+    }
+
+private:
+    std::size_t below(std::size_t bound)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(m_random);
+    }
+
+    std::string_view spelling(std::size_t group)
+    {
+        const std::vector<std::string_view>& spellings = characterSpellings[group];
+        return spellings[below(spellings.size())];
+    }
+
+    std::mt19937 m_random{20240611};
+    std::vector<std::size_t> m_groups;
+};
+
+TEST(MatcherReferenceTest, AgreesWithASimpleMatcherOnRandomPatternsAndNames)
+{
+    PairMaker maker;
+    constexpr int pairs = 100'000;
+    int matches = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const std::string name = maker.name();
+        const std::string pattern = maker.pattern();
+        const bool matched = fslists::WildcardPattern(pattern).matches(name);
+        const bool expected = testing_support::referenceMatches(pattern, name);
+        if (matched != expected) {
+            FAIL() << "pattern " << testing::PrintToString(pattern) << " name "
+                   << testing::PrintToString(name) << ": WildcardPattern says "
+                   << (matched ? "match" : "no match") << ", the simple matcher says "
+                   << (expected ? "match" : "no match");
+        }
+        matches += matched ? 1 : 0;
+    }
+    // Pairs that nearly all match or nearly all fail would leave most of the matcher untried.
+    EXPECT_GT(matches, pairs / 5);
+    EXPECT_LT(matches, pairs * 4 / 5);
+}
+
+} // namespace
