@@ -154,7 +154,7 @@ int openStepByStep(const std::string& path)
 }
 
 // The pseudo file systems that fstatfs can tell (devtmpfs cannot be told from tmpfs this way).
-bool onPseudoFileSystem(int fd)
+bool isOfPseudoFileSystemType(int fd)
 {
     static constexpr std::array<long, 19> pseudoTypes = {
         PROC_SUPER_MAGIC,
@@ -193,7 +193,7 @@ bool onPseudoFileSystem(int fd, std::uint64_t device)
     thread_local bool lastVerdict = false;
     thread_local bool asked = false;
     if (!asked || device != lastDevice) {
-        lastVerdict = onPseudoFileSystem(fd);
+        lastVerdict = isOfPseudoFileSystemType(fd);
         lastDevice = device;
         asked = true;
     }

@@ -220,5 +220,8 @@ void Form1::lstFoundFiles_Click()
 
 void Form1::lstFoundFiles_DblClick()
 {
-    m_resultActions.open();
+    forms::runHandler(forms::ErrorRule::OwnHandler, {[this] {
+                          m_resultActions.open();
+                      }},
+                      forms::showDescription);
 }

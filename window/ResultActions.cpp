@@ -50,12 +50,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     });
     m_results.setMultiSelect(forms::MultiSelect::Extended);
     m_results.setMenuHandler([this](const QPoint& screenPosition) { showMenu(screenPosition); });
-    m_results.setDragData([this] {
-        const std::vector<int> rows = m_results.selectedIndexes();
-        return rows.empty()
-                   ? nullptr
-                   : pathTransfer(rows.size(), [&](std::size_t i) { return m_results.list(rows[i]); });
-    });
+    m_results.setDragData([this] { return selectedTransfer(); });
 }
 
 QAction* ResultActions::addAction(const char* objectName, const QString& text, void (ResultActions::*act)())
@@ -100,14 +95,20 @@ void ResultActions::showInFolder()
     }
 }
 
-void ResultActions::copyPaths()
+std::unique_ptr<QMimeData> ResultActions::selectedTransfer() const
 {
     const std::vector<int> rows = m_results.selectedIndexes();
     if (rows.empty()) {
-        return;
+        return nullptr;
     }
-    QGuiApplication::clipboard()->setMimeData(
-        pathTransfer(rows.size(), [&](std::size_t i) { return m_results.list(rows[i]); }).release());
+    return pathTransfer(rows.size(), [&](std::size_t i) { return m_results.list(rows[i]); });
+}
+
+void ResultActions::copyPaths()
+{
+    if (std::unique_ptr<QMimeData> selected = selectedTransfer()) {
+        QGuiApplication::clipboard()->setMimeData(selected.release());
+    }
 }
 
 void ResultActions::copyAll()

@@ -7,11 +7,13 @@
 #include <QPoint>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QMenu;
+class QMimeData;
 class QWidget;
 
 /**
@@ -48,6 +50,8 @@ public:
 private:
     QAction* addAction(const char* objectName, const QString& text, void (ResultActions::*act)());
     std::vector<std::string> selectedPaths() const;
+    /** What copying or dragging the selected results hands over; null when none is selected. */
+    std::unique_ptr<QMimeData> selectedTransfer() const;
 
     forms::ListBox& m_results;
     Desktop& m_desktop;
