@@ -116,6 +116,11 @@ std::vector<int> ListBox::selectedIndexes() const
     return rows;
 }
 
+bool ListBox::anySelected() const
+{
+    return m_view->selectionModel()->hasSelection();
+}
+
 void ListBox::setMenuHandler(std::function<void(const QPoint& screenPosition)> handler)
 {
     m_view->setMenuHandler(std::move(handler));

@@ -61,6 +61,8 @@ public:
     void setMultiSelect(MultiSelect mode);
     /** The indexes of the entries the user selected, in list order. */
     std::vector<int> selectedIndexes() const;
+    /** Whether the user selected any entry. */
+    bool anySelected() const;
 
     void setClickHandler(EventHandler handler) { m_click = std::move(handler); }
     /** Follows a double click on an entry. */

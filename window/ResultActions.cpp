@@ -34,7 +34,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     }
     // What needs a selection is shown unavailable without one; the shortcuts stay live and do nothing then.
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
-        const bool anySelected = !m_results.selectedIndexes().empty();
+        const bool anySelected = m_results.anySelected();
         const bool anyResult = m_results.listCount() > 0;
         for (QAction* action : {m_open, m_showInFolder, m_copyPaths}) {
             action->setEnabled(anySelected);
