@@ -1,10 +1,13 @@
 // gen_tree: builds a realistic, reproducible folder tree of empty files, so that file-name searches
 // can be timed on the same tree again and again.
 //
-//     gen_tree --files N [--seed S] DEST      (also --files=N, --seed=S; N at most 100000000)
+//     gen_tree --files N [--seed S] [--shape SHAPE] DEST
+//                                  (also --files=N, --seed=S, --shape=SHAPE; N at most 100000000)
 //
-// DEST must not exist yet or must be an empty folder; it receives exactly N empty files spread over
-// about N/25 folders at most 12 levels deep. The same N and S (default 1) always give the same
+// DEST must not exist yet or must be an empty folder; it receives exactly N empty files. SHAPE
+// "mixed" (the default) spreads them over about N/25 folders at most 12 levels deep;
+// "many-folders" puts 5 in each of about N/5 folders, 16 to a parent; "huge-folder" puts them all
+// in DEST itself. The same N and S (default 1) always give the same
 // names and structure. On success one line "files=N folders=M" goes to standard output, M being
 // the folders made below DEST. Exit status: 0 on success, 1 on an I/O error, 2 on bad arguments
 // or an unusable DEST.
@@ -277,6 +280,24 @@ std::vector<std::uint32_t> planFolderSizes(SplitMix64& random, std::uint64_t fil
 // Half of the folders go under one of the last few made, which grows deep chains; the other half
 // under the shallower of two folders with room below, which keeps the tree wide and stops it from
 // piling up at the depth limit. Nothing goes under a hidden folder.
+// About files / 5 folders of 5 files each (the last holds what is left), in a tree 16 folders wide.
+std::vector<Folder> planManyFolders(std::uint64_t files)
+{
+    constexpr std::uint32_t filesEach = 5;
+    constexpr std::uint32_t fanOut = 16;
+    std::vector<Folder> folders;
+    folders.push_back({0, 0, 0, 0, {}});
+    for (std::uint64_t left = files; left > 0;) {
+        const auto here = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, filesEach));
+        left -= here;
+        const auto index = static_cast<std::uint32_t>(folders.size());
+        const std::uint32_t parent = (index - 1) / fanOut;
+        folders.push_back({parent, folders[parent].depth + 1, here, 0, {}});
+        folders.back().name = "d" + std::to_string(folders[parent].children++);
+    }
+    return folders;
+}
+
 std::vector<Folder> planTree(SplitMix64& random, std::uint64_t files)
 {
     constexpr std::uint32_t recentWindow = 4;
@@ -404,7 +425,8 @@ bool parseNumber(std::string_view text, std::uint64_t& value)
     return !text.empty() && result.ec == std::errc{} && result.ptr == text.data() + text.size();
 }
 
-constexpr const char* usageLine = "usage: gen_tree --files N [--seed S] DEST\n";
+constexpr const char* usageLine =
+    "usage: gen_tree --files N [--seed S] [--shape mixed|many-folders|huge-folder] DEST\n";
 
 int usageError(const char* problem, std::string_view detail)
 {
@@ -420,6 +442,7 @@ int main(int argc, char** argv)
     bool haveFiles = false;
     std::uint64_t files = 0;
     std::uint64_t seed = 1;
+    std::string_view shape = "mixed";
     std::vector<std::string> operands;
     bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
@@ -443,7 +466,7 @@ int main(int argc, char** argv)
         if (equals != std::string_view::npos) {
             option = arg.substr(0, equals);
             value = arg.substr(equals + 1);
-        } else if (arg == "--files" || arg == "--seed") {
+        } else if (arg == "--files" || arg == "--seed" || arg == "--shape") {
             if (i + 1 == argc) {
                 return usageError("missing value for ", arg);
             }
@@ -454,6 +477,11 @@ int main(int argc, char** argv)
                 return usageError("--files needs a whole number from 0 to 100000000, not ", value);
             }
             haveFiles = true;
+        } else if (option == "--shape") {
+            if (value != "mixed" && value != "many-folders" && value != "huge-folder") {
+                return usageError("--shape is mixed, many-folders or huge-folder, not ", value);
+            }
+            shape = value;
         } else if (option == "--seed") {
             if (!parseNumber(value, seed)) {
                 return usageError("--seed needs a whole number from 0 to 18446744073709551615, not ", value);
@@ -471,7 +499,14 @@ int main(int argc, char** argv)
     const std::string& dest = operands.front();
 
     SplitMix64 random(seed);
-    const std::vector<Folder> folders = planTree(random, files);
+    std::vector<Folder> folders;
+    if (shape == "many-folders") {
+        folders = planManyFolders(files);
+    } else if (shape == "huge-folder") {
+        folders.push_back({0, 0, static_cast<std::uint32_t>(files), 0, {}});
+    } else {
+        folders = planTree(random, files);
+    }
     if (const int status = prepareDest(dest); status != 0) {
         return status;
     }
