@@ -220,8 +220,10 @@ press Menu
 screenshot 3-menu-key
 press o
 wait_for_opened 2 || fault "Open handed $(wc -l <"$work/opened" 2>/dev/null || echo 0) file(s) to xdg-open, expected 2"
-[ "$(head -n 2 "$work/opened" 2>/dev/null | od -An -c | tr -s ' \n' ' ')" = "$(as_read "${results[0]}"$'\n'"${results[1]}"$'\n')" ] ||
-    [ "$(head -n 2 "$work/opened" 2>/dev/null)" = "$docs_uri/a.txt"$'\n'"$docs_uri/b%FF.txt" ] ||
+# Each file goes to an opener process of its own, so the two may arrive in either order.
+opened_two=$(head -n 2 "$work/opened" 2>/dev/null | LC_ALL=C sort | od -An -c | tr -s ' \n' ' ')
+[ "$opened_two" = "$(printf '%s\n' "${results[0]}" "${results[1]}" | LC_ALL=C sort | od -An -c | tr -s ' \n' ' ')" ] ||
+    [ "$opened_two" = "$(printf '%s\n' "$docs_uri/a.txt" "$docs_uri/b%FF.txt" | LC_ALL=C sort | od -An -c | tr -s ' \n' ' ')" ] ||
     fault "xdg-open was given '$(head -n 2 "$work/opened" 2>/dev/null)', expected the two selected files"
 
 # --- 4. Shift+F10 and Show in folder ----------------------------------------------------------------
