@@ -174,6 +174,17 @@ as_read() {
     printf '%s' "$1" | od -An -c | tr -s ' \n' ' '
 }
 
+# Waits until the program shows a window besides its main one (the menu, or the file dialog), so
+# that the keys meant for it do not reach the list on a slow machine.
+wait_for_second_window() {
+    local deadline=$((SECONDS + wait_timeout))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        [ "$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l)" -ge 2 ] && return 0
+        sleep 0.05
+    done
+    fault "$1 did not appear within $wait_timeout s"
+}
+
 # Waits until the recorded xdg-open calls hold count lines.
 wait_for_opened() {
     local deadline=$((SECONDS + wait_timeout))
@@ -193,6 +204,7 @@ screenshot 0-searched
 step="step 1, Copy all results from the menu"
 mark_clipboard
 click_row 0 3
+wait_for_second_window "the menu"
 screenshot 1-menu
 press a
 expected=$(printf '%s\n' "${results[@]}")
@@ -217,6 +229,7 @@ screenshot 2-two-selected
 # --- 3. the Menu key and Open -------------------------------------------------------------------
 step="step 3, the Menu key and Open"
 press Menu
+wait_for_second_window "the menu"
 screenshot 3-menu-key
 press o
 wait_for_opened 2 || fault "Open handed $(wc -l <"$work/opened" 2>/dev/null || echo 0) file(s) to xdg-open, expected 2"
@@ -229,6 +242,7 @@ opened_two=$(head -n 2 "$work/opened" 2>/dev/null | LC_ALL=C sort | od -An -c | 
 # --- 4. Shift+F10 and Show in folder ----------------------------------------------------------------
 step="step 4, Shift+F10 and Show in folder"
 press shift+F10
+wait_for_second_window "the menu"
 screenshot 4-shift-f10
 press f
 wait_for_opened 3 || fault "Show in folder opened nothing although no file manager answered"
@@ -251,8 +265,10 @@ last_opened=$(sed -n 4p "$work/opened" 2>/dev/null)
 # --- 6. Save list ---------------------------------------------------------------------------------
 step="step 6, Save list"
 click_row 1 3
+wait_for_second_window "the menu"
 press s
-sleep 1
+wait_for_second_window "the file dialog"
+sleep 0.5 # the dialog takes the focus once it is shown
 screenshot 6-save-dialog
 press Return
 deadline=$((SECONDS + wait_timeout))
