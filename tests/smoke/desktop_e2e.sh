@@ -46,23 +46,7 @@ for tool in Xvfb xdotool xclip import dbus-daemon dbus-monitor timeout; do
 done
 import_tool=$(pick_tool import)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vastro-desktop.XXXXXX") || fail "cannot create a temporary folder"
-xvfb_pid=""
-program_pid=""
-bus_pid=""
-monitor_pid=""
-
-# shellcheck disable=SC2317  # called through the trap
-cleanup() {
-    for pid in "$program_pid" "$monitor_pid" "$bus_pid"; do
-        kill_now "$pid"
-    done
-    stop_xvfb
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+begin_work vastro-desktop
 
 # --- the folder searched, and what the program is started from ----------------------------------
 docs="$work/Docs"
@@ -99,7 +83,7 @@ cat >"$work/bus.conf" <<'EOF'
 </busconfig>
 EOF
 dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus-address" >/dev/null 2>&1 &
-bus_pid=$!
+helper_pids+=($!)
 for _ in $(seq 1 100); do
     [ -s "$work/bus-address" ] && break
     sleep 0.05
@@ -107,7 +91,7 @@ done
 bus_address=$(head -n 1 "$work/bus-address")
 [ -n "$bus_address" ] || fail "the private session bus did not start"
 dbus-monitor --address "$bus_address" "interface='org.freedesktop.FileManager1'" >"$work/bus-calls" 2>&1 &
-monitor_pid=$!
+helper_pids+=($!)
 
 start_xvfb
 

@@ -51,19 +51,7 @@ done
 import_tool=$(pick_tool import)
 python_tool=$(pick_tool python3)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vastro-e2e.XXXXXX") || fail "cannot create a temporary folder"
-xvfb_pid=""
-program_pid=""
-
-# shellcheck disable=SC2317  # called through the trap
-cleanup() {
-    kill_now "$program_pid"
-    stop_xvfb
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+begin_work vastro-e2e
 
 # --- the small tree ---------------------------------------------------------------------------
 # The walk goes down a folder's subfolders from the last to the first and lists the folder's own

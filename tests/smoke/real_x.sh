@@ -43,3 +43,26 @@ stop_xvfb() {
         wait "$xvfb_pid" 2>/dev/null || true
     fi
 }
+
+# Makes the test's temporary folder, $work, named after prefix; when the test ends, however it
+# ends, the program ($program_pid), the processes in helper_pids and Xvfb are stopped and the
+# folder is removed.
+begin_work() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX") || fail "cannot create a temporary folder"
+    xvfb_pid=""
+    program_pid=""
+    helper_pids=()
+    trap end_work EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM HUP
+}
+
+# shellcheck disable=SC2317  # called through the trap
+end_work() {
+    local pid
+    for pid in "$program_pid" "${helper_pids[@]}"; do
+        kill_now "$pid"
+    done
+    stop_xvfb
+    rm -rf -- "$work"
+}

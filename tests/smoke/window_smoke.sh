@@ -50,19 +50,7 @@ done
 import_tool=$(pick_tool import)
 identify_tool=$(pick_tool identify)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vastro-smoke.XXXXXX") || fail "cannot create a temporary folder"
-xvfb_pid=""
-program_pid=""
-
-# shellcheck disable=SC2317  # called through the trap
-cleanup() {
-    kill_now "$program_pid"
-    stop_xvfb
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+begin_work vastro-smoke
 
 # --- X server -------------------------------------------------------------------------------
 start_xvfb
