@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -147,7 +148,66 @@ bool matchTokens(std::span<const char32_t> tokens, std::string_view name)
     return token == tokens.size();
 }
 
+bool isAsciiCharacter(char32_t token)
+{
+    return token < 0x80;
+}
+
+char foldAsciiByte(char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
 } // namespace
+
+void WildcardPattern::findShape(Part& part)
+{
+    const std::vector<char32_t>& tokens = part.tokens;
+    const bool allStars =
+        std::all_of(tokens.begin(), tokens.end(), [](char32_t token) { return token == anyRun; });
+    // "*.*": a name with a dot matches "*.*" and one without matches the "*" before it.
+    const bool starDotStar = part.alsoWithoutDot && tokens.size() == 3 && tokens[0] == anyRun &&
+                             tokens[1] == '.' && tokens[2] == anyRun;
+    if (allStars || starDotStar) {
+        part.shape = Shape::Everything;
+        return;
+    }
+    if (tokens.size() >= 2 && tokens.front() == anyRun && !part.alsoWithoutDot &&
+        std::all_of(tokens.begin() + 1, tokens.end(), isAsciiCharacter)) {
+        part.shape = Shape::AsciiEnding;
+        for (auto token = tokens.begin() + 1; token != tokens.end(); ++token) {
+            part.ending.push_back(static_cast<char>(*token));
+        }
+    }
+}
+
+bool WildcardPattern::matchesPart(const Part& part, std::string_view name)
+{
+    switch (part.shape) {
+    case Shape::Everything:
+        return true;
+    case Shape::AsciiEnding: {
+        const std::string& ending = part.ending;
+        if (name.size() < ending.size()) {
+            // Each of the ending's characters takes at least a byte.
+            return false;
+        }
+        const std::string_view last = name.substr(name.size() - ending.size());
+        // ASCII bytes are characters of their own wherever they stand, so when the last bytes are
+        // ASCII they are the name's last characters. Other characters may fold to ASCII (the Kelvin
+        // sign to "k"), so a name ending in them is matched in full.
+        if (std::all_of(last.begin(), last.end(),
+                        [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+            return std::equal(last.begin(), last.end(), ending.begin(),
+                              [](char byte, char wanted) { return foldAsciiByte(byte) == wanted; });
+        }
+        break;
+    }
+    case Shape::General:
+        break;
+    }
+    return matchTokens(part.tokens, name);
+}
 
 WildcardPattern::WildcardPattern(std::string_view pattern)
 {
@@ -175,6 +235,7 @@ WildcardPattern::WildcardPattern(std::string_view pattern)
                         part.tokens.push_back(fold(next.value));
                     }
                 }
+                findShape(part);
                 m_parts.push_back(std::move(part));
             }
         }
@@ -194,10 +255,10 @@ bool WildcardPattern::matches(std::string_view name) const
     bool hasDot = false;
     bool dotKnown = false;
     for (const Part& part : m_parts) {
-        const std::span<const char32_t> tokens(part.tokens);
-        if (matchTokens(tokens, name)) {
+        if (matchesPart(part, name)) {
             return true;
         }
+        const std::span<const char32_t> tokens(part.tokens);
         if (part.alsoWithoutDot) {
             if (!dotKnown) {
                 hasDot = name.find('.') != std::string_view::npos;

@@ -109,6 +109,11 @@ TEST(WildcardPatternTest, LettersCompareWithoutCaseInEveryScript)
         {"résumé.*", "RÉSUMÉ.pdf", true},
         {"ÄRGER.TXT", "ärger.txt", true},
         {"*σ", "ΟΔΟΣ", true},
+        {"*.K", "kelvin.k", true},
+        {"*.k", "kelvin.\u212a", true},
+        {"*.ss", "x.\u017fS", true},
+        {"*.c", "\xff.C", true},
+        {"*.c", "a.\xc3", false},
         {"resume.pdf", "résumé.pdf", false},
         {"é", "e", false},
     };
