@@ -18,14 +18,11 @@
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fslists {
 
 namespace {
-
-struct FolderCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 EntryKind kindOfMode(mode_t mode)
 {
@@ -45,7 +42,7 @@ EntryKind kindOfLink(int dirFd, const char* name)
     return S_ISDIR(target.st_mode) ? EntryKind::Other : EntryKind::File;
 }
 
-EntryKind kindOf(int dirFd, const dirent& entry)
+EntryKind kindOf(int dirFd, const dirent64& entry)
 {
     switch (entry.d_type) {
     case DT_DIR:
@@ -65,6 +62,32 @@ EntryKind kindOf(int dirFd, const dirent& entry)
     }
     return S_ISLNK(own.st_mode) ? kindOfLink(dirFd, entry.d_name) : kindOfMode(own.st_mode);
 }
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Each thread reads folders into a buffer of its own, kept from one folder to the next; a large one
+// takes a huge folder in few system calls.
+constexpr std::size_t entryBufferBytes = 256 * 1024;
 
 FolderStamp stampOf(const struct stat& folder)
 {
@@ -218,41 +241,38 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
 {
     auto listing = std::make_shared<FolderListing>();
     listing->readNs = nowNs();
-    const int fd = openFolder(path);
-    if (fd < 0) {
+    const Descriptor folderFd(openFolder(path));
+    if (folderFd.get() < 0) {
         error = ReadError{path, errno};
         return nullptr;
     }
     struct stat folder {};
-    if (fstat(fd, &folder) != 0) {
+    if (fstat(folderFd.get(), &folder) != 0) {
         error = ReadError{path, errno};
-        close(fd);
         return nullptr;
     }
     listing->stamp = stampOf(folder);
     // What a pseudo file system holds is not files: its folders list nothing, wherever they are met.
-    if (onPseudoFileSystem(fd, listing->stamp.device)) {
-        close(fd);
+    if (onPseudoFileSystem(folderFd.get(), listing->stamp.device)) {
         return listing;
     }
-    const std::unique_ptr<DIR, FolderCloser> dir(fdopendir(fd));
-    if (!dir) {
-        error = ReadError{path, errno};
-        close(fd);
-        return nullptr;
-    }
     std::vector<FolderEntry>& entries = listing->entries;
+    thread_local std::vector<char> buffer(entryBufferBytes);
     for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                error = ReadError{path, errno};
-                return nullptr;
-            }
+        const ssize_t got = getdents64(folderFd.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            error = ReadError{path, errno};
+            return nullptr;
+        }
+        if (got == 0) {
             break;
         }
-        if (!isDotOrDotDot(entry->d_name)) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            if (isDotOrDotDot(entry->d_name)) {
+                continue;
+            }
             const std::string_view name(entry->d_name);
             // Past this, an entry's name offset would wrap round and give another entry's name.
             if (name.size() > m_mostNameBytes - listing->names.size()) {
@@ -260,14 +280,12 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
                 return nullptr;
             }
             entries.push_back(FolderEntry{static_cast<std::uint32_t>(listing->names.size()),
-                                          static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
+                                          static_cast<std::uint32_t>(name.size()),
+                                          kindOf(folderFd.get(), *entry)});
             listing->names.append(name);
         }
     }
-    const FolderListing& sorted = *listing;
-    std::sort(entries.begin(), entries.end(), [&sorted](const FolderEntry& a, const FolderEntry& b) {
-        return nameLess(sorted.nameOf(a), sorted.nameOf(b));
-    });
+    sortByName(entries, listing->names);
     return listing;
 }
 

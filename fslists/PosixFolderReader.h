@@ -10,7 +10,7 @@
 namespace fslists {
 
 /**
- * Reads folders with readdir, taking the entry type it gives and asking stat only where it must.
+ * Reads folders with getdents64, taking the entry type it gives and asking stat only where it must.
  * A folder is opened without following a link in any step of its path, so a folder swapped for a
  * link fails as unreadable (ELOOP or ENOTDIR) instead of leading elsewhere, and paths of any
  * length open. A folder on a pseudo file system lists nothing. A folder whose names together
