@@ -56,19 +56,17 @@ ReadAheadReader::~ReadAheadReader()
 SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
 {
     Shared& shared = *m_shared;
-    std::erase_if(m_chain, [&](const Kept& kept) { return !isWithin(path, kept.path); });
-    if (!m_chain.empty() && m_chain.back().path == path) {
-        const Kept& kept = m_chain.back();
+    if (const KeptListings::Kept* kept = m_kept.find(path)) {
         // Only this thread changes m_active and the generation, so it may read them unlocked.
-        if ((m_active && kept.generation == shared.generation) ||
-            unchangedSinceRead(m_inner, path, kept.listing->stamp, kept.listing->readNs)) {
-            return kept.listing;
+        if ((m_active && kept->generation == shared.generation) ||
+            unchangedSinceRead(m_inner, path, kept->listing->stamp, kept->listing->readNs)) {
+            return kept->listing;
         }
-        m_chain.pop_back();
+        m_kept.forgetLast();
     }
 
     Result result;
-    std::optional<WalkPlace> place;
+    std::optional<WalkOrderQueue::Place> place;
     const bool readAhead = takeReadAhead(path, result, place);
     if (!readAhead) {
         result.listing = m_inner.read(path, result.error);
@@ -77,7 +75,7 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
         error = result.error;
         return nullptr;
     }
-    m_chain.push_back(Kept{path, result.listing, m_active ? shared.generation : 0});
+    m_kept.keep(path, result.listing, m_active ? shared.generation : 0);
     if (place) {
         // What the workers read, they schedule themselves; a folder read here is scheduled here.
         std::unique_lock lock(shared.mutex);
@@ -105,7 +103,6 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
         const std::lock_guard lock(shared.mutex);
         ++shared.generation;
         shared.toRead.clear();
-        shared.places.clear();
         shared.ready.clear();
         shared.stashed = 0;
         shared.includeHidden = includeHidden;
@@ -121,9 +118,9 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
     const std::lock_guard lock(shared.mutex);
     m_active = true;
     if (start) {
-        m_chain.back().generation = shared.generation;
+        m_kept.setLastGeneration(shared.generation);
         std::vector<std::string> subfolders = shared.subfoldersToRead(folder, *start, includeHidden);
-        shared.schedule(WalkPlace(), subfolders);
+        shared.schedule(WalkOrderQueue::Place(), subfolders);
     }
 }
 
@@ -145,7 +142,8 @@ bool ReadAheadReader::takeFromStash(const std::string& path, Result& result)
     return true;
 }
 
-bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result, std::optional<WalkPlace>& place)
+bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result,
+                                    std::optional<WalkOrderQueue::Place>& place)
 {
     if (takeFromStash(path, result)) {
         return true;
@@ -171,13 +169,11 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result, std
         m_stash.erase(stashed);
         return true;
     }
-    const auto known = shared.places.find(path);
-    if (known == shared.places.end()) {
-        return false;
+    place = shared.toRead.placeOf(path);
+    if (place) {
+        // The walk got here first: the folder is read by the caller, and taken off the queue.
+        shared.toRead.remove(*place);
     }
-    // The walk got here first: the folder is read by the caller, and taken off the list.
-    place = known->second;
-    shared.toRead.erase(*place);
     return false;
 }
 
@@ -199,16 +195,11 @@ std::vector<std::string> ReadAheadReader::Shared::subfoldersToRead(const std::st
     return paths;
 }
 
-void ReadAheadReader::Shared::schedule(const WalkPlace& parent, std::vector<std::string>& subfolders)
+void ReadAheadReader::Shared::schedule(const WalkOrderQueue::Place& parent,
+                                       std::vector<std::string>& subfolders)
 {
-    // The walk enters a folder's subfolders from the last to the first.
-    const auto count = static_cast<std::uint32_t>(subfolders.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        WalkPlace place = parent;
-        place.push_back(count - 1 - i);
-        places[subfolders[i]] = place;
-        toRead.emplace(std::move(place), std::move(subfolders[i]));
-    }
+    const std::size_t count = subfolders.size();
+    toRead.add(parent, subfolders);
     // A wake-up costs the waker a system call, so only sleeping workers are woken.
     for (std::size_t i = 0; i < std::min<std::size_t>(count, idleWorkers); ++i) {
         workAvailable.notify_one();
@@ -230,10 +221,7 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState)
             shared.workerEnded.notify_all();
             return;
         }
-        auto next = shared.toRead.begin();
-        const WalkPlace place = next->first;
-        std::string path = std::move(next->second);
-        shared.toRead.erase(next);
+        auto [place, path] = shared.toRead.takeFirst();
         const std::uint64_t generation = shared.generation;
         const bool includeHidden = shared.includeHidden;
         shared.reading.insert(path);

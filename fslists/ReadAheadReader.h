@@ -1,11 +1,12 @@
 #pragma once
 
 #include "FolderReader.h"
+#include "KeptListings.h"
+#include "WalkOrderQueue.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,11 +20,12 @@ namespace fslists {
 
 /**
  * Reads through another reader, and spares it work in two ways. It keeps the listings of the
- * folder read last and of its ancestors, and hands them out again while their folders are
- * unchanged, or while the walk that read them goes on, so that the folder and file lists read a
- * folder once per visit. And while told to read ahead, worker threads read the folders that a
- * depth-first walk will enter next, in the order it will enter them, at most mostAhead ahead of
- * it; a folder the workers have not reached is read by the caller itself. One thread, the
+ * folder read last and of its ancestors (KeptListings), and hands them out again while their
+ * folders are unchanged, or while the walk that read them goes on, so that the folder and file
+ * lists read a folder once per visit. And while told to read ahead, worker threads read the
+ * folders that a depth-first walk will enter next, in the order it will enter them
+ * (WalkOrderQueue), at most mostAhead ahead of it; a folder the workers have not reached is read
+ * by the caller itself. One thread, the
  * walk's, calls read, stamp and readAhead; the workers only call the inner reader. Destroying
  * the reader does not wait long for a worker stuck in a read: it is left to end on its own.
  */
@@ -47,11 +49,6 @@ public:
     void readAhead(const std::string& folder, bool includeHidden) override;
 
 private:
-    // Where a folder comes in the walk: the ranks, from the top, of it and its ancestors among
-    // their siblings in the order the walk enters them. Compared as sequences, a folder comes
-    // after its ancestors and before its later siblings, as in the walk.
-    using WalkPlace = std::vector<std::uint32_t>;
-
     struct Result {
         SharedListing listing;
         ReadError error;
@@ -70,7 +67,7 @@ private:
         std::size_t aheadCount() const { return ready.size() + reading.size() + stashed; }
         std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
                                                   bool withHidden) const;
-        void schedule(const WalkPlace& parent, std::vector<std::string>& subfolders);
+        void schedule(const WalkOrderQueue::Place& parent, std::vector<std::string>& subfolders);
 
         FolderReader& inner;
         const std::vector<std::string> neverEnter;
@@ -79,10 +76,7 @@ private:
         std::condition_variable workAvailable;
         std::condition_variable resultReady;
         std::condition_variable workerEnded;
-        // Folders to read ahead, the one the walk enters first at the front.
-        std::map<WalkPlace, std::string> toRead;
-        // The place of every folder waiting, being read or read ahead.
-        std::unordered_map<std::string, WalkPlace> places;
+        WalkOrderQueue toRead;
         std::unordered_set<std::string> reading;
         std::unordered_map<std::string, Result> ready;
         // How many read-ahead results the caller holds in its stash, as the workers last learnt.
@@ -96,22 +90,15 @@ private:
         std::size_t runningWorkers = 0;
     };
 
-    bool takeReadAhead(const std::string& path, Result& result, std::optional<WalkPlace>& place);
+    bool takeReadAhead(const std::string& path, Result& result, std::optional<WalkOrderQueue::Place>& place);
     bool takeFromStash(const std::string& path, Result& result);
     static void work(const std::shared_ptr<Shared>& shared);
 
     FolderReader& m_inner;
     std::shared_ptr<Shared> m_shared;
 
-    // The listings of the folder read last and of those of its ancestors read on the way to it,
-    // each with the generation of the read-ahead it was read in (0: none): a walk takes a folder
-    // as it found it.
-    struct Kept {
-        std::string path;
-        SharedListing listing;
-        std::uint64_t generation = 0;
-    };
-    std::vector<Kept> m_chain;
+    // A walk takes a folder as it found it.
+    KeptListings m_kept;
 
     // Read-ahead results the caller has moved out of the shared ones in one go, so that it takes
     // the shared lock once for many folders.

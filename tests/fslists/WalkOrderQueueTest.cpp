@@ -1,0 +1,56 @@
+#include "fslists/WalkOrderQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using fslists::WalkOrderQueue;
+
+std::vector<std::string> takeAll(WalkOrderQueue& queue)
+{
+    std::vector<std::string> taken;
+    while (!queue.empty()) {
+        taken.push_back(queue.takeFirst().path);
+    }
+    return taken;
+}
+
+TEST(WalkOrderQueueTest, FoldersComeOutInTheOrderADepthFirstWalkFromTheLastSubfolderEntersThem)
+{
+    WalkOrderQueue queue;
+    std::vector<std::string> top = {"/t/a", "/t/b", "/t/c"};
+    queue.add({}, top);
+    // c is entered first; what is found below it comes before b, however late it is added.
+    const WalkOrderQueue::Waiting first = queue.takeFirst();
+    EXPECT_EQ(first.path, "/t/c");
+    std::vector<std::string> belowC = {"/t/c/1", "/t/c/2"};
+    queue.add(first.place, belowC);
+    const WalkOrderQueue::Waiting second = queue.takeFirst();
+    EXPECT_EQ(second.path, "/t/c/2");
+    std::vector<std::string> belowC2 = {"/t/c/2/deep"};
+    queue.add(second.place, belowC2);
+    EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/c/2/deep", "/t/c/1", "/t/b", "/t/a"}));
+}
+
+TEST(WalkOrderQueueTest, AFolderTakenOffTheQueueKeepsItsPlaceForWhatIsFoundBelowIt)
+{
+    WalkOrderQueue queue;
+    std::vector<std::string> top = {"/t/a", "/t/b"};
+    queue.add({}, top);
+    const std::optional<WalkOrderQueue::Place> placeOfB = queue.placeOf("/t/b");
+    ASSERT_TRUE(placeOfB);
+    queue.remove(*placeOfB);
+    std::vector<std::string> belowB = {"/t/b/x"};
+    queue.add(*placeOfB, belowB);
+    EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/b/x", "/t/a"}));
+    EXPECT_TRUE(queue.placeOf("/t/a"));
+    EXPECT_FALSE(queue.placeOf("/t/never"));
+
+    queue.clear();
+    EXPECT_FALSE(queue.placeOf("/t/a"));
+}
+
+} // namespace
