@@ -83,9 +83,11 @@ SharedListing ReadAheadReader::read(const std::string& path, ReadError& error)
         const std::uint64_t generation = shared.generation;
         lock.unlock();
         std::vector<std::string> subfolders = shared.subfoldersToRead(path, *result.listing, includeHidden);
+        WalkOrderQueue found;
+        found.add(*place, subfolders);
         lock.lock();
         if (generation == shared.generation) {
-            shared.schedule(*place, subfolders);
+            shared.schedule(found);
         }
     }
     return result.listing;
@@ -120,7 +122,9 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
     if (start) {
         m_kept.setLastGeneration(shared.generation);
         std::vector<std::string> subfolders = shared.subfoldersToRead(folder, *start, includeHidden);
-        shared.schedule(WalkOrderQueue::Place(), subfolders);
+        WalkOrderQueue found;
+        found.add(WalkOrderQueue::Place(), subfolders);
+        shared.schedule(found);
     }
 }
 
@@ -158,23 +162,31 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result,
         shared.resultReady.wait(lock, [&] { return shared.reading.count(path) == 0; });
         shared.awaited.clear();
     }
-    // Everything read ahead so far moves to the stash at once.
-    m_stash.merge(shared.ready);
-    shared.ready.clear();
-    shared.stashed = m_stash.size();
+    // Everything read ahead so far moves to the stash at once; the lock is held only to take it.
+    ReadyResults arrived;
+    arrived.swap(shared.ready);
+    shared.stashed = m_stash.size() + arrived.size();
     shared.workAvailable.notify_all();
-    const auto stashed = m_stash.find(path);
-    if (stashed != m_stash.end()) {
-        result = std::move(stashed->second);
-        m_stash.erase(stashed);
-        return true;
+    const auto found = arrived.find(path);
+    const bool readAhead = found != arrived.end();
+    if (readAhead) {
+        result = std::move(found->second);
+        arrived.erase(found);
+        --shared.stashed;
+    } else {
+        place = shared.toRead.placeOf(path);
+        if (place) {
+            // The walk got here first: the folder is read by the caller, and taken off the queue.
+            shared.toRead.remove(*place);
+        }
     }
-    place = shared.toRead.placeOf(path);
-    if (place) {
-        // The walk got here first: the folder is read by the caller, and taken off the queue.
-        shared.toRead.remove(*place);
+    lock.unlock();
+    if (m_stash.empty()) {
+        m_stash.swap(arrived);
+    } else {
+        m_stash.merge(arrived);
     }
-    return false;
+    return readAhead;
 }
 
 std::vector<std::string> ReadAheadReader::Shared::subfoldersToRead(const std::string& folder,
@@ -195,11 +207,10 @@ std::vector<std::string> ReadAheadReader::Shared::subfoldersToRead(const std::st
     return paths;
 }
 
-void ReadAheadReader::Shared::schedule(const WalkOrderQueue::Place& parent,
-                                       std::vector<std::string>& subfolders)
+void ReadAheadReader::Shared::schedule(WalkOrderQueue& found)
 {
-    const std::size_t count = subfolders.size();
-    toRead.add(parent, subfolders);
+    const std::size_t count = found.size();
+    toRead.merge(found);
     // A wake-up costs the waker a system call, so only sleeping workers are woken.
     for (std::size_t i = 0; i < std::min<std::size_t>(count, idleWorkers); ++i) {
         workAvailable.notify_one();
@@ -227,22 +238,34 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState)
         shared.reading.insert(path);
         lock.unlock();
 
+        // Everything that allocates is done before the lock is taken again, where it is only linked in.
         Result result;
         result.listing = shared.inner.read(path, result.error);
-        std::vector<std::string> subfolders;
+        WalkOrderQueue found;
         if (result.listing) {
-            subfolders = shared.subfoldersToRead(path, *result.listing, includeHidden);
+            std::vector<std::string> subfolders =
+                shared.subfoldersToRead(path, *result.listing, includeHidden);
+            found.add(place, subfolders);
         }
+        ReadyResults arrived;
+        const std::string& readPath = arrived.emplace(std::move(path), std::move(result)).first->first;
 
         lock.lock();
-        shared.reading.erase(path);
-        const bool awaited = path == shared.awaited;
+        shared.reading.erase(readPath);
+        const bool awaited = readPath == shared.awaited;
         if (generation == shared.generation) {
-            shared.schedule(place, subfolders);
-            shared.ready.emplace(std::move(path), std::move(result));
+            shared.schedule(found);
+            shared.ready.merge(arrived);
         }
         if (awaited) {
             shared.resultReady.notify_one();
+        }
+        // What a new walk made stale is freed with the lock let go.
+        if (!arrived.empty() || !found.empty()) {
+            lock.unlock();
+            arrived.clear();
+            found.clear();
+            lock.lock();
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "FolderReader.h"
 #include "KeptListings.h"
+#include "SpinningMutex.h"
 #include "WalkOrderQueue.h"
 
 #include <condition_variable>
@@ -53,6 +54,7 @@ private:
         SharedListing listing;
         ReadError error;
     };
+    using ReadyResults = std::unordered_map<std::string, Result>;
 
     // Everything the workers touch. They hold it as well as this reader does, so that a worker
     // stuck in a read that never returns (a hung network mount) can be left behind when the
@@ -67,18 +69,19 @@ private:
         std::size_t aheadCount() const { return ready.size() + reading.size() + stashed; }
         std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
                                                   bool withHidden) const;
-        void schedule(const WalkOrderQueue::Place& parent, std::vector<std::string>& subfolders);
+        // Queues the folders found, and wakes as many sleeping workers as they need.
+        void schedule(WalkOrderQueue& found);
 
         FolderReader& inner;
         const std::vector<std::string> neverEnter;
 
-        std::mutex mutex;
-        std::condition_variable workAvailable;
-        std::condition_variable resultReady;
-        std::condition_variable workerEnded;
+        SpinningMutex mutex;
+        std::condition_variable_any workAvailable;
+        std::condition_variable_any resultReady;
+        std::condition_variable_any workerEnded;
         WalkOrderQueue toRead;
         std::unordered_set<std::string> reading;
-        std::unordered_map<std::string, Result> ready;
+        ReadyResults ready;
         // How many read-ahead results the caller holds in its stash, as the workers last learnt.
         std::size_t stashed = 0;
         // The folder the caller waits for, if any.
@@ -102,7 +105,7 @@ private:
 
     // Read-ahead results the caller has moved out of the shared ones in one go, so that it takes
     // the shared lock once for many folders.
-    std::unordered_map<std::string, Result> m_stash;
+    ReadyResults m_stash;
     bool m_active = false;
     std::vector<std::thread> m_workers;
 };

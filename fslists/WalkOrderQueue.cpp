@@ -36,6 +36,12 @@ void WalkOrderQueue::remove(const Place& place)
     m_waiting.erase(place);
 }
 
+void WalkOrderQueue::merge(WalkOrderQueue& other)
+{
+    m_waiting.merge(other.m_waiting);
+    m_places.merge(other.m_places);
+}
+
 void WalkOrderQueue::clear()
 {
     m_waiting.clear();

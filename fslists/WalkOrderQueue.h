@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -31,6 +32,14 @@ public:
     void add(const Place& parent, std::vector<std::string>& subfolders);
     /** Whether no folder waits. */
     bool empty() const { return m_waiting.empty(); }
+    /** How many folders wait. */
+    std::size_t size() const { return m_waiting.size(); }
+    /**
+     * Moves every folder of other, waiting or not, into this queue without copying it, so that a
+     * queue filled elsewhere is joined in a few steps; a folder this queue already knows keeps its
+     * place here.
+     */
+    void merge(WalkOrderQueue& other);
     /** Takes the waiting folder the walk will enter first; the queue must not be empty. */
     Waiting takeFirst();
     /** Where a folder given to the queue comes in the walk, waiting or not; nothing if never given. */

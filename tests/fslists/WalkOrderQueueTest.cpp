@@ -53,4 +53,18 @@ TEST(WalkOrderQueueTest, AFolderTakenOffTheQueueKeepsItsPlaceForWhatIsFoundBelow
     EXPECT_FALSE(queue.placeOf("/t/a"));
 }
 
+TEST(WalkOrderQueueTest, AQueueFilledElsewhereJoinsInWalkOrder)
+{
+    WalkOrderQueue queue;
+    std::vector<std::string> top = {"/t/a", "/t/b"};
+    queue.add({}, top);
+    WalkOrderQueue belowB;
+    std::vector<std::string> found = {"/t/b/x", "/t/b/y"};
+    belowB.add(*queue.placeOf("/t/b"), found);
+    queue.merge(belowB);
+    EXPECT_EQ(queue.size(), 4U);
+    EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/b", "/t/b/y", "/t/b/x", "/t/a"}));
+    EXPECT_TRUE(queue.placeOf("/t/b/x"));
+}
+
 } // namespace
