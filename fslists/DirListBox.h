@@ -41,6 +41,8 @@ public:
 
     /** Bare names of the subfolders, in list order. */
     const std::vector<std::string>& subfolderNames() const { return m_list.subfolderNames(); }
+    /** The same names, shared: they stay as they are while the list moves on. */
+    const FolderList::SharedNames& sharedSubfolderNames() const { return m_list.sharedSubfolderNames(); }
 
     /** Whether hidden folders are listed, from the next listing on. */
     void setHidden(bool hidden) { m_list.setHidden(hidden); }

@@ -134,16 +134,23 @@ bool FolderList::read(const std::string& path, Listing& listing, ReadError& erro
     listing.hidden = m_hidden;
     listing.walk = m_walking ? m_walk : 0;
     const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
-    listing.subfolders.clear();
+    auto subfolders = std::make_shared<std::vector<std::string>>();
     for (const FolderEntry& entry : folder->entries) {
         const std::string_view name = folder->nameOf(entry);
         const bool shown = entry.kind == EntryKind::Folder && (m_hidden || name.front() != '.') &&
                            std::find(pseudoMounts.begin(), pseudoMounts.end(), name) == pseudoMounts.end();
         if (shown) {
-            listing.subfolders.emplace_back(name);
+            subfolders->emplace_back(name);
         }
     }
+    listing.subfolders = std::move(subfolders);
     return true;
+}
+
+const FolderList::SharedNames& FolderList::noNames()
+{
+    static const SharedNames none = std::make_shared<const std::vector<std::string>>();
+    return none;
 }
 
 } // namespace fslists

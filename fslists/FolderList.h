@@ -6,6 +6,7 @@
 #include "forms/RuntimeError.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ namespace fslists {
  */
 class FolderList {
 public:
+    using SharedNames = std::shared_ptr<const std::vector<std::string>>;
+
     /** Opens startPath, else the first of its ancestors that can be read; "/" when none can. */
     FolderList(FolderReader& reader, DriveTable& drives, const std::string& startPath);
 
@@ -62,7 +65,9 @@ public:
     void setHidden(bool hidden) { m_hidden = hidden; }
 
     /** Bare names of the subfolders, in list order. */
-    const std::vector<std::string>& subfolderNames() const { return m_listings.back().subfolders; }
+    const std::vector<std::string>& subfolderNames() const { return *m_listings.back().subfolders; }
+    /** The same names, shared: they stay as they are while the list moves on. */
+    const SharedNames& sharedSubfolderNames() const { return m_listings.back().subfolders; }
     /** The folder and its ancestors from the root down, as full paths. */
     std::vector<std::string> ancestors() const { return pathAndAncestors(m_path); }
 
@@ -75,8 +80,10 @@ private:
         bool hidden = false;
         // The walk it was read in, or 0; a walk takes each folder as it found it on entering it.
         std::uint64_t walk = 0;
-        std::vector<std::string> subfolders;
+        SharedNames subfolders = noNames();
     };
+
+    static const SharedNames& noNames();
 
     bool read(const std::string& path, Listing& listing, ReadError& error);
     bool stillCurrent(const Listing& listing);

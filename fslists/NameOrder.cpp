@@ -53,7 +53,13 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
 {
     // Most names differ in their first bytes: comparing those as numbers held next to the entry
     // spares most comparisons a trip to the names, which in a large folder misses the cache.
-    std::vector<KeyedEntry> keyed;
+    // Kept from one sort to the next, unless a huge folder made it huge.
+    constexpr std::size_t mostKeptEntries = 64 * 1024;
+    thread_local std::vector<KeyedEntry> keyed;
+    keyed.clear();
+    if (keyed.capacity() > mostKeptEntries && entries.size() <= mostKeptEntries) {
+        keyed = std::vector<KeyedEntry>();
+    }
     keyed.reserve(entries.size());
     for (const FolderEntry& entry : entries) {
         keyed.push_back(KeyedEntry{leadingKey(names.substr(entry.nameOffset, entry.nameLength)), entry});

@@ -4,8 +4,39 @@
 
 namespace fslists {
 
+namespace {
+
+// Whether an absolute path is already as normalizePath would make it: no empty, "." or ".." steps
+// and no slash at the end. The walk's own paths all are, so most paths are only copied.
+bool isNormalAbsolute(std::string_view path)
+{
+    if (path.empty() || path.front() != '/') {
+        return false;
+    }
+    if (path.size() == 1) {
+        return true;
+    }
+    std::size_t position = 1;
+    for (;;) {
+        const std::size_t end = std::min(path.find('/', position), path.size());
+        const std::string_view part = path.substr(position, end - position);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        if (end == path.size()) {
+            return true;
+        }
+        position = end + 1;
+    }
+}
+
+} // namespace
+
 std::string normalizePath(std::string_view path, std::string_view base)
 {
+    if (isNormalAbsolute(path)) {
+        return std::string(path);
+    }
     std::string joined;
     if (path.empty() || path.front() != '/') {
         joined.assign(base);

@@ -89,6 +89,16 @@ private:
 // takes a huge folder in few system calls.
 constexpr std::size_t entryBufferBytes = 256 * 1024;
 
+// After a huge folder, a thread's gathering buffers give back what most folders never need.
+void trimScratch(std::vector<FolderEntry>& entries, std::string& names)
+{
+    constexpr std::size_t mostKeptEntries = 64 * 1024;
+    if (entries.capacity() > mostKeptEntries) {
+        entries = std::vector<FolderEntry>();
+        names = std::string();
+    }
+}
+
 FolderStamp stampOf(const struct stat& folder)
 {
     constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
@@ -256,8 +266,13 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     if (onPseudoFileSystem(folderFd.get(), listing->stamp.device)) {
         return listing;
     }
-    std::vector<FolderEntry>& entries = listing->entries;
+    // The entries are gathered in buffers this thread keeps, and the listing gets them in one
+    // allocation each, made to measure.
     thread_local std::vector<char> buffer(entryBufferBytes);
+    thread_local std::vector<FolderEntry> entries;
+    thread_local std::string names;
+    entries.clear();
+    names.clear();
     for (;;) {
         const ssize_t got = getdents64(folderFd.get(), buffer.data(), buffer.size());
         if (got < 0) {
@@ -275,17 +290,20 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
             }
             const std::string_view name(entry->d_name);
             // Past this, an entry's name offset would wrap round and give another entry's name.
-            if (name.size() > m_mostNameBytes - listing->names.size()) {
+            if (name.size() > m_mostNameBytes - names.size()) {
                 error = ReadError{path, EOVERFLOW};
                 return nullptr;
             }
-            entries.push_back(FolderEntry{static_cast<std::uint32_t>(listing->names.size()),
+            entries.push_back(FolderEntry{static_cast<std::uint32_t>(names.size()),
                                           static_cast<std::uint32_t>(name.size()),
                                           kindOf(folderFd.get(), *entry)});
-            listing->names.append(name);
+            names.append(name);
         }
     }
-    sortByName(entries, listing->names);
+    sortByName(entries, names);
+    listing->entries.assign(entries.begin(), entries.end());
+    listing->names.assign(names);
+    trimScratch(entries, names);
     return listing;
 }
 

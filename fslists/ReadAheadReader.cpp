@@ -174,11 +174,8 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result,
         arrived.erase(found);
         --shared.stashed;
     } else {
-        place = shared.toRead.placeOf(path);
-        if (place) {
-            // The walk got here first: the folder is read by the caller, and taken off the queue.
-            shared.toRead.remove(*place);
-        }
+        // The walk got here first: the folder is read by the caller, and taken off the queue.
+        place = shared.toRead.remove(path);
     }
     lock.unlock();
     if (m_stash.empty()) {

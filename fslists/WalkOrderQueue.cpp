@@ -9,43 +9,49 @@ void WalkOrderQueue::add(const Place& parent, std::vector<std::string>& subfolde
     for (std::uint32_t i = 0; i < count; ++i) {
         Place place = parent;
         place.push_back(count - 1 - i);
-        m_places[subfolders[i]] = place;
-        m_waiting.emplace(std::move(place), std::move(subfolders[i]));
+        const auto [added, isNew] = m_waiting.emplace(std::move(place), std::move(subfolders[i]));
+        if (isNew) {
+            m_byPath.emplace(added->second, added);
+        }
     }
 }
 
 WalkOrderQueue::Waiting WalkOrderQueue::takeFirst()
 {
-    auto first = m_waiting.begin();
-    Waiting taken{first->first, std::move(first->second)};
-    m_waiting.erase(first);
-    return taken;
+    auto node = m_waiting.extract(m_waiting.begin());
+    m_byPath.erase(node.mapped());
+    return Waiting{std::move(node.key()), std::move(node.mapped())};
 }
 
-std::optional<WalkOrderQueue::Place> WalkOrderQueue::placeOf(const std::string& path) const
+std::optional<WalkOrderQueue::Place> WalkOrderQueue::remove(const std::string& path)
 {
-    const auto known = m_places.find(path);
-    if (known == m_places.end()) {
+    const auto found = m_byPath.find(path);
+    if (found == m_byPath.end()) {
         return std::nullopt;
     }
-    return known->second;
-}
-
-void WalkOrderQueue::remove(const Place& place)
-{
-    m_waiting.erase(place);
+    auto node = m_waiting.extract(found->second);
+    m_byPath.erase(found);
+    return std::move(node.key());
 }
 
 void WalkOrderQueue::merge(WalkOrderQueue& other)
 {
-    m_waiting.merge(other.m_waiting);
-    m_places.merge(other.m_places);
+    // Nodes move from queue to queue as they are, so no path is copied and the views stay good.
+    while (!other.m_waiting.empty()) {
+        auto node = other.m_waiting.extract(other.m_waiting.begin());
+        auto byPath = other.m_byPath.extract(node.mapped());
+        const auto inserted = m_waiting.insert(std::move(node));
+        if (inserted.inserted && !byPath.empty()) {
+            byPath.mapped() = inserted.position;
+            m_byPath.insert(std::move(byPath));
+        }
+    }
 }
 
 void WalkOrderQueue::clear()
 {
+    m_byPath.clear();
     m_waiting.clear();
-    m_places.clear();
 }
 
 } // namespace fslists

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace fslists {
 /**
  * The folders waiting to be read ahead of a depth-first walk, in the order the walk will enter
  * them: a folder's subfolders from the last to the first, each one's own below it before the next.
- * It also remembers where each folder it was given comes in the walk, after it left the queue,
- * so that the subfolders of one read elsewhere can be put in their place too.
+ * It also finds a waiting folder by its path, so that the walk can take one it reached first off
+ * the queue and put its subfolders in their place.
  */
 class WalkOrderQueue {
 public:
@@ -35,23 +36,23 @@ public:
     /** How many folders wait. */
     std::size_t size() const { return m_waiting.size(); }
     /**
-     * Moves every folder of other, waiting or not, into this queue without copying it, so that a
-     * queue filled elsewhere is joined in a few steps; a folder this queue already knows keeps its
-     * place here.
+     * Moves every folder of other into this queue without copying it, so that a queue filled
+     * elsewhere is joined in a few steps; a folder waiting in both keeps its place here.
      */
     void merge(WalkOrderQueue& other);
     /** Takes the waiting folder the walk will enter first; the queue must not be empty. */
     Waiting takeFirst();
-    /** Where a folder given to the queue comes in the walk, waiting or not; nothing if never given. */
-    std::optional<Place> placeOf(const std::string& path) const;
-    /** Takes a waiting folder off the queue, as when the walk reads it itself; its place stays known. */
-    void remove(const Place& place);
-    /** Forgets every folder, waiting or not, as for a new walk. */
+    /** Takes a waiting folder off the queue, as when the walk reads it itself, and gives its place. */
+    std::optional<Place> remove(const std::string& path);
+    /** Forgets every folder, as for a new walk. */
     void clear();
 
 private:
-    std::map<Place, std::string> m_waiting;
-    std::unordered_map<std::string, Place> m_places;
+    using Waitlist = std::map<Place, std::string>;
+
+    Waitlist m_waiting;
+    // Every waiting folder by its path, the key a view of the path in its own node.
+    std::unordered_map<std::string_view, Waitlist::iterator> m_byPath;
 };
 
 } // namespace fslists

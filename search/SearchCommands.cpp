@@ -133,12 +133,12 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
     }
     // The subfolders as the walk found them: whatever changes in the tree or in the Hidden box
     // while the walk is below this folder, each of them is walked exactly once.
-    const std::vector<std::string> subfolders = m_form.dirList.subfolderNames();
-    for (std::size_t stillToWalk = subfolders.size(); stillToWalk > 0 && SearchRunning; --stillToWalk) {
+    const fslists::FolderList::SharedNames subfolders = m_form.dirList.sharedSubfolderNames();
+    for (std::size_t stillToWalk = subfolders->size(); stillToWalk > 0 && SearchRunning; --stillToWalk) {
         if (!moveTo(directory)) {
             return WalkOutcome::CarryOn;
         }
-        if (moveTo(fslists::childPath(directory, subfolders[stillToWalk - 1])) &&
+        if (moveTo(fslists::childPath(directory, (*subfolders)[stillToWalk - 1])) &&
             WalkDirectory(m_form.dirList.path(), directory) == WalkOutcome::Abandon) {
             return WalkOutcome::Abandon;
         }

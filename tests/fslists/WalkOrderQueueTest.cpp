@@ -35,22 +35,26 @@ TEST(WalkOrderQueueTest, FoldersComeOutInTheOrderADepthFirstWalkFromTheLastSubfo
     EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/c/2/deep", "/t/c/1", "/t/b", "/t/a"}));
 }
 
-TEST(WalkOrderQueueTest, AFolderTakenOffTheQueueKeepsItsPlaceForWhatIsFoundBelowIt)
+TEST(WalkOrderQueueTest, AFolderTheWalkReachedFirstLeavesTheQueueAndGivesItsPlaceForWhatIsBelowIt)
 {
     WalkOrderQueue queue;
     std::vector<std::string> top = {"/t/a", "/t/b"};
     queue.add({}, top);
-    const std::optional<WalkOrderQueue::Place> placeOfB = queue.placeOf("/t/b");
+    const std::optional<WalkOrderQueue::Place> placeOfB = queue.remove("/t/b");
     ASSERT_TRUE(placeOfB);
-    queue.remove(*placeOfB);
+    EXPECT_FALSE(queue.remove("/t/b"));
+    EXPECT_FALSE(queue.remove("/t/never"));
     std::vector<std::string> belowB = {"/t/b/x"};
     queue.add(*placeOfB, belowB);
     EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/b/x", "/t/a"}));
-    EXPECT_TRUE(queue.placeOf("/t/a"));
-    EXPECT_FALSE(queue.placeOf("/t/never"));
+    // A folder taken off the queue is no longer found in it.
+    EXPECT_FALSE(queue.remove("/t/a"));
 
+    std::vector<std::string> again = {"/t/c"};
+    queue.add({}, again);
     queue.clear();
-    EXPECT_FALSE(queue.placeOf("/t/a"));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_FALSE(queue.remove("/t/c"));
 }
 
 TEST(WalkOrderQueueTest, AQueueFilledElsewhereJoinsInWalkOrder)
@@ -60,11 +64,15 @@ TEST(WalkOrderQueueTest, AQueueFilledElsewhereJoinsInWalkOrder)
     queue.add({}, top);
     WalkOrderQueue belowB;
     std::vector<std::string> found = {"/t/b/x", "/t/b/y"};
-    belowB.add(*queue.placeOf("/t/b"), found);
+    belowB.add({0}, found);
     queue.merge(belowB);
+    EXPECT_TRUE(belowB.empty());
     EXPECT_EQ(queue.size(), 4U);
-    EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/b", "/t/b/y", "/t/b/x", "/t/a"}));
-    EXPECT_TRUE(queue.placeOf("/t/b/x"));
+    // What joined is found by its path too.
+    const std::optional<WalkOrderQueue::Place> placeOfY = queue.remove("/t/b/y");
+    ASSERT_TRUE(placeOfY);
+    EXPECT_EQ(*placeOfY, (WalkOrderQueue::Place{0, 0}));
+    EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/b", "/t/b/x", "/t/a"}));
 }
 
 } // namespace
