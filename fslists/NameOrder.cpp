@@ -13,21 +13,24 @@ unsigned char foldAscii(char byte)
     return (value >= 'A' && value <= 'Z') ? static_cast<unsigned char>(value - 'A' + 'a') : value;
 }
 
-// The first eight bytes of a name, folded as nameLess folds them, as one number that orders as
+// Eight bytes of a name from first on, folded as nameLess folds them, as one number that orders as
 // they do. Names hold no zero bytes, so the zeros after a short name put it before every longer
 // name it begins, as nameLess does.
-std::uint64_t leadingKey(std::string_view name)
+std::uint64_t keyAt(std::string_view name, std::size_t first)
 {
     constexpr std::size_t keyBytes = 8;
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < keyBytes; ++i) {
+    for (std::size_t i = first; i < first + keyBytes; ++i) {
         key = (key << 8U) | (i < name.size() ? foldAscii(name[i]) : 0U);
     }
     return key;
 }
 
+// The first sixteen bytes of a name as two such numbers: most names in a folder differ within
+// them, even in folders of numbered files.
 struct KeyedEntry {
-    std::uint64_t key;
+    std::uint64_t high;
+    std::uint64_t low;
     FolderEntry entry;
 };
 
@@ -62,11 +65,15 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
     }
     keyed.reserve(entries.size());
     for (const FolderEntry& entry : entries) {
-        keyed.push_back(KeyedEntry{leadingKey(names.substr(entry.nameOffset, entry.nameLength)), entry});
+        const std::string_view name = names.substr(entry.nameOffset, entry.nameLength);
+        keyed.push_back(KeyedEntry{keyAt(name, 0), keyAt(name, 8), entry});
     }
     std::sort(keyed.begin(), keyed.end(), [names](const KeyedEntry& a, const KeyedEntry& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
+        if (a.high != b.high) {
+            return a.high < b.high;
+        }
+        if (a.low != b.low) {
+            return a.low < b.low;
         }
         return nameLess(names.substr(a.entry.nameOffset, a.entry.nameLength),
                         names.substr(b.entry.nameOffset, b.entry.nameLength));

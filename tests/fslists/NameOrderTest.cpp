@@ -30,12 +30,39 @@ std::vector<std::string> sortedAsEntries(const std::vector<std::string>& names)
 
 TEST(NameOrderTest, EntriesSortAsTheirNamesCompare)
 {
-    // Names that differ first at, just before and just past the eighth byte, in case only, in
-    // length only, and in bytes past ASCII.
-    const std::vector<std::string> names = {
-        "abcdefgh", "abcdefghi", "ABCDEFGH", "abcdefgH", "abcdefg", "abcdefgz", "abcdefghz", "abcdefghA",
-        "ab",       "a",         "b",        "Ab",       "aB",      "_",        "10",        "9",
-        "\xff",     "\xc3\xa9",  "\xc3\x89", "zz\xff",   "ZZ",      "a.c",      "a.C",       "A.c"};
+    // Names that differ first at, just before and just past the eighth and the sixteenth byte, in
+    // case only, in length only, and in bytes past ASCII.
+    const std::vector<std::string> names = {"abcdefgh",
+                                            "abcdefghi",
+                                            "ABCDEFGH",
+                                            "abcdefgH",
+                                            "abcdefg",
+                                            "abcdefgz",
+                                            "abcdefghz",
+                                            "abcdefghA",
+                                            "ab",
+                                            "a",
+                                            "b",
+                                            "Ab",
+                                            "aB",
+                                            "_",
+                                            "10",
+                                            "9",
+                                            "\xff",
+                                            "\xc3\xa9",
+                                            "\xc3\x89",
+                                            "zz\xff",
+                                            "ZZ",
+                                            "a.c",
+                                            "a.C",
+                                            "A.c",
+                                            "numbered_000001.c",
+                                            "numbered_000001.C",
+                                            "numbered_00000.c",
+                                            "numbered_0000010",
+                                            "numbered_000001",
+                                            "Numbered_000001.c",
+                                            "numbered_0000011"};
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end(), fslists::nameLess);
     EXPECT_EQ(sortedAsEntries(names), expected);
@@ -49,8 +76,8 @@ TEST(NameOrderTest, ManyNamesWithLongCommonBeginningsSortAsTheirNamesCompare)
     const std::string alphabet = "aAbB_.\xff";
     std::vector<std::string> names;
     for (int i = 0; i < 3000; ++i) {
-        std::string name = i % 2 == 0 ? "commonpre" : "";
-        for (auto length = random() % 13; length > 0; --length) {
+        std::string name = i % 2 == 0 ? "common" : "";
+        for (auto length = random() % 17; length > 0; --length) {
             name += alphabet[random() % alphabet.size()];
         }
         names.push_back(name.empty() ? "x" : name);
