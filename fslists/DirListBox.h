@@ -50,6 +50,11 @@ public:
     void beginWalk();
     /** Ends the walk begun last. */
     void endWalk();
+    /** Waits at most most while a folder the walk will enter is read ahead of it; false if it still is. */
+    bool awaitRead(const std::string& path, std::chrono::milliseconds most)
+    {
+        return m_list.awaitRead(path, most);
+    }
     /**
      * Lists the current folder again, so that a change of the hidden flag shows at once. A folder
      * that can no longer be read is reported with its description and the list stays as it was.

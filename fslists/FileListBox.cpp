@@ -54,6 +54,12 @@ std::string_view FileListBox::list(int index)
     return m_listing->nameOf(m_listing->entries[m_listed[static_cast<std::size_t>(index)]]);
 }
 
+FileListBox::Listed FileListBox::listedNow()
+{
+    bringUpToDate();
+    return Listed{m_listing, m_listed};
+}
+
 void FileListBox::bringUpToDate()
 {
     if (m_readStale) {

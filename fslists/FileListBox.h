@@ -35,6 +35,20 @@ public:
     /** The bare name of the file at index; raises error 9 outside 0 to listCount() - 1. */
     std::string_view list(int index);
 
+    /** The files listed at one moment, which stay as they are whatever changes after it. */
+    struct Listed {
+        SharedListing listing;
+        std::vector<std::uint32_t> entries;
+
+        std::size_t size() const { return entries.size(); }
+        std::string_view name(std::size_t index) const
+        {
+            return listing->nameOf(listing->entries[entries[index]]);
+        }
+    };
+    /** The files listed now; raises the folder's read error when it cannot be read. */
+    Listed listedNow();
+
 private:
     void bringUpToDate();
 

@@ -113,6 +113,11 @@ void FolderList::endWalk()
     m_reader.readAhead(std::string(), m_hidden);
 }
 
+bool FolderList::awaitRead(const std::string& path, std::chrono::milliseconds most)
+{
+    return !m_walking || m_reader.awaitRead(path, most);
+}
+
 bool FolderList::stillCurrent(const Listing& listing)
 {
     if (listing.hidden == m_hidden && m_walking && listing.walk == m_walk) {

@@ -5,6 +5,7 @@
 #include "PathSyntax.h"
 #include "forms/RuntimeError.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,11 @@ public:
     void beginWalk();
     /** Ends the walk begun last: folders are shown as they are from now on. */
     void endWalk();
+    /**
+     * Waits at most most while the folder at path, one the walk will enter, is being read ahead of
+     * it; false when it still is after that.
+     */
+    bool awaitRead(const std::string& path, std::chrono::milliseconds most);
 
     /** Whether hidden folders are listed, from the next read on. */
     void setHidden(bool hidden) { m_hidden = hidden; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,6 +86,17 @@ public:
     {
         static_cast<void>(folder);
         static_cast<void>(includeHidden);
+    }
+
+    /**
+     * Waits at most most while the folder at path is still to be read ahead, waiting or being
+     * read; false when it still is after that, true when it is read or not read ahead at all.
+     */
+    virtual bool awaitRead(const std::string& path, std::chrono::milliseconds most)
+    {
+        static_cast<void>(path);
+        static_cast<void>(most);
+        return true;
     }
 };
 

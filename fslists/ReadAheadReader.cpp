@@ -128,6 +128,27 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
     }
 }
 
+bool ReadAheadReader::awaitRead(const std::string& path, std::chrono::milliseconds most)
+{
+    if (m_stash.count(path) != 0) {
+        return true;
+    }
+    Shared& shared = *m_shared;
+    std::unique_lock lock(shared.mutex);
+    const auto pending = [&] {
+        return shared.reading.count(path) != 0 || shared.toRead.contains(path);
+    };
+    if (!m_active || !pending()) {
+        return true;
+    }
+    // A worker takes it even past the read-ahead limit, and says when it is read.
+    shared.awaited = path;
+    shared.workAvailable.notify_one();
+    const bool read = shared.resultReady.wait_for(lock, most, [&] { return !pending(); });
+    shared.awaited.clear();
+    return read;
+}
+
 bool ReadAheadReader::takeFromStash(const std::string& path, Result& result)
 {
     const auto stashed = m_stash.find(path);
@@ -221,7 +242,8 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState)
     for (;;) {
         ++shared.idleWorkers;
         shared.workAvailable.wait(lock, [&] {
-            return shared.stopping || (!shared.toRead.empty() && shared.aheadCount() < mostAhead);
+            return shared.stopping ||
+                   (!shared.toRead.empty() && (shared.aheadCount() < mostAhead || !shared.awaited.empty()));
         });
         --shared.idleWorkers;
         if (shared.stopping) {

@@ -5,6 +5,7 @@
 #include "SpinningMutex.h"
 #include "WalkOrderQueue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,7 @@ public:
     SharedListing read(const std::string& path, ReadError& error) override;
     std::optional<FolderStamp> stamp(const std::string& path) override;
     void readAhead(const std::string& folder, bool includeHidden) override;
+    bool awaitRead(const std::string& path, std::chrono::milliseconds most) override;
 
 private:
     struct Result {

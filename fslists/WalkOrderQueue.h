@@ -42,6 +42,8 @@ public:
     void merge(WalkOrderQueue& other);
     /** Takes the waiting folder the walk will enter first; the queue must not be empty. */
     Waiting takeFirst();
+    /** Whether the folder at path waits. */
+    bool contains(const std::string& path) const { return m_byPath.count(path) != 0; }
     /** Takes a waiting folder off the queue, as when the walk reads it itself, and gives its place. */
     std::optional<Place> remove(const std::string& path);
     /** Forgets every folder, as for a new walk. */

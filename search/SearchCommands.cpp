@@ -135,18 +135,23 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
     // while the walk is below this folder, each of them is walked exactly once.
     const fslists::FolderList::SharedNames subfolders = m_form.dirList.sharedSubfolderNames();
     for (std::size_t stillToWalk = subfolders->size(); stillToWalk > 0 && SearchRunning; --stillToWalk) {
+        const std::string subfolder = fslists::childPath(directory, (*subfolders)[stillToWalk - 1]);
+        if (!awaitReadAhead(subfolder)) {
+            return WalkOutcome::Abandon;
+        }
         if (!moveTo(directory)) {
             return WalkOutcome::CarryOn;
         }
-        if (moveTo(fslists::childPath(directory, (*subfolders)[stillToWalk - 1])) &&
-            WalkDirectory(m_form.dirList.path(), directory) == WalkOutcome::Abandon) {
+        if (moveTo(subfolder) && WalkDirectory(m_form.dirList.path(), directory) == WalkOutcome::Abandon) {
             return WalkOutcome::Abandon;
         }
     }
     if (!moveTo(directory)) {
         return WalkOutcome::CarryOn;
     }
-    listFiles();
+    if (listFiles() == WalkOutcome::Abandon) {
+        return WalkOutcome::Abandon;
+    }
     if (!returnPath.empty()) {
         // A parent that is gone by now is reported when its own walk tries to go back to it.
         forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[&] {
@@ -167,27 +172,59 @@ bool SearchCommands::moveTo(const std::string& folder)
     }
 }
 
-void SearchCommands::listFiles()
+bool SearchCommands::awaitReadAhead(const std::string& folder)
+{
+    while (!m_form.dirList.awaitRead(folder, readAheadWait)) {
+        forms::doEvents();
+        if (!SearchRunning) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SearchCommands::WalkOutcome SearchCommands::listFiles()
 {
     int count = 0;
     try {
         count = m_form.fillist.listCount();
     } catch (const forms::RuntimeError& error) {
         skip(error);
-        return;
+        return WalkOutcome::CarryOn;
     }
     if (count == 0) {
-        return;
+        return WalkOutcome::CarryOn;
     }
     m_entry.clear();
     appendDirectoryPrefix(m_entry, m_form.dirList.path());
     const std::size_t prefixLength = m_entry.size();
-    for (int index = 0; index < count; ++index) {
-        m_entry.resize(prefixLength);
-        m_entry.append(m_form.fillist.list(index));
-        m_form.lstFoundFiles.addItem(m_entry);
-        countOneMore();
+    if (count <= filesBetweenYields) {
+        for (int index = 0; index < count; ++index) {
+            addEntry(prefixLength, m_form.fillist.list(index));
+        }
+        return WalkOutcome::CarryOn;
     }
+    // A huge folder yields as it goes, so that Stop is felt at once; whatever changes during a
+    // yield, the folder is listed as it was when its listing began.
+    const fslists::FileListBox::Listed listed = m_form.fillist.listedNow();
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (index > 0 && index % filesBetweenYields == 0) {
+            forms::doEvents();
+            if (!SearchRunning) {
+                return WalkOutcome::Abandon;
+            }
+        }
+        addEntry(prefixLength, listed.name(index));
+    }
+    return WalkOutcome::CarryOn;
+}
+
+void SearchCommands::addEntry(std::size_t prefixLength, std::string_view name)
+{
+    m_entry.resize(prefixLength);
+    m_entry.append(name);
+    m_form.lstFoundFiles.addItem(m_entry);
+    countOneMore();
 }
 
 void SearchCommands::countOneMore()

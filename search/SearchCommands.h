@@ -9,6 +9,7 @@
 #include "fslists/DriveListBox.h"
 #include "fslists/FileListBox.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,12 +33,21 @@ struct SearchControls {
 /**
  * Search and Stop, and the walk between them. The walk moves the folder list from folder to
  * folder, depth first and from the last subfolder to the first, and adds each folder's files
- * after those of all its subfolders; it yields to the window once per folder it enters.
+ * after those of all its subfolders; it yields to the window once per folder it enters, and
+ * more often in huge folders and while it waits for a folder to be read.
  */
 class SearchCommands {
 public:
     /** The first few folders that could not be searched are named in the message at the end. */
     static constexpr std::size_t skippedFoldersNamed = 5;
+    /**
+     * Besides its yield on entering each folder, the walk yields while a folder it is about to
+     * enter is still being read ahead of it, every readAheadWait, and after every
+     * filesBetweenYields files it lists from one folder, so that Stop ends it at once even in a
+     * huge folder.
+     */
+    static constexpr std::chrono::milliseconds readAheadWait{10};
+    static constexpr int filesBetweenYields = 4096;
 
     explicit SearchCommands(const SearchControls& controls);
 
@@ -61,7 +71,9 @@ private:
     WalkOutcome WalkDirectory(std::string directory, const std::string& returnPath);
     WalkOutcome walkFolder(const std::string& directory, const std::string& returnPath);
     bool moveTo(const std::string& folder);
-    void listFiles();
+    bool awaitReadAhead(const std::string& folder);
+    WalkOutcome listFiles();
+    void addEntry(std::size_t prefixLength, std::string_view name);
     void countOneMore();
     void reportWalkError(const forms::RuntimeError& error);
     void skip(const forms::RuntimeError& error);

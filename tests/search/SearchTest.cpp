@@ -6,6 +6,7 @@
 #include "TempTree.h"
 #include "WidgetTest.h"
 #include "forms/MessageBox.h"
+#include "fslists/PosixFolderReader.h"
 #include "fslists/ReadAheadReader.h"
 #include "search/DirectoryPrefix.h"
 
@@ -16,8 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -139,6 +145,106 @@ TEST_F(SearchTest, StopEndsTheWalkAtOnceWhereItWas)
     EXPECT_EQ(count(), " " + std::to_string(entriesAtStop));
     EXPECT_NE(folderAtStop, m_tree.path("Work"));
     expectIdleOn(folderAtStop);
+}
+
+TEST_F(SearchTest, StopInAHugeFolderEndsItsListingAtOnce)
+{
+    const int fileCount = 2 * search::SearchCommands::filesBetweenYields + 10;
+    for (int i = 0; i < fileCount; ++i) {
+        m_tree.file("Work/Huge/n" + std::to_string(100000 + i));
+    }
+    start("Work/Huge");
+    duringSearch([&] { return m_rig->lstFoundFiles.listCount() > 0; },
+                 [&] { QTest::mouseClick(widget("cmdStop"), Qt::LeftButton); });
+    clickSearch();
+    // The walk yielded partway through the folder, and Stop added nothing after that yield.
+    const std::vector<std::string> found = results();
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(search::SearchCommands::filesBetweenYields));
+    EXPECT_EQ(found.front(), m_tree.path("Work/Huge/n100000"));
+    EXPECT_EQ(found.back(), m_tree.path("Work/Huge/n" + std::to_string(100000 + found.size() - 1)));
+    EXPECT_EQ(count(), " " + std::to_string(found.size()));
+    expectIdleOn(m_tree.path("Work/Huge"));
+}
+
+// Reads for real, but holds a read of the chosen folder until let go, or for five seconds at most.
+class HeldFolderReader : public fslists::FolderReader {
+public:
+    explicit HeldFolderReader(std::string heldFolder)
+        : m_held(std::move(heldFolder))
+    {
+    }
+
+    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
+    {
+        if (path == m_held) {
+            std::unique_lock lock(m_mutex);
+            m_entered = true;
+            m_letGo.wait_for(lock, std::chrono::seconds(5), [&] { return m_released; });
+            m_finished = true;
+        }
+        return m_inner.read(path, error);
+    }
+
+    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
+    {
+        return m_inner.stamp(path);
+    }
+
+    bool entered()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    bool finished()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_finished;
+    }
+    void letGo()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_letGo.notify_all();
+    }
+
+private:
+    fslists::PosixFolderReader m_inner;
+    const std::string m_held;
+    std::mutex m_mutex;
+    std::condition_variable m_letGo;
+    bool m_entered = false;
+    bool m_released = false;
+    bool m_finished = false;
+};
+
+TEST_F(SearchTest, StopWorksWhileTheWalkWaitsForAFolderBeingReadAhead)
+{
+    makeWideTree(m_tree, 5);
+    // The walk enters d04 first, and waits for a worker stuck reading it.
+    HeldFolderReader held(m_tree.path(wideFolder(4)));
+    {
+        fslists::ReadAheadReader readAhead(held, 2, {});
+        start("Work/Wide", &readAhead);
+        // Stop comes at a yield well after the read began: not the one on entering Wide, so one
+        // while the walk waits for d04.
+        std::optional<std::chrono::steady_clock::time_point> firstSeen;
+        duringSearch(
+            [&] {
+                if (!held.entered()) {
+                    return false;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                firstSeen = firstSeen.value_or(now);
+                return now - *firstSeen >= std::chrono::milliseconds(50);
+            },
+            [&] { QTest::mouseClick(widget("cmdStop"), Qt::LeftButton); });
+        clickSearch();
+        EXPECT_FALSE(held.finished()) << "the walk waited for the read without yielding";
+        EXPECT_TRUE(results().empty());
+        expectIdleOn(m_tree.path("Work/Wide"));
+        held.letGo();
+        destroyWindow();
+    }
 }
 
 TEST_F(SearchTest, LinksToFoldersAreNotFollowed)

@@ -61,6 +61,25 @@ TEST_F(WhileSearchingTest, HiddenTickedDuringASearchCountsFromTheNextFolderListe
     EXPECT_EQ(distinct.count(m_tree.path(wideFolder(5) + "/.hid/inner.txt")), 1U);
 }
 
+TEST_F(WhileSearchingTest, APatternTypedWhileAHugeFolderIsListedCountsFromTheNextFolderListed)
+{
+    const int fileCount = search::SearchCommands::filesBetweenYields + 10;
+    for (int i = 0; i < fileCount; ++i) {
+        m_tree.file("Work/Top/Huge/n" + std::to_string(100000 + i) + ".txt");
+    }
+    m_tree.file("Work/Top/after.txt");
+    start("Work/Top");
+    typePattern("*.txt");
+    duringSearch([&] { return m_form->lstFoundFiles.listCount() > 0; }, [&] { typePattern("*.none"); });
+    clickSearch();
+    // The huge folder, whose listing had begun, is listed whole as it was; its parent, listed
+    // after the edit, with the new pattern.
+    const std::vector<std::string> found = results();
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(fileCount));
+    EXPECT_EQ(found.back(), m_tree.path("Work/Top/Huge/n" + std::to_string(100000 + fileCount - 1) + ".txt"));
+    EXPECT_EQ(takeEndStatus(), std::nullopt);
+}
+
 TEST_F(WhileSearchingTest, AClickOnAResultDuringASearchShowsItsPath)
 {
     makeWideTree(m_tree, 20);
