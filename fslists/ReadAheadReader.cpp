@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <sys/resource.h>
 
 namespace fslists {
 
@@ -25,13 +26,22 @@ constexpr std::chrono::milliseconds workerStopWait(300);
 
 } // namespace
 
-ReadAheadReader::ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter)
-    : m_inner(inner)
-    , m_shared(std::make_shared<Shared>(inner, std::move(neverEnter)))
+long ReadAheadReader::blocksReadFromDisk()
 {
-    m_shared->runningWorkers = workers;
-    for (unsigned i = 0; i < workers; ++i) {
-        m_workers.emplace_back([shared = m_shared] { work(shared); });
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_inblock;
+}
+
+ReadAheadReader::ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter,
+                                 unsigned workersForSlowReads, DiskReadCount diskReads)
+    : m_inner(inner)
+    , m_shared(std::make_shared<Shared>(inner, std::move(neverEnter), diskReads))
+{
+    m_shared->runningWorkers = workers + workersForSlowReads;
+    for (unsigned i = 0; i < workers + workersForSlowReads; ++i) {
+        m_workers.emplace_back(
+            [shared = m_shared, onlyForSlowReads = i >= workers] { work(shared, onlyForSlowReads); });
     }
 }
 
@@ -41,6 +51,7 @@ ReadAheadReader::~ReadAheadReader()
     std::unique_lock lock(shared.mutex);
     shared.stopping = true;
     shared.workAvailable.notify_all();
+    shared.slowReadWorkAvailable.notify_all();
     const bool allEnded =
         shared.workerEnded.wait_for(lock, workerStopWait, [&] { return shared.runningWorkers == 0; });
     lock.unlock();
@@ -233,19 +244,43 @@ void ReadAheadReader::Shared::schedule(WalkOrderQueue& found)
     for (std::size_t i = 0; i < std::min<std::size_t>(count, idleWorkers); ++i) {
         workAvailable.notify_one();
     }
+    if (readsAreSlow) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(count, idleSlowReadWorkers); ++i) {
+            slowReadWorkAvailable.notify_one();
+        }
+    }
 }
 
-void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState)
+void ReadAheadReader::Shared::noteRead(bool wentToDisk)
+{
+    // Of the last few reads, how many went to the disk, in sixteenths: one such read calls no one
+    // in, and a warm cache sends them away again.
+    constexpr unsigned weightOfThePast = 7;
+    constexpr unsigned whole = 16;
+    diskReadShare = (diskReadShare * weightOfThePast + (wentToDisk ? whole : 0)) / (weightOfThePast + 1);
+    const bool slow = diskReadShare >= whole / 4;
+    if (slow && !readsAreSlow) {
+        slowReadWorkAvailable.notify_all();
+    }
+    readsAreSlow = slow;
+}
+
+void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool onlyForSlowReads)
 {
     Shared& shared = *sharedState;
+    constexpr unsigned readsPerSample = 4;
+    unsigned readsSinceSample = 0;
     std::unique_lock lock(shared.mutex);
     for (;;) {
-        ++shared.idleWorkers;
-        shared.workAvailable.wait(lock, [&] {
+        const auto workToDo = [&] {
             return shared.stopping ||
-                   (!shared.toRead.empty() && (shared.aheadCount() < mostAhead || !shared.awaited.empty()));
-        });
-        --shared.idleWorkers;
+                   (!shared.toRead.empty() && (shared.aheadCount() < mostAhead || !shared.awaited.empty()) &&
+                    (!onlyForSlowReads || shared.readsAreSlow));
+        };
+        std::size_t& idle = onlyForSlowReads ? shared.idleSlowReadWorkers : shared.idleWorkers;
+        ++idle;
+        (onlyForSlowReads ? shared.slowReadWorkAvailable : shared.workAvailable).wait(lock, workToDo);
+        --idle;
         if (shared.stopping) {
             --shared.runningWorkers;
             shared.workerEnded.notify_all();
@@ -259,7 +294,11 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState)
 
         // Everything that allocates is done before the lock is taken again, where it is only linked in.
         Result result;
+        // Whether reads go to the disk is asked of one read in a few: the asking costs system calls.
+        const bool sampled = ++readsSinceSample == readsPerSample;
+        const long blocksBefore = sampled ? shared.diskReads() : 0;
         result.listing = shared.inner.read(path, result.error);
+        const bool wentToDisk = sampled && shared.diskReads() != blocksBefore;
         WalkOrderQueue found;
         if (result.listing) {
             std::vector<std::string> subfolders =
@@ -270,6 +309,10 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState)
         const std::string& readPath = arrived.emplace(std::move(path), std::move(result)).first->first;
 
         lock.lock();
+        if (sampled) {
+            readsSinceSample = 0;
+            shared.noteRead(wentToDisk);
+        }
         shared.reading.erase(readPath);
         const bool awaited = readPath == shared.awaited;
         if (generation == shared.generation) {

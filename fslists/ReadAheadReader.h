@@ -36,11 +36,19 @@ public:
     /** The most folders being read ahead, or read ahead and not yet taken, at any time. */
     static constexpr std::size_t mostAhead = 4096;
 
+    /** How many blocks the calling thread has had read from a disk so far. */
+    using DiskReadCount = long (*)();
+    /** The kernel's count for the calling thread: a read from the page cache adds nothing to it. */
+    static long blocksReadFromDisk();
+
     /**
-     * Reads through inner (which must be thread-safe) with workers threads; never reads ahead
-     * into neverEnter (the mount points of pseudo file systems).
+     * Reads through inner (which must be thread-safe) with workers threads, and with
+     * workersForSlowReads more while many reads go to the disk (as diskReads tells), so that more
+     * of them are in flight; never reads ahead into neverEnter (the mount points of pseudo file
+     * systems).
      */
-    ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter);
+    ReadAheadReader(FolderReader& inner, unsigned workers, std::vector<std::string> neverEnter,
+                    unsigned workersForSlowReads = 0, DiskReadCount diskReads = blocksReadFromDisk);
     /** Stops the workers; one still reading after a moment is left behind, detached. */
     ~ReadAheadReader() override;
     ReadAheadReader(const ReadAheadReader&) = delete;
@@ -62,9 +70,10 @@ private:
     // stuck in a read that never returns (a hung network mount) can be left behind when the
     // reader goes, without its return ever touching freed memory.
     struct Shared {
-        Shared(FolderReader& reader, std::vector<std::string> neverEnterPaths)
+        Shared(FolderReader& reader, std::vector<std::string> neverEnterPaths, DiskReadCount diskReadCount)
             : inner(reader)
             , neverEnter(std::move(neverEnterPaths))
+            , diskReads(diskReadCount)
         {
         }
 
@@ -73,9 +82,12 @@ private:
                                                   bool withHidden) const;
         // Queues the folders found, and wakes as many sleeping workers as they need.
         void schedule(WalkOrderQueue& found);
+        // Takes in whether a read had to wait for the disk.
+        void noteRead(bool wentToDisk);
 
         FolderReader& inner;
         const std::vector<std::string> neverEnter;
+        const DiskReadCount diskReads;
 
         SpinningMutex mutex;
         std::condition_variable_any workAvailable;
@@ -93,11 +105,16 @@ private:
         bool stopping = false;
         std::size_t idleWorkers = 0;
         std::size_t runningWorkers = 0;
+        // The workers for slow reads wait apart, and work only while many reads go to the disk.
+        std::condition_variable_any slowReadWorkAvailable;
+        std::size_t idleSlowReadWorkers = 0;
+        unsigned diskReadShare = 0;
+        bool readsAreSlow = false;
     };
 
     bool takeReadAhead(const std::string& path, Result& result, std::optional<WalkOrderQueue::Place>& place);
     bool takeFromStash(const std::string& path, Result& result);
-    static void work(const std::shared_ptr<Shared>& shared);
+    static void work(const std::shared_ptr<Shared>& shared, bool onlyForSlowReads);
 
     FolderReader& m_inner;
     std::shared_ptr<Shared> m_shared;
@@ -114,5 +131,11 @@ private:
 
 /** How many threads to read ahead with on this machine: one core is left for the window, at most four. */
 unsigned readAheadWorkers();
+
+/**
+ * How many more threads read ahead while reads wait for the disk: on a cold cache, more reads in
+ * flight finish sooner, on any number of cores.
+ */
+constexpr unsigned readAheadWorkersForSlowReads = 4;
 
 } // namespace fslists

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +115,68 @@ TEST_F(ReadAheadReaderTest, TheFolderReadLastAndItsAncestorsAreReadAgainOnlyWhen
     const fslists::SharedListing changed = reader.read(m_tree.path("a"), error);
     EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 2);
     EXPECT_EQ(namesOf(changed), (std::vector<std::string>{"new.txt", "x", "y"}));
+}
+
+// Reads for real, slowly, and notes which threads read.
+class SlowFolderReader : public fslists::FolderReader {
+public:
+    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            const std::lock_guard lock(m_mutex);
+            m_readers.insert(std::this_thread::get_id());
+        }
+        return m_inner.read(path, error);
+    }
+
+    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
+    {
+        return m_inner.stamp(path);
+    }
+
+    std::size_t readerCount()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_readers.size();
+    }
+
+private:
+    fslists::PosixFolderReader m_inner;
+    std::mutex m_mutex;
+    std::set<std::thread::id> m_readers;
+};
+
+// Counts that every read went to the disk, or that none did.
+long everyReadFromDisk()
+{
+    thread_local long blocks = 0;
+    return ++blocks;
+}
+long noReadFromDisk()
+{
+    return 0;
+}
+
+TEST_F(ReadAheadReaderTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
+{
+    for (int i = 0; i < 40; ++i) {
+        m_tree.folder("many/f" + std::to_string(i));
+    }
+    // How many threads read during a walk with one worker and three for slow reads.
+    const auto readersOfAWalk = [&](fslists::ReadAheadReader::DiskReadCount diskReads) {
+        SlowFolderReader slow;
+        fslists::ReadAheadReader reader(slow, 1, {}, 3, diskReads);
+        reader.readAhead(m_tree.path("many"), false);
+        std::vector<std::string> order;
+        walk(reader, m_tree.path("many"), order);
+        EXPECT_EQ(order.size(), 41U);
+        reader.readAhead("", false);
+        return slow.readerCount();
+    };
+    // The one worker, and the walk's own thread for the folders it reached first.
+    EXPECT_LE(readersOfAWalk(&noReadFromDisk), 2U);
+    EXPECT_GT(readersOfAWalk(&everyReadFromDisk), 2U);
 }
 
 // Reads for real, but a read of the chosen folder never returns, as on a hung network mount.
