@@ -70,6 +70,7 @@ void FileListBox::bringUpToDate()
             m_listed.clear();
             throw readFailure(error);
         }
+        m_reader.recycle(std::move(m_listing));
         m_listing = std::move(listing);
         m_readStale = false;
         m_filterStale = true;

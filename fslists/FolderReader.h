@@ -89,6 +89,12 @@ public:
     }
 
     /**
+     * Gives back a listing the caller is done with, so that the reader may free it where that
+     * costs the caller least; by default it is simply let go.
+     */
+    virtual void recycle(SharedListing listing) { listing.reset(); }
+
+    /**
      * Waits at most most while the folder at path is still to be read ahead, waiting or being
      * read; false when it still is after that, true when it is read or not read ahead at all.
      */

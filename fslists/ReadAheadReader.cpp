@@ -6,20 +6,42 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace fslists {
 
+unsigned usableProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return std::max(std::thread::hardware_concurrency(), 1U);
+    }
+    return static_cast<unsigned>(std::max(CPU_COUNT(&allowed), 1));
+}
+
 unsigned readAheadWorkers()
 {
-    // Measured on a million-file tree: past four workers, the window's thread loses more to
-    // waiting for the shared lock than the extra readers win.
-    constexpr unsigned mostWorkers = 4;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1, 1U, mostWorkers);
+    // Measured on a million-file tree and on 60,000 small folders: on two processors four workers
+    // beat one, two or six, since a worker that waits for the lock leaves its processor to
+    // another; six gain a little only on many processors.
+    constexpr unsigned processorsForMoreWorkers = 9;
+    return usableProcessors() >= processorsForMoreWorkers ? 6 : 4;
 }
 
 namespace {
+
+// Moves every item of from to the end of to, in one step when to is empty.
+template <typename Item> void moveAllTo(std::vector<Item>& from, std::vector<Item>& to)
+{
+    if (to.empty()) {
+        to.swap(from);
+    } else {
+        std::move(from.begin(), from.end(), std::back_inserter(to));
+        from.clear();
+    }
+}
 
 // How long the reader's end waits for its workers to stop before it leaves the stuck ones behind.
 constexpr std::chrono::milliseconds workerStopWait(300);
@@ -167,15 +189,29 @@ bool ReadAheadReader::takeFromStash(const std::string& path, Result& result)
         return false;
     }
     result = std::move(stashed->second);
-    m_stash.erase(stashed);
+    m_spentNodes.push_back(m_stash.extract(stashed));
     // Once half the stash is gone, the workers learn of the room and fill it while the rest lasts.
     Shared& shared = *m_shared;
     if (m_stash.size() == shared.stashed / 2) {
         const std::lock_guard lock(shared.mutex);
         shared.stashed = m_stash.size();
+        handOverSpent();
         shared.workAvailable.notify_all();
     }
     return true;
+}
+
+void ReadAheadReader::recycle(SharedListing listing)
+{
+    if (m_active && listing) {
+        m_spentListings.push_back(std::move(listing));
+    }
+}
+
+void ReadAheadReader::handOverSpent()
+{
+    moveAllTo(m_spentNodes, m_shared->spentNodes);
+    moveAllTo(m_spentListings, m_shared->spentListings);
 }
 
 bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result,
@@ -198,12 +234,13 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result,
     ReadyResults arrived;
     arrived.swap(shared.ready);
     shared.stashed = m_stash.size() + arrived.size();
+    handOverSpent();
     shared.workAvailable.notify_all();
     const auto found = arrived.find(path);
     const bool readAhead = found != arrived.end();
     if (readAhead) {
         result = std::move(found->second);
-        arrived.erase(found);
+        m_spentNodes.push_back(arrived.extract(found));
         --shared.stashed;
     } else {
         // The walk got here first: the folder is read by the caller, and taken off the queue.
@@ -270,6 +307,8 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool only
     Shared& shared = *sharedState;
     constexpr unsigned readsPerSample = 4;
     unsigned readsSinceSample = 0;
+    std::vector<ReadyResults::node_type> spareNodes;
+    std::vector<SharedListing> doomed;
     std::unique_lock lock(shared.mutex);
     for (;;) {
         const auto workToDo = [&] {
@@ -306,7 +345,17 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool only
             found.add(place, subfolders);
         }
         ReadyResults arrived;
-        const std::string& readPath = arrived.emplace(std::move(path), std::move(result)).first->first;
+        if (spareNodes.empty()) {
+            arrived.emplace(std::move(path), std::move(result));
+        } else {
+            ReadyResults::node_type node = std::move(spareNodes.back());
+            spareNodes.pop_back();
+            // Into the room the node's last path had, which most paths fit.
+            node.key().assign(path);
+            node.mapped() = std::move(result);
+            arrived.insert(std::move(node));
+        }
+        const std::string& readPath = arrived.begin()->first;
 
         lock.lock();
         if (sampled) {
@@ -322,9 +371,12 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool only
         if (awaited) {
             shared.resultReady.notify_one();
         }
-        // What a new walk made stale is freed with the lock let go.
-        if (!arrived.empty() || !found.empty()) {
+        moveAllTo(shared.spentNodes, spareNodes);
+        moveAllTo(shared.spentListings, doomed);
+        // What the walk gave back, and what a new walk made stale, is freed with the lock let go.
+        if (!doomed.empty() || !arrived.empty() || !found.empty()) {
             lock.unlock();
+            doomed.clear();
             arrived.clear();
             found.clear();
             lock.lock();

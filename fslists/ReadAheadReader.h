@@ -58,6 +58,8 @@ public:
     std::optional<FolderStamp> stamp(const std::string& path) override;
     void readAhead(const std::string& folder, bool includeHidden) override;
     bool awaitRead(const std::string& path, std::chrono::milliseconds most) override;
+    /** During a walk, the workers free what the walk gives back, as it was mostly theirs. */
+    void recycle(SharedListing listing) override;
 
 private:
     struct Result {
@@ -94,6 +96,11 @@ private:
         std::condition_variable_any resultReady;
         std::condition_variable_any workerEnded;
         WalkOrderQueue toRead;
+        // What the walk's thread is done with, handed over in bulk: the workers reuse the result
+        // nodes and free the listings, since memory is freed most cheaply by the thread that
+        // allocated it.
+        std::vector<ReadyResults::node_type> spentNodes;
+        std::vector<SharedListing> spentListings;
         std::unordered_set<std::string> reading;
         ReadyResults ready;
         // How many read-ahead results the caller holds in its stash, as the workers last learnt.
@@ -114,6 +121,7 @@ private:
 
     bool takeReadAhead(const std::string& path, Result& result, std::optional<WalkOrderQueue::Place>& place);
     bool takeFromStash(const std::string& path, Result& result);
+    void handOverSpent();
     static void work(const std::shared_ptr<Shared>& shared, bool onlyForSlowReads);
 
     FolderReader& m_inner;
@@ -125,11 +133,16 @@ private:
     // Read-ahead results the caller has moved out of the shared ones in one go, so that it takes
     // the shared lock once for many folders.
     ReadyResults m_stash;
+    std::vector<ReadyResults::node_type> m_spentNodes;
+    std::vector<SharedListing> m_spentListings;
     bool m_active = false;
     std::vector<std::thread> m_workers;
 };
 
-/** How many threads to read ahead with on this machine: one core is left for the window, at most four. */
+/** How many processors this thread may run on, as its affinity mask says; at least one. */
+unsigned usableProcessors();
+
+/** How many threads to read ahead with, for the processors this process may run on. */
 unsigned readAheadWorkers();
 
 /**

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -177,6 +179,29 @@ TEST_F(ReadAheadReaderTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
     // The one worker, and the walk's own thread for the folders it reached first.
     EXPECT_LE(readersOfAWalk(&noReadFromDisk), 2U);
     EXPECT_GT(readersOfAWalk(&everyReadFromDisk), 2U);
+}
+
+// A program started with taskset on a big machine runs on the processors it was given.
+TEST(ReadAheadWorkersTest, TheProcessorsCountedAreThoseTheThreadMayRunOnAndAFewStillReadAhead)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned counted = fslists::usableProcessors();
+    // A small machine still reads ahead with several workers: on two processors, one worker took
+    // the walk 1.6 times as long as four.
+    const unsigned workers = fslists::readAheadWorkers();
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(counted, 1U);
+    EXPECT_GE(workers, 4U);
+    EXPECT_EQ(fslists::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&before)));
 }
 
 // Reads for real, but a read of the chosen folder never returns, as on a hung network mount.
