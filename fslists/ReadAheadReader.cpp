@@ -32,6 +32,9 @@ unsigned readAheadWorkers()
 
 namespace {
 
+// The most folders a worker takes from the queue at once.
+constexpr std::size_t mostTakenAtOnce = 4;
+
 // Moves every item of from to the end of to, in one step when to is empty.
 template <typename Item> void moveAllTo(std::vector<Item>& from, std::vector<Item>& to)
 {
@@ -325,45 +328,61 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool only
             shared.workerEnded.notify_all();
             return;
         }
-        auto [place, path] = shared.toRead.takeFirst();
+        // With many folders waiting, a worker takes a few at a time, so that it takes the lock
+        // once for them all; the walk, which comes after them, seldom waits for the later ones.
+        const std::size_t batch =
+            std::clamp<std::size_t>(shared.toRead.size() / (2 * shared.runningWorkers), 1, mostTakenAtOnce);
+        std::vector<WalkOrderQueue::Waiting> taken;
+        for (std::size_t i = 0; i < batch; ++i) {
+            taken.push_back(shared.toRead.takeFirst());
+            shared.reading.insert(taken.back().path);
+        }
         const std::uint64_t generation = shared.generation;
         const bool includeHidden = shared.includeHidden;
-        shared.reading.insert(path);
         lock.unlock();
 
         // Everything that allocates is done before the lock is taken again, where it is only linked in.
-        Result result;
-        // Whether reads go to the disk is asked of one read in a few: the asking costs system calls.
-        const bool sampled = ++readsSinceSample == readsPerSample;
-        const long blocksBefore = sampled ? shared.diskReads() : 0;
-        result.listing = shared.inner.read(path, result.error);
-        const bool wentToDisk = sampled && shared.diskReads() != blocksBefore;
         WalkOrderQueue found;
-        if (result.listing) {
-            std::vector<std::string> subfolders =
-                shared.subfoldersToRead(path, *result.listing, includeHidden);
-            found.add(place, subfolders);
-        }
         ReadyResults arrived;
-        if (spareNodes.empty()) {
-            arrived.emplace(std::move(path), std::move(result));
-        } else {
-            ReadyResults::node_type node = std::move(spareNodes.back());
-            spareNodes.pop_back();
-            // Into the room the node's last path had, which most paths fit.
-            node.key().assign(path);
-            node.mapped() = std::move(result);
-            arrived.insert(std::move(node));
+        bool anyWentToDisk = false;
+        bool sampled = false;
+        for (WalkOrderQueue::Waiting& waiting : taken) {
+            Result result;
+            // Whether reads go to the disk is asked of one read in a few: the asking costs system calls.
+            const bool sampledNow = ++readsSinceSample >= readsPerSample;
+            const long blocksBefore = sampledNow ? shared.diskReads() : 0;
+            result.listing = shared.inner.read(waiting.path, result.error);
+            if (sampledNow) {
+                sampled = true;
+                anyWentToDisk = anyWentToDisk || shared.diskReads() != blocksBefore;
+            }
+            if (result.listing) {
+                std::vector<std::string> subfolders =
+                    shared.subfoldersToRead(waiting.path, *result.listing, includeHidden);
+                found.add(waiting.place, subfolders);
+            }
+            if (spareNodes.empty()) {
+                arrived.emplace(waiting.path, std::move(result));
+            } else {
+                ReadyResults::node_type node = std::move(spareNodes.back());
+                spareNodes.pop_back();
+                // Into the room the node's last path had, which most paths fit.
+                node.key().assign(waiting.path);
+                node.mapped() = std::move(result);
+                arrived.insert(std::move(node));
+            }
         }
-        const std::string& readPath = arrived.begin()->first;
 
         lock.lock();
         if (sampled) {
             readsSinceSample = 0;
-            shared.noteRead(wentToDisk);
+            shared.noteRead(anyWentToDisk);
         }
-        shared.reading.erase(readPath);
-        const bool awaited = readPath == shared.awaited;
+        bool awaited = false;
+        for (const WalkOrderQueue::Waiting& waiting : taken) {
+            shared.reading.erase(waiting.path);
+            awaited = awaited || waiting.path == shared.awaited;
+        }
         if (generation == shared.generation) {
             shared.schedule(found);
             shared.ready.merge(arrived);
@@ -374,11 +393,12 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool only
         moveAllTo(shared.spentNodes, spareNodes);
         moveAllTo(shared.spentListings, doomed);
         // What the walk gave back, and what a new walk made stale, is freed with the lock let go.
-        if (!doomed.empty() || !arrived.empty() || !found.empty()) {
+        if (!doomed.empty() || !arrived.empty() || !found.empty() || !taken.empty()) {
             lock.unlock();
             doomed.clear();
             arrived.clear();
             found.clear();
+            taken.clear();
             lock.lock();
         }
     }
