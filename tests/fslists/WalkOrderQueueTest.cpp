@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -71,8 +73,39 @@ TEST(WalkOrderQueueTest, AQueueFilledElsewhereJoinsInWalkOrder)
     // What joined is found by its path too.
     const std::optional<WalkOrderQueue::Place> placeOfY = queue.remove("/t/b/y");
     ASSERT_TRUE(placeOfY);
-    EXPECT_EQ(*placeOfY, (WalkOrderQueue::Place{0, 0}));
-    EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/b", "/t/b/x", "/t/a"}));
+    std::vector<std::string> belowY = {"/t/b/y/deep"};
+    queue.add(*placeOfY, belowY);
+    EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/b", "/t/b/y/deep", "/t/b/x", "/t/a"}));
+}
+
+TEST(WalkOrderQueueTest, FoldersWithThousandsOfSiblingsComeOutInWalkOrder)
+{
+    // Ranks past what one and two bytes hold, at two levels.
+    WalkOrderQueue queue;
+    std::vector<std::string> top;
+    for (int i = 0; i < 20000; ++i) {
+        top.push_back("/t/" + std::to_string(i));
+    }
+    queue.add({}, top);
+    std::vector<std::string> expected;
+    for (int i = 19999; i >= 0; --i) {
+        expected.push_back("/t/" + std::to_string(i));
+    }
+    // Below the folder entered 200th and the one entered 17,000th, folders of their own.
+    for (const int entered : {200, 17000}) {
+        const std::string parent = "/t/" + std::to_string(19999 - entered);
+        std::vector<std::string> below;
+        for (int i = 0; i < 300; ++i) {
+            below.push_back(parent + "/" + std::to_string(i));
+        }
+        // They take the parent's place, which the walk read itself, last first.
+        const auto at = expected.erase(std::find(expected.begin(), expected.end(), parent));
+        expected.insert(at, below.rbegin(), below.rend());
+        const std::optional<WalkOrderQueue::Place> place = queue.remove(parent);
+        ASSERT_TRUE(place);
+        queue.add(*place, below);
+    }
+    EXPECT_EQ(takeAll(queue), expected);
 }
 
 } // namespace
