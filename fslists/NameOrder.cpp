@@ -1,7 +1,13 @@
 #include "NameOrder.h"
 
+#include "Processors.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace fslists {
 
@@ -33,6 +39,35 @@ struct KeyedEntry {
     std::uint64_t low;
     FolderEntry entry;
 };
+
+// Sorts in parts, one thread each, then merges the parts, the merges of one round side by side.
+template <typename Less> void sortInParts(std::vector<KeyedEntry>& keyed, const Less& less, std::size_t parts)
+{
+    std::vector<std::size_t> bounds;
+    for (std::size_t i = 0; i <= parts; ++i) {
+        bounds.push_back(keyed.size() * i / parts);
+    }
+    const auto at = [&](std::size_t part) {
+        return keyed.begin() + static_cast<std::ptrdiff_t>(bounds[part]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) {
+            helpers.emplace_back([&, part] { std::sort(at(part), at(part + 1), less); });
+        }
+        std::sort(at(0), at(1), less);
+    }
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 0; part + width < parts; part += 2 * width) {
+            const auto first = at(part);
+            const auto middle = at(part + width);
+            const auto last = at(std::min(part + 2 * width, parts));
+            helpers.emplace_back(
+                [first, middle, last, &less] { std::inplace_merge(first, middle, last, less); });
+        }
+    }
+}
 
 } // namespace
 
@@ -68,7 +103,7 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
         const std::string_view name = names.substr(entry.nameOffset, entry.nameLength);
         keyed.push_back(KeyedEntry{keyAt(name, 0), keyAt(name, 8), entry});
     }
-    std::sort(keyed.begin(), keyed.end(), [names](const KeyedEntry& a, const KeyedEntry& b) {
+    const auto less = [names](const KeyedEntry& a, const KeyedEntry& b) {
         if (a.high != b.high) {
             return a.high < b.high;
         }
@@ -77,7 +112,24 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
         }
         return nameLess(names.substr(a.entry.nameOffset, a.entry.nameLength),
                         names.substr(b.entry.nameOffset, b.entry.nameLength));
-    });
+    };
+    // A huge folder is sorted on several processors: the window may be waiting for it.
+    constexpr std::size_t entriesWorthParts = 64 * 1024;
+    constexpr std::size_t mostParts = 4;
+    const std::size_t parts =
+        keyed.size() >= entriesWorthParts ? std::min<std::size_t>(usableProcessors(), mostParts) : 1;
+    bool sortedInParts = false;
+    if (parts > 1) {
+        try {
+            sortInParts(keyed, less, parts);
+            sortedInParts = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: sorted on this one alone.
+        }
+    }
+    if (!sortedInParts) {
+        std::sort(keyed.begin(), keyed.end(), less);
+    }
     std::transform(keyed.begin(), keyed.end(), entries.begin(),
                    [](const KeyedEntry& sorted) { return sorted.entry; });
 }

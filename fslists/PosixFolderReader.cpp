@@ -89,13 +89,19 @@ private:
 // takes a huge folder in few system calls.
 constexpr std::size_t entryBufferBytes = 256 * 1024;
 
-// After a huge folder, a thread's gathering buffers give back what most folders never need.
-void trimScratch(std::vector<FolderEntry>& entries, std::string& names)
+// Gives the listing what a thread gathered: a copy made to measure, or for a huge folder the
+// buffers themselves, which a copy would cost more than it saves and most folders never need.
+void handOver(std::vector<FolderEntry>& entries, std::string& names, FolderListing& listing)
 {
     constexpr std::size_t mostKeptEntries = 64 * 1024;
     if (entries.capacity() > mostKeptEntries) {
+        listing.entries = std::move(entries);
+        listing.names = std::move(names);
         entries = std::vector<FolderEntry>();
         names = std::string();
+    } else {
+        listing.entries.assign(entries.begin(), entries.end());
+        listing.names.assign(names);
     }
 }
 
@@ -301,9 +307,7 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
         }
     }
     sortByName(entries, names);
-    listing->entries.assign(entries.begin(), entries.end());
-    listing->names.assign(names);
-    trimScratch(entries, names);
+    handOver(entries, names, *listing);
     return listing;
 }
 

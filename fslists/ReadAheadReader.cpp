@@ -1,25 +1,15 @@
 #include "ReadAheadReader.h"
 
 #include "PathSyntax.h"
+#include "Processors.h"
 #include "UnchangedFolder.h"
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
-#include <sched.h>
 #include <sys/resource.h>
 
 namespace fslists {
-
-unsigned usableProcessors()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-        return std::max(std::thread::hardware_concurrency(), 1U);
-    }
-    return static_cast<unsigned>(std::max(CPU_COUNT(&allowed), 1));
-}
 
 unsigned readAheadWorkers()
 {

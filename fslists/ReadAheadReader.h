@@ -139,9 +139,6 @@ private:
     std::vector<std::thread> m_workers;
 };
 
-/** How many processors this thread may run on, as its affinity mask says; at least one. */
-unsigned usableProcessors();
-
 /** How many threads to read ahead with, for the processors this process may run on. */
 unsigned readAheadWorkers();
 

@@ -70,21 +70,31 @@ TEST(NameOrderTest, EntriesSortAsTheirNamesCompare)
     EXPECT_EQ(expected.back(), "\xff");
 }
 
-TEST(NameOrderTest, ManyNamesWithLongCommonBeginningsSortAsTheirNamesCompare)
+// Made from a fixed seed: names with long common beginnings, some of them differing in case only.
+std::vector<std::string> randomNames(std::size_t count)
 {
     std::mt19937 random(7);
     const std::string alphabet = "aAbB_.\xff";
     std::vector<std::string> names;
-    for (int i = 0; i < 3000; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         std::string name = i % 2 == 0 ? "common" : "";
         for (auto length = random() % 17; length > 0; --length) {
             name += alphabet[random() % alphabet.size()];
         }
         names.push_back(name.empty() ? "x" : name);
     }
-    std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), fslists::nameLess);
-    EXPECT_EQ(sortedAsEntries(names), expected);
+    return names;
+}
+
+TEST(NameOrderTest, ManyNamesWithLongCommonBeginningsSortAsTheirNamesCompare)
+{
+    // A folder of a few thousand, and a huge one, which is sorted in parts on several threads.
+    for (const std::size_t count : {3000, 100000}) {
+        const std::vector<std::string> names = randomNames(count);
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end(), fslists::nameLess);
+        EXPECT_EQ(sortedAsEntries(names), expected) << count;
+    }
 }
 
 } // namespace

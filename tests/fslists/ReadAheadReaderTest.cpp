@@ -3,6 +3,7 @@
 #include "TempTree.h"
 #include "fslists/PathSyntax.h"
 #include "fslists/PosixFolderReader.h"
+#include "fslists/Processors.h"
 
 #include <gtest/gtest.h>
 
