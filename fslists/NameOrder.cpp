@@ -92,7 +92,7 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
     // Most names differ in their first bytes: comparing those as numbers held next to the entry
     // spares most comparisons a trip to the names, which in a large folder misses the cache.
     // Kept from one sort to the next, unless a huge folder made it huge.
-    constexpr std::size_t mostKeptEntries = 64 * 1024;
+    constexpr std::size_t mostKeptEntries = std::size_t{64} * 1024;
     thread_local std::vector<KeyedEntry> keyed;
     keyed.clear();
     if (keyed.capacity() > mostKeptEntries && entries.size() <= mostKeptEntries) {
@@ -114,7 +114,7 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
                         names.substr(b.entry.nameOffset, b.entry.nameLength));
     };
     // A huge folder is sorted on several processors: the window may be waiting for it.
-    constexpr std::size_t entriesWorthParts = 64 * 1024;
+    constexpr std::size_t entriesWorthParts = std::size_t{64} * 1024;
     constexpr std::size_t mostParts = 4;
     const std::size_t parts =
         keyed.size() >= entriesWorthParts ? std::min<std::size_t>(usableProcessors(), mostParts) : 1;
