@@ -92,7 +92,7 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
     // Most names differ in their first bytes: comparing those as numbers held next to the entry
     // spares most comparisons a trip to the names, which in a large folder misses the cache.
     // Kept from one sort to the next, unless a huge folder made it huge.
-    constexpr std::size_t mostKeptEntries = std::size_t{64} * 1024;
+    constexpr std::size_t mostKeptEntries = 4096;
     thread_local std::vector<KeyedEntry> keyed;
     keyed.clear();
     if (keyed.capacity() > mostKeptEntries && entries.size() <= mostKeptEntries) {

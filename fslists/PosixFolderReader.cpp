@@ -87,13 +87,13 @@ private:
 
 // Each thread reads folders into a buffer of its own, kept from one folder to the next; a large one
 // takes a huge folder in few system calls.
-constexpr std::size_t entryBufferBytes = std::size_t{256} * 1024;
+constexpr std::size_t entryBufferBytes = std::size_t{64} * 1024;
 
 // Gives the listing what a thread gathered: a copy made to measure, or for a huge folder the
 // buffers themselves, which a copy would cost more than it saves and most folders never need.
 void handOver(std::vector<FolderEntry>& entries, std::string& names, FolderListing& listing)
 {
-    constexpr std::size_t mostKeptEntries = std::size_t{64} * 1024;
+    constexpr std::size_t mostKeptEntries = 4096;
     if (entries.capacity() > mostKeptEntries) {
         listing.entries = std::move(entries);
         listing.names = std::move(names);
