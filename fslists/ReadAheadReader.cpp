@@ -14,8 +14,7 @@ namespace fslists {
 unsigned readAheadWorkers()
 {
     // Measured on a million-file tree and on 60,000 small folders: on two processors four workers
-    // beat one, two or six, since a worker that waits for the lock leaves its processor to
-    // another; six gain a little only on many processors.
+    // beat one, two, three or six; six gain a little only on many processors.
     constexpr unsigned processorsForMoreWorkers = 9;
     return usableProcessors() >= processorsForMoreWorkers ? 6 : 4;
 }

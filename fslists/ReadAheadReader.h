@@ -27,8 +27,8 @@ namespace fslists {
  * lists read a folder once per visit. And while told to read ahead, worker threads read the
  * folders that a depth-first walk will enter next, in the order it will enter them
  * (WalkOrderQueue), at most mostAhead ahead of it; a folder the workers have not reached is read
- * by the caller itself. One thread, the
- * walk's, calls read, stamp and readAhead; the workers only call the inner reader. Destroying
+ * by the caller itself. One thread, the walk's, calls read, stamp, readAhead, awaitRead and
+ * recycle; the workers only call the inner reader, and free what the walk gives back. Destroying
  * the reader does not wait long for a worker stuck in a read: it is left to end on its own.
  */
 class ReadAheadReader : public FolderReader {
