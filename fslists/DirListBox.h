@@ -50,7 +50,7 @@ public:
     void beginWalk();
     /** Ends the walk begun last. */
     void endWalk();
-    /** Waits at most most while a folder the walk will enter is read ahead of it; false if it still is. */
+    /** Waits at most most while a folder the walk will enter is still to be read ahead; false if it is. */
     bool awaitRead(const std::string& path, std::chrono::milliseconds most)
     {
         return m_list.awaitRead(path, most);

@@ -62,8 +62,8 @@ public:
     /** Ends the walk begun last: folders are shown as they are from now on. */
     void endWalk();
     /**
-     * Waits at most most while the folder at path, one the walk will enter, is being read ahead of
-     * it; false when it still is after that.
+     * Waits at most most while the folder at path, one the walk will enter, is still to be read
+     * ahead of it; false when it still is after that.
      */
     bool awaitRead(const std::string& path, std::chrono::milliseconds most);
 
