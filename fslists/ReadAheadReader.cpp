@@ -51,6 +51,7 @@ ReadAheadReader::ReadAheadReader(FolderReader& inner, unsigned workers, std::vec
                                  unsigned workersForSlowReads, DiskReadCount diskReads)
     : m_inner(inner)
     , m_shared(std::make_shared<Shared>(inner, std::move(neverEnter), diskReads))
+    , m_workerCount(workers)
 {
     m_shared->runningWorkers = workers + workersForSlowReads;
     for (unsigned i = 0; i < workers + workersForSlowReads; ++i) {
@@ -160,8 +161,9 @@ bool ReadAheadReader::awaitRead(const std::string& path, std::chrono::millisecon
     }
     Shared& shared = *m_shared;
     std::unique_lock lock(shared.mutex);
+    // With no worker that is sure to take it, a queued folder is the caller's to read.
     const auto pending = [&] {
-        return shared.reading.count(path) != 0 || shared.toRead.contains(path);
+        return shared.reading.count(path) != 0 || (m_workerCount > 0 && shared.toRead.contains(path));
     };
     if (!m_active || !pending()) {
         return true;

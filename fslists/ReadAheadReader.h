@@ -136,6 +136,8 @@ private:
     std::vector<ReadyResults::node_type> m_spentNodes;
     std::vector<SharedListing> m_spentListings;
     bool m_active = false;
+    // The workers that read ahead whether or not reads go to the disk.
+    const unsigned m_workerCount;
     std::vector<std::thread> m_workers;
 };
 

@@ -182,6 +182,18 @@ TEST_F(ReadAheadReaderTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
     EXPECT_GT(readersOfAWalk(&everyReadFromDisk), 2U);
 }
 
+TEST_F(ReadAheadReaderTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
+{
+    // Workers only for slow reads, and reads that never go to the disk: no one takes the queue.
+    fslists::ReadAheadReader reader(m_inner, 0, {}, 2, [] { return 0L; });
+    reader.readAhead(m_tree.path(), false);
+    EXPECT_TRUE(reader.awaitRead(m_tree.path("c"), std::chrono::milliseconds(50)));
+    std::vector<std::string> order;
+    walk(reader, m_tree.path(), order);
+    EXPECT_EQ(order.size(), 8U);
+    reader.readAhead("", false);
+}
+
 // A program started with taskset on a big machine runs on the processors it was given.
 TEST(ReadAheadWorkersTest, TheProcessorsCountedAreThoseTheThreadMayRunOnAndAFewStillReadAhead)
 {
