@@ -94,14 +94,17 @@ constexpr std::size_t entryBufferBytes = std::size_t{64} * 1024;
 void handOver(std::vector<FolderEntry>& entries, std::string& names, FolderListing& listing)
 {
     constexpr std::size_t mostKeptEntries = 4096;
-    if (entries.capacity() > mostKeptEntries) {
+    if (entries.size() > mostKeptEntries) {
         listing.entries = std::move(entries);
         listing.names = std::move(names);
-        entries = std::vector<FolderEntry>();
-        names = std::string();
     } else {
         listing.entries.assign(entries.begin(), entries.end());
         listing.names.assign(names);
+    }
+    // Grown by a huge folder, here or in a read that failed: given back.
+    if (entries.capacity() > mostKeptEntries) {
+        entries = std::vector<FolderEntry>();
+        names = std::string();
     }
 }
 
