@@ -18,6 +18,7 @@
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fslists {
@@ -95,13 +96,13 @@ void handOver(std::vector<FolderEntry>& entries, std::string& names, FolderListi
 {
     constexpr std::size_t mostKeptEntries = 4096;
     if (entries.size() > mostKeptEntries) {
-        listing.entries = std::move(entries);
-        listing.names = std::move(names);
-    } else {
-        listing.entries.assign(entries.begin(), entries.end());
-        listing.names.assign(names);
+        listing.entries = std::exchange(entries, std::vector<FolderEntry>());
+        listing.names = std::exchange(names, std::string());
+        return;
     }
-    // Grown by a huge folder, here or in a read that failed: given back.
+    listing.entries.assign(entries.begin(), entries.end());
+    listing.names.assign(names);
+    // Grown by a huge folder in a read that failed: given back.
     if (entries.capacity() > mostKeptEntries) {
         entries = std::vector<FolderEntry>();
         names = std::string();
