@@ -127,6 +127,9 @@ std::optional<FolderStamp> ReadAheadReader::stamp(const std::string& path)
 void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
 {
     Shared& shared = *m_shared;
+    // What the last walk gave back is freed now: idle workers would keep it until the next walk.
+    std::vector<ReadyResults::node_type> spentNodes;
+    std::vector<SharedListing> spentListings;
     {
         const std::lock_guard lock(shared.mutex);
         ++shared.generation;
@@ -134,7 +137,11 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
         shared.ready.clear();
         shared.stashed = 0;
         shared.includeHidden = includeHidden;
+        spentNodes.swap(shared.spentNodes);
+        spentListings.swap(shared.spentListings);
     }
+    m_spentNodes.clear();
+    m_spentListings.clear();
     m_stash.clear();
     m_active = false;
     if (folder.empty()) {
@@ -383,15 +390,14 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool only
         }
         moveAllTo(shared.spentNodes, spareNodes);
         moveAllTo(shared.spentListings, doomed);
-        // What the walk gave back, and what a new walk made stale, is freed with the lock let go.
-        if (!doomed.empty() || !arrived.empty() || !found.empty() || !taken.empty()) {
-            lock.unlock();
-            doomed.clear();
-            arrived.clear();
-            found.clear();
-            taken.clear();
-            lock.lock();
-        }
+        // What the walk gave back, what a new walk made stale and the paths taken are freed with
+        // the lock let go.
+        lock.unlock();
+        doomed.clear();
+        arrived.clear();
+        found.clear();
+        taken.clear();
+        lock.lock();
     }
 }
 

@@ -194,6 +194,23 @@ TEST_F(ReadAheadReaderTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
     reader.readAhead("", false);
 }
 
+TEST_F(ReadAheadReaderTest, WhatTheWalkGaveBackIsFreedWhenTheWalkEnds)
+{
+    fslists::ReadAheadReader reader(m_inner, 2, {});
+    reader.readAhead(m_tree.path(), false);
+    std::weak_ptr<const fslists::FolderListing> given;
+    {
+        fslists::ReadError error;
+        fslists::SharedListing listing = reader.read(m_tree.path("a"), error);
+        ASSERT_TRUE(listing);
+        given = listing;
+        reader.read(m_tree.path("b"), error);
+        reader.recycle(std::move(listing));
+    }
+    reader.readAhead("", false);
+    EXPECT_TRUE(given.expired());
+}
+
 // A program started with taskset on a big machine runs on the processors it was given.
 TEST(ReadAheadWorkersTest, TheProcessorsCountedAreThoseTheThreadMayRunOnAndAFewStillReadAhead)
 {
