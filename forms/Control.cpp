@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include "MessageBox.h"
+#include "SyncBatch.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -117,7 +118,9 @@ void Control::scheduleSync()
         return;
     }
     m_syncPending = true;
-    QMetaObject::invokeMethod(this, "syncNow", Qt::QueuedConnection);
+    if (!SyncBatch::hold(*this)) {
+        QMetaObject::invokeMethod(this, "syncNow", Qt::QueuedConnection);
+    }
 }
 
 void Control::syncNow()

@@ -6,6 +6,7 @@
 #include "forms/FocusMark.h"
 #include "forms/MessageBox.h"
 #include "forms/ProgramEnd.h"
+#include "forms/SyncBatch.h"
 #include "fslists/PathSyntax.h"
 
 #include <array>
@@ -66,7 +67,10 @@ void SearchCommands::search()
         throw;
     }
     m_walking = true;
-    WalkDirectory(startPath, "");
+    {
+        const forms::SyncBatch repaintsWhileWalking;
+        WalkDirectory(startPath, "");
+    }
     m_form.dirList.endWalk();
     m_walking = false;
     // The focus goes back to Search, unless the user put it somewhere else while the walk ran.

@@ -6,12 +6,14 @@
 #include "forms/ListBox.h"
 #include "forms/PathElision.h"
 #include "forms/RuntimeError.h"
+#include "forms/SyncBatch.h"
 #include "forms/TextBox.h"
 #include "forms/Twips.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -57,6 +60,65 @@ TEST_F(ControlsTest, ALabelShowsItsLatestCaptionOnceTheEventLoopRuns)
     pump();
     EXPECT_EQ(shown->text(), QStringLiteral(" 1000"));
     EXPECT_EQ(shown->size(), shown->sizeHint());
+}
+
+// Tests run with no repaint interval; these set one for their own length.
+class RepaintIntervalForTest {
+public:
+    explicit RepaintIntervalForTest(std::chrono::milliseconds interval)
+    {
+        forms::setRepaintInterval(interval);
+    }
+    ~RepaintIntervalForTest() { forms::setRepaintInterval(std::chrono::milliseconds(0)); }
+    RepaintIntervalForTest(const RepaintIntervalForTest&) = delete;
+    RepaintIntervalForTest& operator=(const RepaintIntervalForTest&) = delete;
+};
+
+TEST_F(ControlsTest, ABatchHoldsTheWindowsUpdatesUntilItEndsAndThenShowsThemAll)
+{
+    const RepaintIntervalForTest longerThanTheTest(std::chrono::hours(1));
+    forms::Label label(&m_window);
+    forms::ListBox list(&m_window);
+    pump();
+    auto* shown = static_cast<QLabel*>(label.widget());
+    auto* view = static_cast<QAbstractItemView*>(list.widget());
+    {
+        const forms::SyncBatch batch;
+        label.setCaption("Found 2");
+        list.addItem("/w/a.txt");
+        list.addItem("/w/b.txt");
+        {
+            const forms::SyncBatch inner;
+            label.setCaption("Found 3");
+        }
+        pump();
+        EXPECT_EQ(shown->text(), QString());
+        EXPECT_EQ(view->model()->rowCount(), 0);
+    }
+    pump();
+    EXPECT_EQ(shown->text(), QStringLiteral("Found 3"));
+    EXPECT_EQ(view->model()->rowCount(), 2);
+    label.setCaption("Found 4");
+    pump();
+    EXPECT_EQ(shown->text(), QStringLiteral("Found 4"));
+}
+
+TEST_F(ControlsTest, ALongBatchStillUpdatesTheWindowOncePerInterval)
+{
+    const RepaintIntervalForTest interval(std::chrono::milliseconds(20));
+    forms::Label label(&m_window);
+    pump();
+    auto* shown = static_cast<QLabel*>(label.widget());
+    const forms::SyncBatch batch;
+    for (const char* caption : {"Found 1", "Found 2"}) {
+        label.setCaption(caption);
+        QElapsedTimer waited;
+        waited.start();
+        while (shown->text() != QString::fromUtf8(caption) && waited.elapsed() < 5000) {
+            QTest::qWait(5);
+        }
+        EXPECT_EQ(shown->text(), QString::fromUtf8(caption));
+    }
 }
 
 TEST_F(ControlsTest, AHiddenControlHidesItsWidgetAndShowsItAgain)

@@ -2,6 +2,7 @@
 
 #include "forms/EventPump.h"
 #include "forms/MessageBox.h"
+#include "forms/SyncBatch.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     forms::MessageBox::answerAutomatically();
     // Every yield of a walk pumps, so that a test can choose the moment its clicks run.
     forms::setPumpInterval(std::chrono::microseconds(0));
+    forms::setRepaintInterval(std::chrono::milliseconds(0));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
