@@ -199,6 +199,22 @@ SearchCommands::WalkOutcome SearchCommands::listFiles()
     if (count == 0) {
         return WalkOutcome::CarryOn;
     }
+    // The count is written once per folder and before each yield, not once per file; it is written
+    // too when a full list ends the listing, so that it stands right beside the message.
+    class CountShownOnLeaving {
+    public:
+        explicit CountShownOnLeaving(SearchCommands& search)
+            : m_search(search)
+        {
+        }
+        ~CountShownOnLeaving() { m_search.showCount(); }
+        CountShownOnLeaving(const CountShownOnLeaving&) = delete;
+        CountShownOnLeaving& operator=(const CountShownOnLeaving&) = delete;
+
+    private:
+        SearchCommands& m_search;
+    };
+    const CountShownOnLeaving countShown(*this);
     m_entry.clear();
     appendDirectoryPrefix(m_entry, m_form.dirList.path());
     const std::size_t prefixLength = m_entry.size();
@@ -213,6 +229,7 @@ SearchCommands::WalkOutcome SearchCommands::listFiles()
     const fslists::FileListBox::Listed listed = m_form.fillist.listedNow();
     for (std::size_t index = 0; index < listed.size(); ++index) {
         if (index > 0 && index % filesBetweenYields == 0) {
+            showCount();
             forms::doEvents();
             if (!SearchRunning) {
                 return WalkOutcome::Abandon;
@@ -228,14 +245,14 @@ void SearchCommands::addEntry(std::size_t prefixLength, std::string_view name)
     m_entry.resize(prefixLength);
     m_entry.append(name);
     m_form.lstFoundFiles.addItem(m_entry);
-    countOneMore();
+    ++m_found;
 }
 
-void SearchCommands::countOneMore()
+void SearchCommands::showCount()
 {
     // The count has a blank before it, where a sign would go.
     std::array<char, 24> text{' '};
-    const auto end = std::to_chars(text.data() + 1, text.data() + text.size(), ++m_found).ptr;
+    const auto end = std::to_chars(text.data() + 1, text.data() + text.size(), m_found).ptr;
     m_form.lblCount.setCaption(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 

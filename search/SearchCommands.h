@@ -74,7 +74,7 @@ private:
     bool awaitReadAhead(const std::string& folder);
     WalkOutcome listFiles();
     void addEntry(std::size_t prefixLength, std::string_view name);
-    void countOneMore();
+    void showCount();
     void reportWalkError(const forms::RuntimeError& error);
     void skip(const forms::RuntimeError& error);
     void reportSkippedFolders();

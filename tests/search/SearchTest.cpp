@@ -154,12 +154,17 @@ TEST_F(SearchTest, StopInAHugeFolderEndsItsListingAtOnce)
         m_tree.file("Work/Huge/n" + std::to_string(100000 + i));
     }
     start("Work/Huge");
+    std::string countAtTheYield;
     duringSearch([&] { return m_rig->lstFoundFiles.listCount() > 0; },
-                 [&] { QTest::mouseClick(widget("cmdStop"), Qt::LeftButton); });
+                 [&] {
+                     countAtTheYield = m_rig->lblCount.caption();
+                     QTest::mouseClick(widget("cmdStop"), Qt::LeftButton);
+                 });
     clickSearch();
     // The walk yielded partway through the folder, and Stop added nothing after that yield.
     const std::vector<std::string> found = results();
     ASSERT_EQ(found.size(), static_cast<std::size_t>(search::SearchCommands::filesBetweenYields));
+    EXPECT_EQ(countAtTheYield, " " + std::to_string(found.size()));
     EXPECT_EQ(found.front(), m_tree.path("Work/Huge/n100000"));
     EXPECT_EQ(found.back(), m_tree.path("Work/Huge/n" + std::to_string(100000 + found.size() - 1)));
     EXPECT_EQ(count(), " " + std::to_string(found.size()));
