@@ -233,7 +233,7 @@ int main(int argc, char* argv[])
     const char separator = options->null ? '\0' : '\n';
     const int results = form.lstFoundFiles.listCount();
     for (int i = 0; i < results; ++i) {
-        const std::string entry = form.lstFoundFiles.list(i);
+        const std::string_view entry = form.lstFoundFiles.entry(i);
         std::fwrite(entry.data(), 1, entry.size(), stdout);
         std::fputc(separator, stdout);
     }

@@ -72,10 +72,15 @@ void ListBox::clear()
 
 std::string ListBox::list(int index) const
 {
+    return std::string(entry(index));
+}
+
+std::string_view ListBox::entry(int index) const
+{
     if (index < 0 || index >= listCount()) {
         throw subscriptOutOfRange(index);
     }
-    return std::string(m_entries.at(static_cast<std::size_t>(index)));
+    return m_entries.at(static_cast<std::size_t>(index));
 }
 
 void ListBox::setListIndex(int index)
