@@ -9,8 +9,8 @@
 namespace forms {
 
 /**
- * Texts kept back to back in blocks of a megabyte, so that millions of entries cost no allocation
- * each, and growing never copies what is stored nor needs twice its memory for a moment.
+ * Texts kept back to back in blocks of two megabytes, so that millions of entries cost no
+ * allocation each, and growing never copies what is stored nor needs twice its memory for a moment.
  */
 class EntryStore {
 public:
@@ -25,9 +25,15 @@ public:
     void clear();
 
 private:
-    static constexpr std::size_t blockBytes = std::size_t{1} << 20;
+    // The size of a large page, so that a block can be one.
+    static constexpr std::size_t blockBytes = std::size_t{2} << 20;
 
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    struct FreeBlock {
+        void operator()(char* block) const;
+    };
+    static char* newBlock(std::size_t bytes);
+
+    std::vector<std::unique_ptr<char[], FreeBlock>> m_blocks;
     std::size_t m_roomInBlock = 0;
     char* m_next = nullptr;
     std::vector<const char*> m_starts;
