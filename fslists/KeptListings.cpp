@@ -6,6 +6,11 @@ namespace fslists {
 
 const KeptListings::Kept* KeptListings::find(const std::string& path)
 {
+    // Each listing kept lies within all those kept before it, so asking again for the last one
+    // leaves the chain as it is.
+    if (!m_chain.empty() && m_chain.back().path == path) {
+        return &m_chain.back();
+    }
     std::erase_if(m_chain, [&](const Kept& kept) { return !isWithin(path, kept.path); });
     if (!m_chain.empty() && m_chain.back().path == path) {
         return &m_chain.back();
