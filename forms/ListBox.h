@@ -46,7 +46,9 @@ public:
     int listCount() const { return static_cast<int>(m_entries.size()); }
     /** The entry at index; raises error 9 outside 0 to listCount() - 1. */
     std::string list(int index) const;
-    /** The entry at index without a copy, for reading every entry in turn; valid until the list next changes.
+    /**
+     * The entry at index without a copy, for reading every entry in turn; it stays valid until the
+     * list next changes.
      */
     std::string_view entry(int index) const;
 
