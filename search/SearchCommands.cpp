@@ -9,6 +9,8 @@
 #include "forms/SyncBatch.h"
 #include "fslists/PathSyntax.h"
 
+#include <QScopeGuard>
+
 #include <array>
 #include <charconv>
 
@@ -201,20 +203,7 @@ SearchCommands::WalkOutcome SearchCommands::listFiles()
     }
     // The count is written once per folder and before each yield, not once per file; it is written
     // too when a full list ends the listing, so that it stands right beside the message.
-    class CountShownOnLeaving {
-    public:
-        explicit CountShownOnLeaving(SearchCommands& search)
-            : m_search(search)
-        {
-        }
-        ~CountShownOnLeaving() { m_search.showCount(); }
-        CountShownOnLeaving(const CountShownOnLeaving&) = delete;
-        CountShownOnLeaving& operator=(const CountShownOnLeaving&) = delete;
-
-    private:
-        SearchCommands& m_search;
-    };
-    const CountShownOnLeaving countShown(*this);
+    const auto countShown = qScopeGuard([this] { showCount(); });
     m_entry.clear();
     appendDirectoryPrefix(m_entry, m_form.dirList.path());
     const std::size_t prefixLength = m_entry.size();
