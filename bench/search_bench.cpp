@@ -228,14 +228,19 @@ int main(int argc, char* argv[])
         }
     }
 
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(stdout, buffer.data(), _IOFBF, buffer.size());
+    // The results go out in large writes, gathered here: a call into stdio per piece costs more.
+    constexpr std::size_t writeBytes = std::size_t{1} << 20;
+    std::string pending;
+    pending.reserve(writeBytes + 4096);
     const char separator = options->null ? '\0' : '\n';
     const int results = form.lstFoundFiles.listCount();
     for (int i = 0; i < results; ++i) {
-        const std::string_view entry = form.lstFoundFiles.entry(i);
-        std::fwrite(entry.data(), 1, entry.size(), stdout);
-        std::fputc(separator, stdout);
+        const forms::StoredEntry entry = form.lstFoundFiles.entry(i);
+        pending.append(entry.head).append(entry.tail).push_back(separator);
+        if (pending.size() >= writeBytes || i + 1 == results) {
+            std::fwrite(pending.data(), 1, pending.size(), stdout);
+            pending.clear();
+        }
     }
     std::fflush(stdout);
 

@@ -8,26 +8,65 @@
 
 namespace forms {
 
+std::string StoredEntry::text() const
+{
+    std::string text;
+    text.reserve(size());
+    text.append(head).append(tail);
+    return text;
+}
+
 void EntryStore::append(std::string_view entry)
 {
+    // Most entries go on with the head of the entry before, which is asked first as it is cheaper.
+    std::string_view head;
+    bool newHead = true;
+    if (!m_heads.empty()) {
+        const std::string_view last = m_heads.back();
+        if (entry.starts_with(last) &&
+            std::memchr(entry.data() + last.size(), '/', entry.size() - last.size()) == nullptr) {
+            head = last;
+            newHead = false;
+        }
+    }
+    if (newHead) {
+        const std::size_t slash = entry.rfind('/');
+        head = entry.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
+        newHead = m_heads.empty() || m_heads.back() != head;
+    }
+    const std::string_view tail = entry.substr(head.size());
+
     // Room first, so that nothing can fail once the entry is half stored.
-    if (m_starts.size() == m_starts.capacity()) {
-        const std::size_t capacity = m_starts.capacity() * 2 + 1024;
-        m_starts.reserve(capacity);
-        m_lengths.reserve(capacity);
+    if (m_entries.size() == m_entries.capacity()) {
+        m_entries.reserve(m_entries.capacity() * 2 + 1024);
     }
-    if (entry.size() > m_roomInBlock || m_next == nullptr) {
+    if (newHead && m_heads.size() == m_heads.capacity()) {
+        m_heads.reserve(m_heads.capacity() * 2 + 64);
+    }
+    const std::size_t bytes = (newHead ? head.size() : 0) + tail.size();
+    if (bytes > m_roomInBlock || m_next == nullptr) {
         // An entry longer than a block gets a block of its own, of whole blocks.
-        const std::size_t bytes = (entry.size() / blockBytes + 1) * blockBytes;
-        m_blocks.emplace_back(newBlock(bytes));
+        const std::size_t blockSize = (bytes / blockBytes + 1) * blockBytes;
+        m_blocks.emplace_back(newBlock(blockSize));
         m_next = m_blocks.back().get();
-        m_roomInBlock = bytes;
+        m_roomInBlock = blockSize;
     }
-    std::memcpy(m_next, entry.data(), entry.size());
-    m_starts.push_back(m_next);
-    m_lengths.push_back(static_cast<std::uint32_t>(entry.size()));
-    m_next += entry.size();
-    m_roomInBlock -= entry.size();
+    if (newHead) {
+        m_heads.emplace_back(store(head), head.size());
+    }
+    m_entries.push_back(Entry{store(tail), static_cast<std::uint32_t>(tail.size()),
+                              static_cast<std::uint32_t>(m_heads.size() - 1)});
+}
+
+const char* EntryStore::store(std::string_view text)
+{
+    char* const stored = m_next;
+    if (!text.empty()) {
+        std::memcpy(stored, text.data(), text.size());
+    }
+    m_next += text.size();
+    m_roomInBlock -= text.size();
+    return stored;
 }
 
 char* EntryStore::newBlock(std::size_t bytes)
@@ -53,8 +92,8 @@ void EntryStore::clear()
     m_blocks.clear();
     m_roomInBlock = 0;
     m_next = nullptr;
-    m_starts.clear();
-    m_lengths.clear();
+    m_heads.clear();
+    m_entries.clear();
 }
 
 } // namespace forms

@@ -3,21 +3,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace forms {
 
+/** An entry as a store keeps it: its text is its head followed by its tail. */
+struct StoredEntry {
+    std::string_view head;
+    std::string_view tail;
+
+    std::size_t size() const { return head.size() + tail.size(); }
+    std::string text() const;
+    bool operator==(std::string_view text) const
+    {
+        return text.size() == size() && text.starts_with(head) && text.ends_with(tail);
+    }
+};
+
 /**
  * Texts kept back to back in blocks of two megabytes, so that millions of entries cost no
  * allocation each, and growing never copies what is stored nor needs twice its memory for a moment.
+ * An entry's text up to its last "/" is its head, kept once for a run of entries with the same
+ * head: the paths of one folder's files keep the folder's path once.
  */
 class EntryStore {
 public:
-    std::size_t size() const { return m_starts.size(); }
+    std::size_t size() const { return m_entries.size(); }
 
     /** The entry at index, which must be below size(). */
-    std::string_view at(std::size_t index) const { return {m_starts[index], m_lengths[index]}; }
+    StoredEntry at(std::size_t index) const
+    {
+        const Entry& entry = m_entries[index];
+        return {m_heads[entry.head], {entry.tail, entry.tailLength}};
+    }
 
     /** Appends an entry; throws std::bad_alloc when memory runs out, leaving the store as it was. */
     void append(std::string_view entry);
@@ -32,12 +52,20 @@ private:
         void operator()(char* block) const;
     };
     static char* newBlock(std::size_t bytes);
+    // Copies text into the current block, which has room for it.
+    const char* store(std::string_view text);
+
+    struct Entry {
+        const char* tail;
+        std::uint32_t tailLength;
+        std::uint32_t head;
+    };
 
     std::vector<std::unique_ptr<char[], FreeBlock>> m_blocks;
     std::size_t m_roomInBlock = 0;
     char* m_next = nullptr;
-    std::vector<const char*> m_starts;
-    std::vector<std::uint32_t> m_lengths;
+    std::vector<std::string_view> m_heads;
+    std::vector<Entry> m_entries;
 };
 
 } // namespace forms

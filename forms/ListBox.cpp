@@ -72,10 +72,10 @@ void ListBox::clear()
 
 std::string ListBox::list(int index) const
 {
-    return std::string(entry(index));
+    return entry(index).text();
 }
 
-std::string_view ListBox::entry(int index) const
+StoredEntry ListBox::entry(int index) const
 {
     if (index < 0 || index >= listCount()) {
         throw subscriptOutOfRange(index);

@@ -47,10 +47,10 @@ public:
     /** The entry at index; raises error 9 outside 0 to listCount() - 1. */
     std::string list(int index) const;
     /**
-     * The entry at index without a copy, for reading every entry in turn; it stays valid until the
-     * list next changes.
+     * The entry at index without a copy, in its two stored pieces, for reading every entry in turn;
+     * it stays valid until the list next changes.
      */
-    std::string_view entry(int index) const;
+    StoredEntry entry(int index) const;
 
     /** The highlighted entry's index, or -1 when none is. */
     int listIndex() const { return m_listIndex; }

@@ -26,7 +26,7 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
         index.row() >= m_announcedRows) {
         return {};
     }
-    return visibleText(std::string(m_entries.at(static_cast<std::size_t>(index.row()))));
+    return visibleText(m_entries.at(static_cast<std::size_t>(index.row())).text());
 }
 
 Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const
