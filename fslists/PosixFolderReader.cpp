@@ -1,5 +1,7 @@
 #include "PosixFolderReader.h"
 
+#include "EntryGathering.h"
+#include "HashRangeParts.h"
 #include "NameOrder.h"
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
@@ -24,45 +25,6 @@
 namespace fslists {
 
 namespace {
-
-EntryKind kindOfMode(mode_t mode)
-{
-    if (S_ISDIR(mode)) {
-        return EntryKind::Folder;
-    }
-    return S_ISREG(mode) ? EntryKind::File : EntryKind::Other;
-}
-
-// A link is listed as a file unless it leads to a folder; one that leads nowhere is still a file.
-EntryKind kindOfLink(int dirFd, const char* name)
-{
-    struct stat target {};
-    if (fstatat(dirFd, name, &target, 0) != 0) {
-        return EntryKind::File;
-    }
-    return S_ISDIR(target.st_mode) ? EntryKind::Other : EntryKind::File;
-}
-
-EntryKind kindOf(int dirFd, const dirent64& entry)
-{
-    switch (entry.d_type) {
-    case DT_DIR:
-        return EntryKind::Folder;
-    case DT_REG:
-        return EntryKind::File;
-    case DT_LNK:
-        return kindOfLink(dirFd, entry.d_name);
-    case DT_UNKNOWN:
-        break;
-    default:
-        return EntryKind::Other;
-    }
-    struct stat own {};
-    if (fstatat(dirFd, entry.d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
-        return EntryKind::Other;
-    }
-    return S_ISLNK(own.st_mode) ? kindOfLink(dirFd, entry.d_name) : kindOfMode(own.st_mode);
-}
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
@@ -86,14 +48,12 @@ private:
     int m_fd;
 };
 
-// Each thread reads folders into a buffer of its own, kept from one folder to the next; a large one
-// takes a huge folder in few system calls.
-constexpr std::size_t entryBufferBytes = std::size_t{64} * 1024;
-
 // Gives the listing what a thread gathered: a copy made to measure, or for a huge folder the
 // buffers themselves, which a copy would cost more than it saves and most folders never need.
-void handOver(std::vector<FolderEntry>& entries, std::string& names, FolderListing& listing)
+void handOver(GatheredEntries& gathered, FolderListing& listing)
 {
+    std::vector<FolderEntry>& entries = gathered.entries;
+    std::string& names = gathered.names;
     constexpr std::size_t mostKeptEntries = 4096;
     if (entries.size() > mostKeptEntries) {
         listing.entries = std::exchange(entries, std::vector<FolderEntry>());
@@ -106,6 +66,26 @@ void handOver(std::vector<FolderEntry>& entries, std::string& names, FolderListi
     if (entries.capacity() > mostKeptEntries) {
         entries = std::vector<FolderEntry>();
         names = std::string();
+    }
+}
+
+// Parts of a folder read side by side may both hold the entry where one ends; a name is in a folder
+// once, so the second entry of such a name goes.
+void dropRepeatedNames(GatheredEntries& gathered, const std::vector<std::string>& namesMaybeTwice)
+{
+    std::vector<FolderEntry>& entries = gathered.entries;
+    const auto before = [&gathered](const FolderEntry& entry, std::string_view name) {
+        return nameLess(gathered.nameOf(entry), name);
+    };
+    for (const std::string& name : namesMaybeTwice) {
+        const auto first = std::lower_bound(entries.begin(), entries.end(), name, before);
+        auto end = first;
+        while (end != entries.end() && gathered.nameOf(*end) == name) {
+            ++end;
+        }
+        if (end - first > 1) {
+            entries.erase(first + 1, end);
+        }
     }
 }
 
@@ -122,11 +102,6 @@ std::int64_t nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -278,40 +253,31 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     }
     // The entries are gathered in buffers this thread keeps, and the listing gets them in one
     // allocation each, made to measure.
-    thread_local std::vector<char> buffer(entryBufferBytes);
-    thread_local std::vector<FolderEntry> entries;
-    thread_local std::string names;
-    entries.clear();
-    names.clear();
-    for (;;) {
-        const ssize_t got = getdents64(folderFd.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            error = ReadError{path, errno};
-            return nullptr;
-        }
-        if (got == 0) {
-            break;
-        }
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
-            at += entry->d_reclen;
-            if (isDotOrDotDot(entry->d_name)) {
-                continue;
-            }
-            const std::string_view name(entry->d_name);
-            // Past this, an entry's name offset would wrap round and give another entry's name.
-            if (name.size() > m_mostNameBytes - names.size()) {
-                error = ReadError{path, EOVERFLOW};
-                return nullptr;
-            }
-            entries.push_back(FolderEntry{static_cast<std::uint32_t>(names.size()),
-                                          static_cast<std::uint32_t>(name.size()),
-                                          kindOf(folderFd.get(), *entry)});
-            names.append(name);
+    thread_local GatheredEntries gathered;
+    gathered.clear();
+    const std::size_t parts = hashRangePartsFor(folderFd.get(), folder, m_bytesPerPart);
+    GatherOutcome outcome;
+    bool readWhole = true;
+    PartsOutcome partsOutcome;
+    if (parts > 1) {
+        partsOutcome = gatherInHashRangeParts(folderFd.get(), parts, m_mostNameBytes, gathered);
+        readWhole = !partsOutcome.readInParts;
+        outcome.errnum = partsOutcome.errnum;
+        if (readWhole) {
+            gathered.clear();
+            outcome.errnum = lseek(folderFd.get(), 0, SEEK_SET) == 0 ? 0 : errno;
         }
     }
-    sortByName(entries, names);
-    handOver(entries, names, *listing);
+    if (readWhole && outcome.errnum == 0) {
+        outcome = gatherEntries(folderFd.get(), 0, untilTheEnd, m_mostNameBytes, gathered);
+    }
+    if (outcome.errnum != 0) {
+        error = ReadError{path, outcome.errnum};
+        return nullptr;
+    }
+    sortByName(gathered.entries, gathered.names);
+    dropRepeatedNames(gathered, partsOutcome.namesMaybeTwice);
+    handOver(gathered, *listing);
     return listing;
 }
 

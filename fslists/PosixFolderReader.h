@@ -14,7 +14,8 @@ namespace fslists {
  * A folder is opened without following a link in any step of its path, so a folder swapped for a
  * link fails as unreadable (ELOOP or ENOTDIR) instead of leading elsewhere, and paths of any
  * length open. A folder on a pseudo file system lists nothing. A folder whose names together
- * pass what a listing can address fails with EOVERFLOW.
+ * pass what a listing can address fails with EOVERFLOW. A large folder that ext4 keeps in hash order
+ * is read by several threads at once, each over a range of hashes.
  */
 class PosixFolderReader : public FolderReader {
 public:
@@ -24,11 +25,22 @@ public:
     /** The most bytes of names one listing holds: what its 32-bit name offsets reach. */
     static constexpr std::size_t mostNameBytesAddressable = std::numeric_limits<std::uint32_t>::max();
 
-    /** Reads folders whose names take at most mostNameBytes bytes together. */
+    /**
+     * How large, in bytes, an indexed ext4 folder is for each thread that reads it: a quarter of a
+     * megabyte is about seven thousand entries.
+     */
+    static constexpr std::size_t defaultBytesPerPart = std::size_t{256} * 1024;
+
+    /**
+     * Reads folders whose names take at most mostNameBytes bytes together; an indexed ext4 folder
+     * is read in parts side by side, one for each bytesPerPart of its size (none when 0).
+     */
     explicit PosixFolderReader(std::size_t mostNameBytes = mostNameBytesAddressable,
-                               OpenMethod openMethod = OpenMethod::Openat2IfThere)
+                               OpenMethod openMethod = OpenMethod::Openat2IfThere,
+                               std::size_t bytesPerPart = defaultBytesPerPart)
         : m_mostNameBytes(std::min(mostNameBytes, mostNameBytesAddressable))
         , m_openMethod(openMethod)
+        , m_bytesPerPart(bytesPerPart)
     {
     }
 
@@ -41,6 +53,7 @@ private:
 
     std::size_t m_mostNameBytes;
     OpenMethod m_openMethod;
+    std::size_t m_bytesPerPart;
 };
 
 } // namespace fslists

@@ -1,0 +1,109 @@
+#include "EntryGathering.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fslists {
+
+namespace {
+
+EntryKind kindOfMode(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return EntryKind::Folder;
+    }
+    return S_ISREG(mode) ? EntryKind::File : EntryKind::Other;
+}
+
+// A link is listed as a file unless it leads to a folder; one that leads nowhere is still a file.
+EntryKind kindOfLink(int dirFd, const char* name)
+{
+    struct stat target {};
+    if (fstatat(dirFd, name, &target, 0) != 0) {
+        return EntryKind::File;
+    }
+    return S_ISDIR(target.st_mode) ? EntryKind::Other : EntryKind::File;
+}
+
+EntryKind kindOf(int dirFd, const dirent64& entry)
+{
+    switch (entry.d_type) {
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_REG:
+        return EntryKind::File;
+    case DT_LNK:
+        return kindOfLink(dirFd, entry.d_name);
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryKind::Other;
+    }
+    struct stat own {};
+    if (fstatat(dirFd, entry.d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryKind::Other;
+    }
+    return S_ISLNK(own.st_mode) ? kindOfLink(dirFd, entry.d_name) : kindOfMode(own.st_mode);
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Each thread reads folders into a buffer of its own, kept from one folder to the next; a large one
+// takes a huge folder in few system calls.
+constexpr std::size_t entryBufferBytes = std::size_t{64} * 1024;
+
+} // namespace
+
+GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsAt, std::size_t mostNameBytes,
+                            GatheredEntries& into)
+{
+    thread_local std::vector<char> buffer(entryBufferBytes);
+    GatherOutcome outcome;
+    // Whatever positions a file system gives, a stream read to its end is read whole.
+    const bool bounded = stopsAt != untilTheEnd;
+    // An entry's own position is the one the entry before it gives as the next.
+    std::uint64_t position = startsAt;
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            outcome.errnum = errno;
+            return outcome;
+        }
+        if (got == 0) {
+            return outcome;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            if (bounded && position >= stopsAt) {
+                return outcome;
+            }
+            const auto next = static_cast<std::uint64_t>(entry->d_off);
+            if (next < position) {
+                outcome.positionsInOrder = false;
+            }
+            position = next;
+            if (isDotOrDotDot(entry->d_name)) {
+                continue;
+            }
+            const std::string_view name(entry->d_name);
+            // Past this, an entry's name offset would wrap round and give another entry's name.
+            if (name.size() > mostNameBytes - into.names.size()) {
+                outcome.errnum = EOVERFLOW;
+                return outcome;
+            }
+            into.entries.push_back(FolderEntry{static_cast<std::uint32_t>(into.names.size()),
+                                               static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
+            into.names.append(name);
+        }
+    }
+}
+
+} // namespace fslists

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FolderReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fslists {
+
+/** A folder's entries as read, in the order the file system gave them. */
+struct GatheredEntries {
+    std::vector<FolderEntry> entries;
+    /** Every entry's name, back to back. */
+    std::string names;
+
+    std::string_view nameOf(const FolderEntry& entry) const
+    {
+        return std::string_view(names).substr(entry.nameOffset, entry.nameLength);
+    }
+
+    void clear()
+    {
+        entries.clear();
+        names.clear();
+    }
+};
+
+/** How a stream of entries ended. */
+struct GatherOutcome {
+    /** 0, or why the folder could not be read (EOVERFLOW: the names pass what may be kept). */
+    int errnum = 0;
+    /** Whether every entry's position came at or after the one before it and at or after startsAt. */
+    bool positionsInOrder = true;
+};
+
+/** Stands for no bound: the stream is read to its end. */
+constexpr std::uint64_t untilTheEnd = std::numeric_limits<std::uint64_t>::max();
+
+/**
+ * Appends to into the entries of the folder open as fd, from where the descriptor stands (at
+ * position startsAt) up to its end, or up to the first entry whose position is stopsAt or past it;
+ * "." and ".." are left out. Names may take mostNameBytes bytes together in into.
+ */
+GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsAt, std::size_t mostNameBytes,
+                            GatheredEntries& into);
+
+} // namespace fslists
