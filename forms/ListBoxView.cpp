@@ -27,12 +27,29 @@ public:
         initStyleOption(&row, index);
         const QWidget* view = row.widget;
         const QStyle* style = view != nullptr ? view->style() : QApplication::style();
-        // The style keeps this margin on each side of the text inside its text rectangle.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &row, view).width() - 2 * margin;
-        row.text = elidePath(row.text, row.fontMetrics, room);
+        row.text = elidePath(row.text, row.fontMetrics, roomForText(row, style));
         style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
     }
+
+private:
+    // Every row of the list is as wide as the others, and the style's text rectangle for a row of
+    // text alone takes laying out the whole text: it is asked once for each width.
+    int roomForText(const QStyleOptionViewItem& row, const QStyle* style) const
+    {
+        if (row.rect.width() != m_measuredWidth || style != m_measuredStyle) {
+            // The style keeps this margin on each side of the text inside its text rectangle.
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, row.widget) + 1;
+            m_room =
+                style->subElementRect(QStyle::SE_ItemViewItemText, &row, row.widget).width() - 2 * margin;
+            m_measuredWidth = row.rect.width();
+            m_measuredStyle = style;
+        }
+        return m_room;
+    }
+
+    mutable int m_measuredWidth = -1;
+    mutable const QStyle* m_measuredStyle = nullptr;
+    mutable int m_room = 0;
 };
 
 } // namespace
