@@ -9,7 +9,8 @@
 // if asked, clicks Search and waits until the window is idle again; --repeat N searches N times.
 // Standard output gets every entry of the result list of the last search, in order, as raw bytes,
 // one a line or each followed by a NUL byte with --null. Standard error ends with one line:
-// results=N folders=M seconds=S peak_rss_mb=R, S being the median time from click to idle.
+// results=N folders=M seconds=S window_cpu_s=C peak_rss_mb=R, S being the median time from click to
+// idle and C the median processor time the window's thread took in it.
 // --stop-after clicks Stop that long after each Search and adds stop_ms=T to the line: the median
 // time from that moment to the idle window. --window-figures adds idle_rss_mb=I, the memory in use
 // before the first search, and repaints_per_s=P, how often a search repainted the count with a
@@ -36,6 +37,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -164,6 +166,15 @@ double peakRssMegabytes()
     return static_cast<double>(resources.ru_maxrss) / 1024.0;
 }
 
+// The processor time this thread, the window's, has taken so far: what the walk costs it, whatever
+// else the machine runs meanwhile.
+double windowThreadCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -202,6 +213,7 @@ int main(int argc, char* argv[])
     const double idleRss = currentRssMegabytes();
     RepaintCounter countRepaints(form.findChild<QLabel*>(QStringLiteral("lblCount")));
     std::vector<double> seconds;
+    std::vector<double> windowCpuSeconds;
     std::vector<double> stopMilliseconds;
     using Clock = std::chrono::steady_clock;
     QTimer stopTimer;
@@ -218,11 +230,13 @@ int main(int argc, char* argv[])
             // Runs at the first pump of the walk after the moment has come, as a user's click would.
             stopTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(delay));
         }
+        const double cpuAtClick = windowThreadCpuSeconds();
         const auto clicked = Clock::now();
         search->click();
         QApplication::processEvents();
         const auto idle = Clock::now();
         seconds.push_back(std::chrono::duration<double>(idle - clicked).count());
+        windowCpuSeconds.push_back(windowThreadCpuSeconds() - cpuAtClick);
         if (options->stopAfter >= 0) {
             stopMilliseconds.push_back(std::chrono::duration<double, std::milli>(idle - stopDue).count());
         }
@@ -247,8 +261,9 @@ int main(int argc, char* argv[])
     for (const std::string& message : forms::MessageBox::takeShown()) {
         std::cerr << "search_bench: message: " << message << '\n';
     }
-    std::fprintf(stderr, "results=%d folders=%lld seconds=%.3f peak_rss_mb=%.1f", results,
-                 static_cast<long long>(form.foldersEntered()), medianOf(seconds), peakRssMegabytes());
+    std::fprintf(stderr, "results=%d folders=%lld seconds=%.3f window_cpu_s=%.3f peak_rss_mb=%.1f", results,
+                 static_cast<long long>(form.foldersEntered()), medianOf(seconds), medianOf(windowCpuSeconds),
+                 peakRssMegabytes());
     if (!stopMilliseconds.empty()) {
         std::fprintf(stderr, " stop_ms=%.1f", medianOf(stopMilliseconds));
     }

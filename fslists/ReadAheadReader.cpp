@@ -143,6 +143,7 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
     m_spentNodes.clear();
     m_spentListings.clear();
     m_stash.clear();
+    m_foundInStash.reset();
     m_active = false;
     if (folder.empty()) {
         return;
@@ -163,7 +164,8 @@ void ReadAheadReader::readAhead(const std::string& folder, bool includeHidden)
 
 bool ReadAheadReader::awaitRead(const std::string& path, std::chrono::milliseconds most)
 {
-    if (m_stash.count(path) != 0) {
+    if (const auto found = m_stash.find(path); found != m_stash.end()) {
+        m_foundInStash = found;
         return true;
     }
     Shared& shared = *m_shared;
@@ -185,7 +187,9 @@ bool ReadAheadReader::awaitRead(const std::string& path, std::chrono::millisecon
 
 bool ReadAheadReader::takeFromStash(const std::string& path, Result& result)
 {
-    const auto stashed = m_stash.find(path);
+    const auto stashed =
+        m_foundInStash && (*m_foundInStash)->first == path ? *m_foundInStash : m_stash.find(path);
+    m_foundInStash.reset();
     if (stashed == m_stash.end()) {
         return false;
     }
@@ -248,6 +252,7 @@ bool ReadAheadReader::takeReadAhead(const std::string& path, Result& result,
         place = shared.toRead.remove(path);
     }
     lock.unlock();
+    m_foundInStash.reset();
     if (m_stash.empty()) {
         m_stash.swap(arrived);
     } else {

@@ -133,6 +133,9 @@ private:
     // Read-ahead results the caller has moved out of the shared ones in one go, so that it takes
     // the shared lock once for many folders.
     ReadyResults m_stash;
+    // Where awaitRead last found a folder in the stash, for the read of it that comes next; forgotten
+    // whenever the stash changes.
+    std::optional<ReadyResults::iterator> m_foundInStash;
     std::vector<ReadyResults::node_type> m_spentNodes;
     std::vector<SharedListing> m_spentListings;
     bool m_active = false;
