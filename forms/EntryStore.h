@@ -16,10 +16,6 @@ struct StoredEntry {
 
     std::size_t size() const { return head.size() + tail.size(); }
     std::string text() const;
-    bool operator==(std::string_view text) const
-    {
-        return text.size() == size() && text.starts_with(head) && text.ends_with(tail);
-    }
 };
 
 /**

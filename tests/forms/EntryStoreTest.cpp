@@ -57,7 +57,6 @@ TEST(EntryStoreTest, EveryEntryReadsBackAsStoredAcrossBlocksAndAfterAClear)
         ASSERT_EQ(store.size(), entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             ASSERT_EQ(store.at(i).text(), entries[i]) << "entry " << i << " of round " << round;
-            ASSERT_TRUE(store.at(i) == entries[i]) << "entry " << i << " of round " << round;
         }
         store.clear();
         EXPECT_EQ(store.size(), 0U);
