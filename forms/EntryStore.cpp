@@ -29,10 +29,10 @@ void EntryStore::append(std::string_view entry)
             newHead = false;
         }
     }
+    // An entry whose text up to its last "/" were the last head would have gone on with it above.
     if (newHead) {
         const std::size_t slash = entry.rfind('/');
         head = entry.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
-        newHead = m_heads.empty() || m_heads.back() != head;
     }
     const std::string_view tail = entry.substr(head.size());
 
