@@ -3,8 +3,10 @@
 #include "Processors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,15 +23,25 @@ unsigned char foldAscii(char byte)
 
 // Eight bytes of a name from first on, folded as nameLess folds them, as one number that orders as
 // they do. Names hold no zero bytes, so the zeros after a short name put it before every longer
-// name it begins, as nameLess does.
+// name it begins, as nameLess does. The eight bytes are folded together, as one word.
 std::uint64_t keyAt(std::string_view name, std::size_t first)
 {
     constexpr std::size_t keyBytes = 8;
-    std::uint64_t key = 0;
-    for (std::size_t i = first; i < first + keyBytes; ++i) {
-        key = (key << 8U) | (i < name.size() ? foldAscii(name[i]) : 0U);
+    std::uint64_t bytes = 0;
+    if (first < name.size()) {
+        std::memcpy(&bytes, name.data() + first, std::min(keyBytes, name.size() - first));
     }
-    return key;
+    // In each byte below 0x80, the top bit of these sums says whether it is at least "A", and
+    // whether it is past "Z"; no sum carries into the next byte.
+    constexpr std::uint64_t eachByte = 0x0101010101010101U;
+    constexpr std::uint64_t topBits = eachByte * 0x80U;
+    const std::uint64_t low7 = bytes & ~topBits;
+    const std::uint64_t atLeastA = low7 + eachByte * (0x80U - 'A');
+    const std::uint64_t pastZ = low7 + eachByte * (0x80U - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~pastZ & ~bytes & topBits;
+    const std::uint64_t folded = bytes | (upper >> 2U);
+    // The name's first byte must weigh most.
+    return std::endian::native == std::endian::little ? __builtin_bswap64(folded) : folded;
 }
 
 // The first sixteen bytes of a name as two such numbers: most names in a folder differ within

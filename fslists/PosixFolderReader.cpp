@@ -48,25 +48,41 @@ private:
     int m_fd;
 };
 
-// Gives the listing what a thread gathered: a copy made to measure, or for a huge folder the
-// buffers themselves, which a copy would cost more than it saves and most folders never need.
+// Gives the listing what a thread gathered: a copy made to measure. A huge folder's names are laid
+// out again in the entries' order, since every list goes through them in that order, and names
+// left where the file system gave them would each cost that list a cache miss.
 void handOver(GatheredEntries& gathered, FolderListing& listing)
 {
     std::vector<FolderEntry>& entries = gathered.entries;
     std::string& names = gathered.names;
     constexpr std::size_t mostKeptEntries = 4096;
-    if (entries.size() > mostKeptEntries) {
-        listing.entries = std::exchange(entries, std::vector<FolderEntry>());
-        listing.names = std::exchange(names, std::string());
+    if (entries.size() <= mostKeptEntries) {
+        listing.entries.assign(entries.begin(), entries.end());
+        listing.names.assign(names);
+        // Grown by a huge folder in a read that failed: given back.
+        if (entries.capacity() > mostKeptEntries) {
+            entries = std::vector<FolderEntry>();
+            names = std::string();
+        }
         return;
     }
-    listing.entries.assign(entries.begin(), entries.end());
-    listing.names.assign(names);
-    // Grown by a huge folder in a read that failed: given back.
-    if (entries.capacity() > mostKeptEntries) {
-        entries = std::vector<FolderEntry>();
-        names = std::string();
+    listing.entries = std::exchange(entries, std::vector<FolderEntry>());
+    const std::string gatheredNames = std::exchange(names, std::string());
+    listing.names.resize(gatheredNames.size());
+    // The names a few entries on are asked for early, so that their misses overlap.
+    constexpr std::size_t lookAhead = 16;
+    std::vector<FolderEntry>& ordered = listing.entries;
+    std::size_t laidOut = 0;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (i + lookAhead < ordered.size()) {
+            __builtin_prefetch(gatheredNames.data() + ordered[i + lookAhead].nameOffset);
+        }
+        FolderEntry& entry = ordered[i];
+        gatheredNames.copy(listing.names.data() + laidOut, entry.nameLength, entry.nameOffset);
+        entry.nameOffset = static_cast<std::uint32_t>(laidOut);
+        laidOut += entry.nameLength;
     }
+    listing.names.resize(laidOut);
 }
 
 // Parts of a folder read side by side may both hold the entry where one ends; a name is in a folder

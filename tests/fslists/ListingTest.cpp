@@ -2,13 +2,16 @@
 #include "TempTree.h"
 #include "fslists/FileListBox.h"
 #include "fslists/FolderList.h"
+#include "fslists/NameOrder.h"
 #include "fslists/PosixFolderReader.h"
 #include "fslists/ReadFailure.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +91,35 @@ TEST_F(ListingTest, TheFolderListShowsRealFoldersOnly)
     folders.setPath(m_tree.path());
     EXPECT_EQ(listedFolders(folders),
               (std::vector<std::string>{m_tree.path(".hiddendir"), m_tree.path("sub"), m_tree.path("Sub2")}));
+}
+
+TEST(HugeFolderListingTest, AHugeFolderListsEveryEntryWithItsNameAndKindInNameOrder)
+{
+    // Past a few thousand entries a listing's names are laid out anew in the entries' order.
+    TempTree tree;
+    tree.folder("huge");
+    std::vector<std::pair<std::string, fslists::EntryKind>> expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = (i % 2 == 0 ? "File " : "f") + std::to_string(i * 7919 % 5000) +
+                                 std::string(static_cast<std::size_t>(i % 13), 'x') + ".c";
+        tree.file("huge/" + name);
+        expected.emplace_back(name, fslists::EntryKind::File);
+    }
+    for (const std::string name : {"sub", "Sub2", "\xc3\xa9t\xc3\xa9"}) {
+        tree.folder("huge/" + name);
+        expected.emplace_back(name, fslists::EntryKind::Folder);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& left, const auto& right) { return fslists::nameLess(left.first, right.first); });
+
+    fslists::ReadError error;
+    const fslists::SharedListing listing = fslists::PosixFolderReader().read(tree.path("huge"), error);
+    ASSERT_TRUE(listing) << error.errnum;
+    std::vector<std::pair<std::string, fslists::EntryKind>> listed;
+    for (const fslists::FolderEntry& entry : listing->entries) {
+        listed.emplace_back(listing->nameOf(entry), entry.kind);
+    }
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(ListingTest, TheFileListFiltersAgainWithoutReadingTheFolderAgain)

@@ -31,7 +31,8 @@ std::vector<std::string> sortedAsEntries(const std::vector<std::string>& names)
 TEST(NameOrderTest, EntriesSortAsTheirNamesCompare)
 {
     // Names that differ first at, just before and just past the eighth and the sixteenth byte, in
-    // case only, in length only, and in bytes past ASCII.
+    // case only, in length only, and in bytes past ASCII; bytes just outside "A" to "Z", and bytes
+    // past ASCII whose low seven bits are capitals, none of which fold.
     const std::vector<std::string> names = {"abcdefgh",
                                             "abcdefghi",
                                             "ABCDEFGH",
@@ -62,7 +63,17 @@ TEST(NameOrderTest, EntriesSortAsTheirNamesCompare)
                                             "numbered_0000010",
                                             "numbered_000001",
                                             "Numbered_000001.c",
-                                            "numbered_0000011"};
+                                            "numbered_0000011",
+                                            "@",
+                                            "[",
+                                            "`",
+                                            "{",
+                                            "\xc1",
+                                            "\xda",
+                                            "\xdb",
+                                            "\xe0",
+                                            "abcdefg\xc1",
+                                            "abcdefgA@[Z"};
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end(), fslists::nameLess);
     EXPECT_EQ(sortedAsEntries(names), expected);
