@@ -1,6 +1,9 @@
 #include "HashRangeParts.h"
 
+#include "EntryGathering.h"
+#include "NameOrder.h"
 #include "Processors.h"
+#include "SideBySide.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +13,8 @@
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fslists {
@@ -36,22 +38,32 @@ struct Part {
     GatheredEntries gathered;
     GatherOutcome outcome;
     bool opened = false;
+    SortedRun sorted;
 };
 
-// Reads one part from a descriptor of its own, opened on the folder itself rather than its path.
+// Reads one part and sorts it. The first part is read from fd itself, which stands at the folder's
+// start; each other from a descriptor of its own, opened on the folder itself rather than its path.
 void readPart(int folderFd, std::size_t index, std::size_t parts, std::size_t mostNameBytes, Part& part)
 {
-    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
     const std::uint64_t start = partStart(index, parts);
     const std::uint64_t end = index + 1 == parts ? untilTheEnd : partStart(index + 1, parts);
-    if (lseek(fd, static_cast<off_t>(start), SEEK_SET) == static_cast<off_t>(start)) {
+    if (index == 0) {
         part.opened = true;
-        part.outcome = gatherEntries(fd, start, end, mostNameBytes, part.gathered);
+        part.outcome = gatherEntries(folderFd, start, end, mostNameBytes, part.gathered);
+    } else {
+        const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        if (lseek(fd, static_cast<off_t>(start), SEEK_SET) == static_cast<off_t>(start)) {
+            part.opened = true;
+            part.outcome = gatherEntries(fd, start, end, mostNameBytes, part.gathered);
+        }
+        close(fd);
     }
-    close(fd);
+    if (part.opened && part.outcome.errnum == 0 && part.outcome.positionsInOrder) {
+        part.sorted = SortedRun(part.gathered.entries, part.gathered.names);
+    }
 }
 
 } // namespace
@@ -79,56 +91,35 @@ std::size_t hashRangePartsFor(int fd, const struct stat& folder, std::size_t byt
     return parts;
 }
 
-PartsOutcome gatherInHashRangeParts(int fd, std::size_t parts, std::size_t mostNameBytes,
-                                    GatheredEntries& into)
+PartsOutcome readInHashRangeParts(int fd, std::size_t parts, std::size_t mostNameBytes,
+                                  FolderListing& listing)
 {
-    std::vector<Part> later(parts - 1);
-    GatherOutcome first;
-    try {
-        std::vector<std::jthread> readers;
-        for (std::size_t index = 1; index < parts; ++index) {
-            readers.emplace_back(readPart, fd, index, parts, mostNameBytes, std::ref(later[index - 1]));
-        }
-        first = gatherEntries(fd, 0, partStart(1, parts), mostNameBytes, into);
-    } catch (const std::system_error&) {
-        return PartsOutcome{0, false, {}};
-    }
-    PartsOutcome outcome{first.errnum, first.positionsInOrder, {}};
-    for (Part& part : later) {
+    std::vector<Part> read(parts);
+    sideBySide(parts, [&](std::size_t index) { readPart(fd, index, parts, mostNameBytes, read[index]); });
+    PartsOutcome outcome;
+    std::size_t nameBytes = 0;
+    for (const Part& part : read) {
         if (!part.opened || !part.outcome.positionsInOrder) {
             outcome.readInParts = false;
         } else if (outcome.errnum == 0) {
             outcome.errnum = part.outcome.errnum;
         }
+        nameBytes += part.gathered.names.size();
     }
     if (!outcome.readInParts || outcome.errnum != 0) {
         return outcome;
     }
-    std::size_t entries = into.entries.size();
-    std::size_t nameBytes = into.names.size();
-    for (const Part& part : later) {
-        entries += part.gathered.entries.size();
-        nameBytes += part.gathered.names.size();
-    }
     if (nameBytes > mostNameBytes) {
-        return PartsOutcome{EOVERFLOW, true, {}};
+        return PartsOutcome{EOVERFLOW, true};
     }
-    into.entries.reserve(entries);
-    into.names.reserve(nameBytes);
-    for (std::size_t index = 0; index < later.size(); ++index) {
-        const GatheredEntries& gathered = later[index].gathered;
-        // A part whose first entry lies past its end stops right after it: that entry is then also
-        // the first of the next part.
-        if (index + 1 < later.size() && gathered.entries.size() == 1) {
-            outcome.namesMaybeTwice.emplace_back(gathered.nameOf(gathered.entries.front()));
-        }
-        const auto base = static_cast<std::uint32_t>(into.names.size());
-        into.names.append(gathered.names);
-        for (FolderEntry entry : gathered.entries) {
-            entry.nameOffset += base;
-            into.entries.push_back(entry);
-        }
+    // A part whose range holds no entry reads the first entry of the next part and stops: the merge
+    // meets that name twice in a row and lists it once.
+    std::vector<SortedRun> runs;
+    runs.reserve(parts);
+    for (Part& part : read) {
+        runs.push_back(std::move(part.sorted));
     }
+    mergeIntoListing(runs, listing);
     return outcome;
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "EntryGathering.h"
+#include "FolderReader.h"
 
 #include <cstddef>
-#include <string>
 #include <sys/stat.h>
-#include <vector>
 
 namespace fslists {
 
@@ -22,16 +20,15 @@ struct PartsOutcome {
     int errnum = 0;
     /** False when the parts could not be read apart; the folder is then to be read whole. */
     bool readInParts = true;
-    /** Names that may have been read twice, once at the end of a part and once at the start of the next. */
-    std::vector<std::string> namesMaybeTwice;
 };
 
 /**
- * Appends to into the entries of the indexed ext4 folder open as fd (at its start), read in parts
- * over ranges of name hashes, side by side, the first part on this thread. An entry just past the
- * end of a part may be read twice: into then holds it twice, and the caller drops one.
+ * Reads the indexed ext4 folder open as fd (at its start) in parts over ranges of name hashes,
+ * side by side, the first part on this thread, each part sorted on the thread that read it; then
+ * gives listing the entries of all parts merged in name order. Names may take mostNameBytes bytes
+ * together. An entry just past the end of a part, read twice, is listed once.
  */
-PartsOutcome gatherInHashRangeParts(int fd, std::size_t parts, std::size_t mostNameBytes,
-                                    GatheredEntries& into);
+PartsOutcome readInHashRangeParts(int fd, std::size_t parts, std::size_t mostNameBytes,
+                                  FolderListing& listing);
 
 } // namespace fslists

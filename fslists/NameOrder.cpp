@@ -1,14 +1,13 @@
 #include "NameOrder.h"
 
 #include "Processors.h"
+#include "SideBySide.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace fslists {
@@ -44,41 +43,62 @@ std::uint64_t keyAt(std::string_view name, std::size_t first)
     return std::endian::native == std::endian::little ? __builtin_bswap64(folded) : folded;
 }
 
-// The first sixteen bytes of a name as two such numbers: most names in a folder differ within
-// them, even in folders of numbered files.
-struct KeyedEntry {
-    std::uint64_t high;
-    std::uint64_t low;
-    FolderEntry entry;
+KeyedEntry keyedFor(const FolderEntry& entry, std::string_view names)
+{
+    const std::string_view name = names.substr(entry.nameOffset, entry.nameLength);
+    return KeyedEntry{keyAt(name, 0), keyAt(name, 8), entry};
+}
+
+// Orders keyed entries whose names lie in names.
+class KeyedLess {
+public:
+    explicit KeyedLess(std::string_view names)
+        : m_names(names)
+    {
+    }
+
+    bool operator()(const KeyedEntry& a, const KeyedEntry& b) const
+    {
+        if (a.high != b.high) {
+            return a.high < b.high;
+        }
+        if (a.low != b.low) {
+            return a.low < b.low;
+        }
+        return nameLess(m_names.substr(a.entry.nameOffset, a.entry.nameLength),
+                        m_names.substr(b.entry.nameOffset, b.entry.nameLength));
+    }
+
+private:
+    std::string_view m_names;
 };
 
-// Sorts in parts, one thread each, then merges the parts, the merges of one round side by side.
-template <typename Less> void sortInParts(std::vector<KeyedEntry>& keyed, const Less& less, std::size_t parts)
-{
-    std::vector<std::size_t> bounds;
-    for (std::size_t i = 0; i <= parts; ++i) {
-        bounds.push_back(keyed.size() * i / parts);
-    }
-    const auto at = [&](std::size_t part) {
-        return keyed.begin() + static_cast<std::ptrdiff_t>(bounds[part]);
-    };
+// Where a merge stands in one run.
+struct RunHead {
+    const KeyedEntry* next;
+    const KeyedEntry* end;
+    std::string_view names;
+
+    std::string_view nameOf(const KeyedEntry& keyed) const
     {
-        std::vector<std::jthread> helpers;
-        for (std::size_t part = 1; part < parts; ++part) {
-            helpers.emplace_back([&, part] { std::sort(at(part), at(part + 1), less); });
-        }
-        std::sort(at(0), at(1), less);
+        return names.substr(keyed.entry.nameOffset, keyed.entry.nameLength);
     }
-    for (std::size_t width = 1; width < parts; width *= 2) {
-        std::vector<std::jthread> helpers;
-        for (std::size_t part = 0; part + width < parts; part += 2 * width) {
-            const auto first = at(part);
-            const auto middle = at(part + width);
-            const auto last = at(std::min(part + 2 * width, parts));
-            helpers.emplace_back(
-                [first, middle, last, &less] { std::inplace_merge(first, middle, last, less); });
-        }
+};
+
+bool sameKey(const KeyedEntry& a, const KeyedEntry& b)
+{
+    return a.high == b.high && a.low == b.low;
+}
+
+bool goesBefore(const RunHead& a, const RunHead& b)
+{
+    if (a.next->high != b.next->high) {
+        return a.next->high < b.next->high;
     }
+    if (a.next->low != b.next->low) {
+        return a.next->low < b.next->low;
+    }
+    return nameLess(a.nameOf(*a.next), b.nameOf(*b.next));
 }
 
 } // namespace
@@ -101,8 +121,6 @@ bool nameLess(std::string_view left, std::string_view right)
 
 void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
 {
-    // Most names differ in their first bytes: comparing those as numbers held next to the entry
-    // spares most comparisons a trip to the names, which in a large folder misses the cache.
     // Kept from one sort to the next, unless a huge folder made it huge.
     constexpr std::size_t mostKeptEntries = 4096;
     thread_local std::vector<KeyedEntry> keyed;
@@ -112,38 +130,89 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
     }
     keyed.reserve(entries.size());
     for (const FolderEntry& entry : entries) {
-        const std::string_view name = names.substr(entry.nameOffset, entry.nameLength);
-        keyed.push_back(KeyedEntry{keyAt(name, 0), keyAt(name, 8), entry});
+        keyed.push_back(keyedFor(entry, names));
     }
-    const auto less = [names](const KeyedEntry& a, const KeyedEntry& b) {
-        if (a.high != b.high) {
-            return a.high < b.high;
-        }
-        if (a.low != b.low) {
-            return a.low < b.low;
-        }
-        return nameLess(names.substr(a.entry.nameOffset, a.entry.nameLength),
-                        names.substr(b.entry.nameOffset, b.entry.nameLength));
-    };
-    // A huge folder is sorted on several processors: the window may be waiting for it.
-    constexpr std::size_t entriesWorthParts = std::size_t{64} * 1024;
-    constexpr std::size_t mostParts = 4;
-    const std::size_t parts =
-        keyed.size() >= entriesWorthParts ? std::min<std::size_t>(usableProcessors(), mostParts) : 1;
-    bool sortedInParts = false;
-    if (parts > 1) {
-        try {
-            sortInParts(keyed, less, parts);
-            sortedInParts = true;
-        } catch (const std::system_error&) {
-            // No thread to be had: sorted on this one alone.
-        }
-    }
-    if (!sortedInParts) {
-        std::sort(keyed.begin(), keyed.end(), less);
-    }
+    std::sort(keyed.begin(), keyed.end(), KeyedLess(names));
     std::transform(keyed.begin(), keyed.end(), entries.begin(),
                    [](const KeyedEntry& sorted) { return sorted.entry; });
+}
+
+SortedRun::SortedRun(std::span<const FolderEntry> entries, std::string_view names)
+    : m_names(names)
+{
+    m_keyed.reserve(entries.size());
+    for (const FolderEntry& entry : entries) {
+        m_keyed.push_back(keyedFor(entry, names));
+        m_nameBytes += entry.nameLength;
+    }
+    std::sort(m_keyed.begin(), m_keyed.end(), KeyedLess(names));
+}
+
+void mergeIntoListing(std::span<const SortedRun> runs, FolderListing& listing)
+{
+    std::vector<RunHead> heads;
+    std::size_t entries = 0;
+    std::size_t nameBytes = 0;
+    for (const SortedRun& run : runs) {
+        if (!run.keyed().empty()) {
+            heads.push_back(
+                RunHead{run.keyed().data(), run.keyed().data() + run.keyed().size(), run.names()});
+        }
+        entries += run.keyed().size();
+        nameBytes += run.nameBytes();
+    }
+    listing.entries.clear();
+    listing.names.clear();
+    listing.entries.reserve(entries);
+    listing.names.reserve(nameBytes);
+    // The name a few entries on in a run is asked for early, so that the misses of the names,
+    // which lie where the folder gave them, overlap.
+    constexpr std::size_t lookAhead = 8;
+    constexpr std::size_t keyedLookAhead = 32;
+    const KeyedEntry* last = nullptr;
+    while (!heads.empty()) {
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < heads.size(); ++i) {
+            if (goesBefore(heads[i], heads[first])) {
+                first = i;
+            }
+        }
+        RunHead& head = heads[first];
+        const KeyedEntry& next = *head.next;
+        if (static_cast<std::size_t>(head.end - head.next) > keyedLookAhead) {
+            __builtin_prefetch(head.next + keyedLookAhead);
+        }
+        if (static_cast<std::size_t>(head.end - head.next) > lookAhead) {
+            __builtin_prefetch(head.names.data() + head.next[lookAhead].entry.nameOffset);
+        }
+        const std::string_view name = head.nameOf(next);
+        const std::size_t listedAt = listing.names.size();
+        if (last == nullptr || !sameKey(*last, next) ||
+            name != std::string_view(listing.names).substr(listing.entries.back().nameOffset)) {
+            listing.names.append(name);
+            listing.entries.push_back(
+                FolderEntry{static_cast<std::uint32_t>(listedAt), next.entry.nameLength, next.entry.kind});
+            last = &next;
+        }
+        if (++head.next == head.end) {
+            heads.erase(heads.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    }
+}
+
+void sortIntoListing(std::span<const FolderEntry> entries, std::string_view names, FolderListing& listing)
+{
+    constexpr std::size_t entriesWorthSlices = std::size_t{64} * 1024;
+    constexpr std::size_t mostSlices = 4;
+    const std::size_t slices =
+        entries.size() < entriesWorthSlices ? 1 : std::min<std::size_t>(usableProcessors(), mostSlices);
+    std::vector<SortedRun> runs(slices);
+    sideBySide(slices, [&](std::size_t slice) {
+        const std::size_t first = entries.size() * slice / slices;
+        const std::size_t end = entries.size() * (slice + 1) / slices;
+        runs[slice] = SortedRun(entries.subspan(first, end - first), names);
+    });
+    mergeIntoListing(runs, listing);
 }
 
 } // namespace fslists

@@ -48,15 +48,16 @@ private:
     int m_fd;
 };
 
-// Gives the listing what a thread gathered: a copy made to measure. A huge folder's names are laid
-// out again in the entries' order, since every list goes through them in that order, and names
-// left where the file system gave them would each cost that list a cache miss.
+// Gives the listing what a thread gathered, in name order. A folder of a few thousand entries at
+// most is sorted and copied to measure; past that, its names are laid out again in the entries'
+// order, and the buffers that grew for it are given back.
 void handOver(GatheredEntries& gathered, FolderListing& listing)
 {
     std::vector<FolderEntry>& entries = gathered.entries;
     std::string& names = gathered.names;
     constexpr std::size_t mostKeptEntries = 4096;
     if (entries.size() <= mostKeptEntries) {
+        sortByName(entries, names);
         listing.entries.assign(entries.begin(), entries.end());
         listing.names.assign(names);
         // Grown by a huge folder in a read that failed: given back.
@@ -66,43 +67,9 @@ void handOver(GatheredEntries& gathered, FolderListing& listing)
         }
         return;
     }
-    listing.entries = std::exchange(entries, std::vector<FolderEntry>());
-    const std::string gatheredNames = std::exchange(names, std::string());
-    listing.names.resize(gatheredNames.size());
-    // The names a few entries on are asked for early, so that their misses overlap.
-    constexpr std::size_t lookAhead = 16;
-    std::vector<FolderEntry>& ordered = listing.entries;
-    std::size_t laidOut = 0;
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        if (i + lookAhead < ordered.size()) {
-            __builtin_prefetch(gatheredNames.data() + ordered[i + lookAhead].nameOffset);
-        }
-        FolderEntry& entry = ordered[i];
-        gatheredNames.copy(listing.names.data() + laidOut, entry.nameLength, entry.nameOffset);
-        entry.nameOffset = static_cast<std::uint32_t>(laidOut);
-        laidOut += entry.nameLength;
-    }
-    listing.names.resize(laidOut);
-}
-
-// Parts of a folder read side by side may both hold the entry where one ends; a name is in a folder
-// once, so the second entry of such a name goes.
-void dropRepeatedNames(GatheredEntries& gathered, const std::vector<std::string>& namesMaybeTwice)
-{
-    std::vector<FolderEntry>& entries = gathered.entries;
-    const auto before = [&gathered](const FolderEntry& entry, std::string_view name) {
-        return nameLess(gathered.nameOf(entry), name);
-    };
-    for (const std::string& name : namesMaybeTwice) {
-        const auto first = std::lower_bound(entries.begin(), entries.end(), name, before);
-        auto end = first;
-        while (end != entries.end() && gathered.nameOf(*end) == name) {
-            ++end;
-        }
-        if (end - first > 1) {
-            entries.erase(first + 1, end);
-        }
-    }
+    sortIntoListing(entries, names, listing);
+    entries = std::vector<FolderEntry>();
+    names = std::string();
 }
 
 FolderStamp stampOf(const struct stat& folder)
@@ -267,32 +234,30 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     if (onPseudoFileSystem(folderFd.get(), listing->stamp.device)) {
         return listing;
     }
+    const std::size_t parts = hashRangePartsFor(folderFd.get(), folder, m_bytesPerPart);
+    if (parts > 1) {
+        const PartsOutcome outcome = readInHashRangeParts(folderFd.get(), parts, m_mostNameBytes, *listing);
+        if (outcome.readInParts) {
+            if (outcome.errnum != 0) {
+                error = ReadError{path, outcome.errnum};
+                return nullptr;
+            }
+            return listing;
+        }
+        if (lseek(folderFd.get(), 0, SEEK_SET) != 0) {
+            error = ReadError{path, errno};
+            return nullptr;
+        }
+    }
     // The entries are gathered in buffers this thread keeps, and the listing gets them in one
     // allocation each, made to measure.
     thread_local GatheredEntries gathered;
     gathered.clear();
-    const std::size_t parts = hashRangePartsFor(folderFd.get(), folder, m_bytesPerPart);
-    GatherOutcome outcome;
-    bool readWhole = true;
-    PartsOutcome partsOutcome;
-    if (parts > 1) {
-        partsOutcome = gatherInHashRangeParts(folderFd.get(), parts, m_mostNameBytes, gathered);
-        readWhole = !partsOutcome.readInParts;
-        outcome.errnum = partsOutcome.errnum;
-        if (readWhole) {
-            gathered.clear();
-            outcome.errnum = lseek(folderFd.get(), 0, SEEK_SET) == 0 ? 0 : errno;
-        }
-    }
-    if (readWhole && outcome.errnum == 0) {
-        outcome = gatherEntries(folderFd.get(), 0, untilTheEnd, m_mostNameBytes, gathered);
-    }
+    const GatherOutcome outcome = gatherEntries(folderFd.get(), 0, untilTheEnd, m_mostNameBytes, gathered);
     if (outcome.errnum != 0) {
         error = ReadError{path, outcome.errnum};
         return nullptr;
     }
-    sortByName(gathered.entries, gathered.names);
-    dropRepeatedNames(gathered, partsOutcome.namesMaybeTwice);
     handOver(gathered, *listing);
     return listing;
 }

@@ -4,26 +4,38 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Entries as a read of a folder, or of a part of one, gives them, with their names in a buffer of
+// their own; names in folders are folders, the others files.
+struct Gathered {
+    std::string names;
+    std::vector<fslists::FolderEntry> entries;
+
+    explicit Gathered(const std::vector<std::string>& named, const std::vector<std::string>& folders = {})
+    {
+        for (const std::string& name : named) {
+            const bool folder = std::find(folders.begin(), folders.end(), name) != folders.end();
+            entries.push_back(fslists::FolderEntry{
+                static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
+                folder ? fslists::EntryKind::Folder : fslists::EntryKind::File});
+            names += name;
+        }
+    }
+};
+
 // Sorts names as a folder's entries are sorted, and gives them back in that order.
 std::vector<std::string> sortedAsEntries(const std::vector<std::string>& names)
 {
-    std::string bytes;
-    std::vector<fslists::FolderEntry> entries;
-    for (const std::string& name : names) {
-        entries.push_back(fslists::FolderEntry{static_cast<std::uint32_t>(bytes.size()),
-                                               static_cast<std::uint32_t>(name.size()),
-                                               fslists::EntryKind::File});
-        bytes += name;
-    }
-    fslists::sortByName(entries, bytes);
+    Gathered gathered(names);
+    fslists::sortByName(gathered.entries, gathered.names);
     std::vector<std::string> sorted;
-    for (const fslists::FolderEntry& entry : entries) {
-        sorted.push_back(bytes.substr(entry.nameOffset, entry.nameLength));
+    for (const fslists::FolderEntry& entry : gathered.entries) {
+        sorted.push_back(gathered.names.substr(entry.nameOffset, entry.nameLength));
     }
     return sorted;
 }
@@ -81,31 +93,82 @@ TEST(NameOrderTest, EntriesSortAsTheirNamesCompare)
     EXPECT_EQ(expected.back(), "\xff");
 }
 
-// Made from a fixed seed: names with long common beginnings, some of them differing in case only.
+// Made from a fixed seed: count names, each once as in a folder, with long common beginnings, some
+// of them differing in case only.
 std::vector<std::string> randomNames(std::size_t count)
 {
     std::mt19937 random(7);
     const std::string alphabet = "aAbB_.\xff";
+    std::set<std::string> made;
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string name = i % 2 == 0 ? "common" : "";
-        for (auto length = random() % 17; length > 0; --length) {
+    while (names.size() < count) {
+        std::string name = names.size() % 2 == 0 ? "common" : "";
+        for (auto length = 1 + random() % 17; length > 0; --length) {
             name += alphabet[random() % alphabet.size()];
         }
-        names.push_back(name.empty() ? "x" : name);
+        if (made.insert(name).second) {
+            names.push_back(name);
+        }
     }
     return names;
 }
 
-TEST(NameOrderTest, ManyNamesWithLongCommonBeginningsSortAsTheirNamesCompare)
+// The names of a listing's entries in its order, and whether its names lie in that order too.
+std::vector<std::string> namesListed(const fslists::FolderListing& listing, bool& laidOutInOrder)
 {
-    // A folder of a few thousand, and a huge one, which is sorted in parts on several threads.
+    std::vector<std::string> names;
+    std::string inOrder;
+    for (const fslists::FolderEntry& entry : listing.entries) {
+        names.emplace_back(listing.nameOf(entry));
+        inOrder += names.back();
+    }
+    laidOutInOrder = inOrder == listing.names;
+    return names;
+}
+
+TEST(NameOrderTest, ManyNamesWithLongCommonBeginningsSortIntoAListingAsTheirNamesCompare)
+{
+    // A folder of a few thousand, and a huge one, which is sorted in slices on several threads.
     for (const std::size_t count : {3000, 100000}) {
         const std::vector<std::string> names = randomNames(count);
+        const Gathered gathered(names);
         std::vector<std::string> expected = names;
         std::sort(expected.begin(), expected.end(), fslists::nameLess);
-        EXPECT_EQ(sortedAsEntries(names), expected) << count;
+        fslists::FolderListing listing;
+        fslists::sortIntoListing(gathered.entries, gathered.names, listing);
+        bool laidOutInOrder = false;
+        EXPECT_EQ(namesListed(listing, laidOutInOrder), expected) << count;
+        EXPECT_TRUE(laidOutInOrder) << count;
     }
+}
+
+TEST(NameOrderTest, RunsMergeIntoOneListingInNameOrderWithANameReadTwiceListedOnce)
+{
+    // Parts of a folder, as read side by side: the entry where one part ends is also the first of
+    // the next ("m.c"), names that agree in their first sixteen bytes, a part that read nothing.
+    const Gathered first({"zeta", "M.c", "numbered_0000000002", "a", "m.c"}, {"a"});
+    const Gathered second({"m.c", "Numbered_0000000001", "b", "numbered_0000000003"},
+                          {"numbered_0000000003"});
+    const Gathered empty({});
+    const Gathered last({"\xc3\xa9", "A"});
+    std::vector<fslists::SortedRun> runs;
+    for (const Gathered* run : {&first, &second, &empty, &last}) {
+        runs.emplace_back(run->entries, run->names);
+    }
+    fslists::FolderListing listing;
+    fslists::mergeIntoListing(runs, listing);
+    bool laidOutInOrder = false;
+    EXPECT_EQ(namesListed(listing, laidOutInOrder),
+              (std::vector<std::string>{"A", "a", "b", "M.c", "m.c", "Numbered_0000000001",
+                                        "numbered_0000000002", "numbered_0000000003", "zeta", "\xc3\xa9"}));
+    EXPECT_TRUE(laidOutInOrder);
+    std::vector<fslists::EntryKind> kinds;
+    for (const fslists::FolderEntry& entry : listing.entries) {
+        kinds.push_back(entry.kind);
+    }
+    using enum fslists::EntryKind;
+    EXPECT_EQ(kinds, (std::vector<fslists::EntryKind>{File, Folder, File, File, File, File, File, Folder,
+                                                      File, File}));
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fslists {
+
+/**
+ * Runs work(part) for every part below parts, side by side: the first on this thread, each other
+ * on a thread of its own while threads are to be had, and those left over on this thread after
+ * the first. Returns when all are done.
+ */
+template <typename Work> void sideBySide(std::size_t parts, const Work& work)
+{
+    std::vector<std::jthread> helpers;
+    std::size_t started = 1;
+    try {
+        helpers.reserve(parts);
+        for (; started < parts; ++started) {
+            helpers.emplace_back(work, started);
+        }
+    } catch (const std::system_error&) {
+        // No more threads: this one does the rest.
+    }
+    work(0);
+    for (std::size_t part = started; part < parts; ++part) {
+        work(part);
+    }
+}
+
+} // namespace fslists
