@@ -49,6 +49,19 @@ KeyedEntry keyedFor(const FolderEntry& entry, std::string_view names)
     return KeyedEntry{keyAt(name, 0), keyAt(name, 8), entry};
 }
 
+// Whether a, whose name lies in aNames, goes before b, whose name lies in bNames.
+bool goesBefore(const KeyedEntry& a, std::string_view aNames, const KeyedEntry& b, std::string_view bNames)
+{
+    if (a.high != b.high) {
+        return a.high < b.high;
+    }
+    if (a.low != b.low) {
+        return a.low < b.low;
+    }
+    return nameLess(aNames.substr(a.entry.nameOffset, a.entry.nameLength),
+                    bNames.substr(b.entry.nameOffset, b.entry.nameLength));
+}
+
 // Orders keyed entries whose names lie in names.
 class KeyedLess {
 public:
@@ -59,46 +72,108 @@ public:
 
     bool operator()(const KeyedEntry& a, const KeyedEntry& b) const
     {
-        if (a.high != b.high) {
-            return a.high < b.high;
-        }
-        if (a.low != b.low) {
-            return a.low < b.low;
-        }
-        return nameLess(m_names.substr(a.entry.nameOffset, a.entry.nameLength),
-                        m_names.substr(b.entry.nameOffset, b.entry.nameLength));
+        return goesBefore(a, m_names, b, m_names);
     }
 
 private:
     std::string_view m_names;
 };
 
-// Where a merge stands in one run.
+// Where a merge stands in one run, and where it stops.
 struct RunHead {
     const KeyedEntry* next;
     const KeyedEntry* end;
     std::string_view names;
-
-    std::string_view nameOf(const KeyedEntry& keyed) const
-    {
-        return names.substr(keyed.entry.nameOffset, keyed.entry.nameLength);
-    }
 };
 
-bool sameKey(const KeyedEntry& a, const KeyedEntry& b)
+// What a merge wrote.
+struct Written {
+    std::size_t entries = 0;
+    std::size_t nameBytes = 0;
+};
+
+// Merges what heads have left into out and the names from outNames on, at offset namesBase of the
+// listing's names. A name met again right after itself is written once.
+Written mergeHeads(std::vector<RunHead> heads, FolderEntry* out, char* outNames, std::size_t namesBase)
 {
-    return a.high == b.high && a.low == b.low;
+    std::erase_if(heads, [](const RunHead& head) { return head.next == head.end; });
+    // The name a few entries on in a run is asked for early, so that the misses of the names,
+    // which lie where the folder gave them, overlap; the same for the run itself.
+    constexpr std::size_t lookAhead = 8;
+    constexpr std::size_t keyedLookAhead = 32;
+    Written written;
+    const KeyedEntry* last = nullptr;
+    while (!heads.empty()) {
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < heads.size(); ++i) {
+            if (goesBefore(*heads[i].next, heads[i].names, *heads[first].next, heads[first].names)) {
+                first = i;
+            }
+        }
+        RunHead& head = heads[first];
+        const KeyedEntry& next = *head.next;
+        const auto left = static_cast<std::size_t>(head.end - head.next);
+        if (left > keyedLookAhead) {
+            __builtin_prefetch(head.next + keyedLookAhead);
+        }
+        if (left > lookAhead) {
+            __builtin_prefetch(head.names.data() + head.next[lookAhead].entry.nameOffset);
+        }
+        const std::string_view name = head.names.substr(next.entry.nameOffset, next.entry.nameLength);
+        const bool again = last != nullptr && last->high == next.high && last->low == next.low &&
+                           name == std::string_view(outNames + written.nameBytes - last->entry.nameLength,
+                                                    last->entry.nameLength);
+        if (!again) {
+            name.copy(outNames + written.nameBytes, name.size());
+            out[written.entries] = FolderEntry{static_cast<std::uint32_t>(namesBase + written.nameBytes),
+                                               next.entry.nameLength, next.entry.kind};
+            ++written.entries;
+            written.nameBytes += name.size();
+            last = &next;
+        }
+        if (++head.next == head.end) {
+            heads.erase(heads.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    }
+    return written;
 }
 
-bool goesBefore(const RunHead& a, const RunHead& b)
+// Where each of pieces pieces of a merge of runs starts in each run: piece by piece, run by run,
+// and a last row of the runs' ends. The pieces are cut at entries sampled from all runs, so that
+// they come out about the same size; entries that are equal fall in the same piece.
+std::vector<std::vector<std::size_t>> pieceStarts(std::span<const SortedRun> runs, std::size_t pieces)
 {
-    if (a.next->high != b.next->high) {
-        return a.next->high < b.next->high;
+    struct Sample {
+        const KeyedEntry* keyed;
+        std::string_view names;
+    };
+    constexpr std::size_t samplesPerRunAndPiece = 16;
+    std::vector<Sample> samples;
+    if (pieces > 1) {
+        for (const SortedRun& run : runs) {
+            const std::size_t count = samplesPerRunAndPiece * pieces;
+            for (std::size_t i = 1; i < count && !run.keyed().empty(); ++i) {
+                samples.push_back(Sample{&run.keyed()[run.keyed().size() * i / count], run.names()});
+            }
+        }
     }
-    if (a.next->low != b.next->low) {
-        return a.next->low < b.next->low;
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+        return goesBefore(*a.keyed, a.names, *b.keyed, b.names);
+    });
+    std::vector<std::vector<std::size_t>> starts(pieces + 1, std::vector<std::size_t>(runs.size(), 0));
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::vector<KeyedEntry>& keyed = runs[r].keyed();
+        starts[pieces][r] = keyed.size();
+        for (std::size_t piece = 1; piece < pieces && !samples.empty(); ++piece) {
+            const Sample& cut = samples[samples.size() * piece / pieces];
+            const auto at = std::lower_bound(
+                keyed.begin(), keyed.end(), cut, [&](const KeyedEntry& entry, const Sample& bound) {
+                    return goesBefore(entry, runs[r].names(), *bound.keyed, bound.names);
+                });
+            starts[piece][r] = static_cast<std::size_t>(at - keyed.begin());
+        }
     }
-    return nameLess(a.nameOf(*a.next), b.nameOf(*b.next));
+    return starts;
 }
 
 } // namespace
@@ -150,54 +225,62 @@ SortedRun::SortedRun(std::span<const FolderEntry> entries, std::string_view name
 
 void mergeIntoListing(std::span<const SortedRun> runs, FolderListing& listing)
 {
-    std::vector<RunHead> heads;
+    // A huge folder is merged in pieces side by side, for the window may be waiting for it.
+    constexpr std::size_t entriesWorthPieces = std::size_t{64} * 1024;
+    constexpr std::size_t mostPieces = 4;
     std::size_t entries = 0;
-    std::size_t nameBytes = 0;
     for (const SortedRun& run : runs) {
-        if (!run.keyed().empty()) {
-            heads.push_back(
-                RunHead{run.keyed().data(), run.keyed().data() + run.keyed().size(), run.names()});
-        }
         entries += run.keyed().size();
-        nameBytes += run.nameBytes();
     }
-    listing.entries.clear();
-    listing.names.clear();
-    listing.entries.reserve(entries);
-    listing.names.reserve(nameBytes);
-    // The name a few entries on in a run is asked for early, so that the misses of the names,
-    // which lie where the folder gave them, overlap.
-    constexpr std::size_t lookAhead = 8;
-    constexpr std::size_t keyedLookAhead = 32;
-    const KeyedEntry* last = nullptr;
-    while (!heads.empty()) {
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < heads.size(); ++i) {
-            if (goesBefore(heads[i], heads[first])) {
-                first = i;
+    const std::size_t pieces =
+        entries < entriesWorthPieces ? 1 : std::min<std::size_t>(usableProcessors(), mostPieces);
+    const std::vector<std::vector<std::size_t>> starts = pieceStarts(runs, pieces);
+
+    // Where each piece writes: its first entry and name byte.
+    std::vector<Written> planned(pieces + 1);
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        planned[piece + 1] = planned[piece];
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const std::vector<KeyedEntry>& keyed = runs[r].keyed();
+            planned[piece + 1].entries += starts[piece + 1][r] - starts[piece][r];
+            for (std::size_t i = starts[piece][r]; i < starts[piece + 1][r]; ++i) {
+                planned[piece + 1].nameBytes += keyed[i].entry.nameLength;
             }
         }
-        RunHead& head = heads[first];
-        const KeyedEntry& next = *head.next;
-        if (static_cast<std::size_t>(head.end - head.next) > keyedLookAhead) {
-            __builtin_prefetch(head.next + keyedLookAhead);
-        }
-        if (static_cast<std::size_t>(head.end - head.next) > lookAhead) {
-            __builtin_prefetch(head.names.data() + head.next[lookAhead].entry.nameOffset);
-        }
-        const std::string_view name = head.nameOf(next);
-        const std::size_t listedAt = listing.names.size();
-        if (last == nullptr || !sameKey(*last, next) ||
-            name != std::string_view(listing.names).substr(listing.entries.back().nameOffset)) {
-            listing.names.append(name);
-            listing.entries.push_back(
-                FolderEntry{static_cast<std::uint32_t>(listedAt), next.entry.nameLength, next.entry.kind});
-            last = &next;
-        }
-        if (++head.next == head.end) {
-            heads.erase(heads.begin() + static_cast<std::ptrdiff_t>(first));
-        }
     }
+    listing.entries.resize(planned[pieces].entries);
+    listing.names.resize(planned[pieces].nameBytes);
+    std::vector<Written> written(pieces);
+    sideBySide(pieces, [&](std::size_t piece) {
+        std::vector<RunHead> heads;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const KeyedEntry* keyed = runs[r].keyed().data();
+            heads.push_back(RunHead{keyed + starts[piece][r], keyed + starts[piece + 1][r], runs[r].names()});
+        }
+        written[piece] =
+            mergeHeads(std::move(heads), listing.entries.data() + planned[piece].entries,
+                       listing.names.data() + planned[piece].nameBytes, planned[piece].nameBytes);
+    });
+
+    // A piece that met a name twice wrote less than planned: the pieces after it move up.
+    Written end;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const Written& at = planned[piece];
+        if (end.entries != at.entries) {
+            const std::size_t shift = at.nameBytes - end.nameBytes;
+            for (std::size_t i = 0; i < written[piece].entries; ++i) {
+                FolderEntry entry = listing.entries[at.entries + i];
+                entry.nameOffset -= static_cast<std::uint32_t>(shift);
+                listing.entries[end.entries + i] = entry;
+            }
+            std::memmove(listing.names.data() + end.nameBytes, listing.names.data() + at.nameBytes,
+                         written[piece].nameBytes);
+        }
+        end.entries += written[piece].entries;
+        end.nameBytes += written[piece].nameBytes;
+    }
+    listing.entries.resize(end.entries);
+    listing.names.resize(end.nameBytes);
 }
 
 void sortIntoListing(std::span<const FolderEntry> entries, std::string_view names, FolderListing& listing)

@@ -171,4 +171,34 @@ TEST(NameOrderTest, RunsMergeIntoOneListingInNameOrderWithANameReadTwiceListedOn
                                                       File, File}));
 }
 
+TEST(NameOrderTest, RunsOfAHugeFolderMergeInPiecesSideBySideWithNamesReadTwiceListedOnce)
+{
+    // Large enough to be merged in pieces on several threads; names read twice fall in different
+    // pieces, so that the pieces after them must close the gap.
+    const std::vector<std::string> names = randomNames(100000);
+    std::vector<std::string> evens;
+    std::vector<std::string> odds;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        (i % 2 == 0 ? evens : odds).push_back(names[i]);
+    }
+    for (const std::string twice : {"...", "common", "commonA", "commonb_", "\xff\xff"}) {
+        evens.push_back(twice);
+        odds.push_back(twice);
+    }
+    const Gathered first(evens);
+    const Gathered second(odds);
+    const std::vector<fslists::SortedRun> runs{fslists::SortedRun(first.entries, first.names),
+                                               fslists::SortedRun(second.entries, second.names)};
+    fslists::FolderListing listing;
+    fslists::mergeIntoListing(runs, listing);
+
+    std::set<std::string> once(evens.begin(), evens.end());
+    once.insert(odds.begin(), odds.end());
+    std::vector<std::string> expected(once.begin(), once.end());
+    std::sort(expected.begin(), expected.end(), fslists::nameLess);
+    bool laidOutInOrder = false;
+    EXPECT_EQ(namesListed(listing, laidOutInOrder), expected);
+    EXPECT_TRUE(laidOutInOrder);
+}
+
 } // namespace
