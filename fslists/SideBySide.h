@@ -8,9 +8,9 @@
 namespace fslists {
 
 /**
- * Runs work(part) for every part below parts, side by side: the first on this thread, each other
- * on a thread of its own while threads are to be had, and those left over on this thread after
- * the first. Returns when all are done.
+ * Runs work(part) for every part below parts (at least one), side by side: the first on this thread, each
+ * other on a thread of its own while threads are to be had, and those left over on this thread after the
+ * first. Returns when all are done.
  */
 template <typename Work> void sideBySide(std::size_t parts, const Work& work)
 {
