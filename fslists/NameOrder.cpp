@@ -79,6 +79,25 @@ private:
     std::string_view m_names;
 };
 
+// Fills keyed, which is empty, with entries, whose names lie in names, sorted.
+void keyAndSort(std::span<const FolderEntry> entries, std::string_view names, std::vector<KeyedEntry>& keyed)
+{
+    keyed.reserve(entries.size());
+    for (const FolderEntry& entry : entries) {
+        keyed.push_back(keyedFor(entry, names));
+    }
+    std::sort(keyed.begin(), keyed.end(), KeyedLess(names));
+}
+
+// On how many threads side by side a folder of this many entries is sorted or merged: one, unless
+// it is huge, for the window may be waiting for it.
+std::size_t threadsFor(std::size_t entries)
+{
+    constexpr std::size_t entriesWorthThreads = std::size_t{64} * 1024;
+    constexpr std::size_t mostThreads = 4;
+    return entries < entriesWorthThreads ? 1 : std::min<std::size_t>(usableProcessors(), mostThreads);
+}
+
 // Where a merge stands in one run, and where it stops.
 struct RunHead {
     const KeyedEntry* next;
@@ -203,11 +222,7 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
     if (keyed.capacity() > mostKeptEntries && entries.size() <= mostKeptEntries) {
         keyed = std::vector<KeyedEntry>();
     }
-    keyed.reserve(entries.size());
-    for (const FolderEntry& entry : entries) {
-        keyed.push_back(keyedFor(entry, names));
-    }
-    std::sort(keyed.begin(), keyed.end(), KeyedLess(names));
+    keyAndSort(entries, names, keyed);
     std::transform(keyed.begin(), keyed.end(), entries.begin(),
                    [](const KeyedEntry& sorted) { return sorted.entry; });
 }
@@ -215,25 +230,16 @@ void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
 SortedRun::SortedRun(std::span<const FolderEntry> entries, std::string_view names)
     : m_names(names)
 {
-    m_keyed.reserve(entries.size());
-    for (const FolderEntry& entry : entries) {
-        m_keyed.push_back(keyedFor(entry, names));
-        m_nameBytes += entry.nameLength;
-    }
-    std::sort(m_keyed.begin(), m_keyed.end(), KeyedLess(names));
+    keyAndSort(entries, names, m_keyed);
 }
 
 void mergeIntoListing(std::span<const SortedRun> runs, FolderListing& listing)
 {
-    // A huge folder is merged in pieces side by side, for the window may be waiting for it.
-    constexpr std::size_t entriesWorthPieces = std::size_t{64} * 1024;
-    constexpr std::size_t mostPieces = 4;
     std::size_t entries = 0;
     for (const SortedRun& run : runs) {
         entries += run.keyed().size();
     }
-    const std::size_t pieces =
-        entries < entriesWorthPieces ? 1 : std::min<std::size_t>(usableProcessors(), mostPieces);
+    const std::size_t pieces = threadsFor(entries);
     const std::vector<std::vector<std::size_t>> starts = pieceStarts(runs, pieces);
 
     // Where each piece writes: its first entry and name byte.
@@ -285,10 +291,7 @@ void mergeIntoListing(std::span<const SortedRun> runs, FolderListing& listing)
 
 void sortIntoListing(std::span<const FolderEntry> entries, std::string_view names, FolderListing& listing)
 {
-    constexpr std::size_t entriesWorthSlices = std::size_t{64} * 1024;
-    constexpr std::size_t mostSlices = 4;
-    const std::size_t slices =
-        entries.size() < entriesWorthSlices ? 1 : std::min<std::size_t>(usableProcessors(), mostSlices);
+    const std::size_t slices = threadsFor(entries.size());
     std::vector<SortedRun> runs(slices);
     sideBySide(slices, [&](std::size_t slice) {
         const std::size_t first = entries.size() * slice / slices;

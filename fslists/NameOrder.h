@@ -2,7 +2,6 @@
 
 #include "FolderReader.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -36,13 +35,10 @@ public:
 
     const std::vector<KeyedEntry>& keyed() const { return m_keyed; }
     std::string_view names() const { return m_names; }
-    /** The bytes of all the run's names together. */
-    std::size_t nameBytes() const { return m_nameBytes; }
 
 private:
     std::vector<KeyedEntry> m_keyed;
     std::string_view m_names;
-    std::size_t m_nameBytes = 0;
 };
 
 /**
