@@ -14,7 +14,7 @@
 
 namespace fslists {
 
-DirListBox::DirListBox(QWidget* container, FolderReader& reader, DriveTable& drives,
+DirListBox::DirListBox(QWidget* container, engine::FolderReader& reader, DriveTable& drives,
                        const std::string& startPath)
     : forms::Control(new forms::FocusFramed<QListView>(container))
     , m_list(reader, drives, startPath)

@@ -25,7 +25,8 @@ class DirListBox : public forms::Control {
     Q_OBJECT
 
 public:
-    DirListBox(QWidget* container, FolderReader& reader, DriveTable& drives, const std::string& startPath);
+    DirListBox(QWidget* container, engine::FolderReader& reader, DriveTable& drives,
+               const std::string& startPath);
     ~DirListBox() override;
 
     const std::string& path() const { return m_list.path(); }

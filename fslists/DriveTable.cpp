@@ -1,6 +1,6 @@
 #include "DriveTable.h"
 
-#include "PathSyntax.h"
+#include "engine/PathSyntax.h"
 
 #include <algorithm>
 
@@ -54,9 +54,9 @@ void DriveTable::setMounts(const std::vector<Volume>& volumes,
 {
     m_pseudoMounts.clear();
     for (const std::string& mountPoint : pseudoMountPoints) {
-        if (!isRoot(mountPoint)) {
-            m_pseudoMounts.push_back(
-                PseudoMount{normalizePath(mountPoint + "/.."), std::string(lastComponent(mountPoint))});
+        if (!engine::isRoot(mountPoint)) {
+            m_pseudoMounts.push_back(PseudoMount{engine::normalizePath(mountPoint + "/.."),
+                                                 std::string(engine::lastComponent(mountPoint))});
         }
     }
     m_drives.clear();
@@ -65,7 +65,7 @@ void DriveTable::setMounts(const std::vector<Volume>& volumes,
             Drive{volume.mountPoint, volume.mountPoint + " [" + volume.label + "]", volume.mountPoint});
     }
     if (std::none_of(m_drives.begin(), m_drives.end(),
-                     [](const Drive& drive) { return isRoot(drive.mountPoint); })) {
+                     [](const Drive& drive) { return engine::isRoot(drive.mountPoint); })) {
         m_drives.insert(m_drives.begin(), Drive{"/", "/", "/"});
     }
 }
@@ -76,7 +76,7 @@ int DriveTable::driveOf(std::string_view path) const
     std::size_t bestLength = 0;
     for (int i = 0; i < count(); ++i) {
         const std::string& mountPoint = drive(i).mountPoint;
-        if (isWithin(path, mountPoint) && mountPoint.size() > bestLength) {
+        if (engine::isWithin(path, mountPoint) && mountPoint.size() > bestLength) {
             best = i;
             bestLength = mountPoint.size();
         }
@@ -93,7 +93,7 @@ std::vector<std::string> DriveTable::pseudoMountPoints() const
 {
     std::vector<std::string> paths;
     for (const PseudoMount& mount : m_pseudoMounts) {
-        paths.push_back(childPath(mount.parent, mount.name));
+        paths.push_back(engine::childPath(mount.parent, mount.name));
     }
     return paths;
 }

@@ -4,7 +4,7 @@
 
 namespace fslists {
 
-FileListBox::FileListBox(FolderReader& reader, std::string path)
+FileListBox::FileListBox(engine::FolderReader& reader, std::string path)
     : m_reader(reader)
     , m_path(std::move(path))
     , m_pattern(m_patternText)
@@ -63,8 +63,8 @@ FileListBox::Listed FileListBox::listedNow()
 void FileListBox::bringUpToDate()
 {
     if (m_readStale) {
-        ReadError error;
-        SharedListing listing = m_reader.read(m_path, error);
+        engine::ReadError error;
+        engine::SharedListing listing = m_reader.read(m_path, error);
         if (!listing) {
             m_listing.reset();
             m_listed.clear();
@@ -77,11 +77,11 @@ void FileListBox::bringUpToDate()
     }
     if (m_filterStale) {
         m_listed.clear();
-        const std::vector<FolderEntry>& entries = m_listing->entries;
+        const std::vector<engine::FolderEntry>& entries = m_listing->entries;
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
-            const FolderEntry& entry = entries[i];
+            const engine::FolderEntry& entry = entries[i];
             const std::string_view name = m_listing->nameOf(entry);
-            if (entry.kind == EntryKind::File && (m_hidden || name.front() != '.') &&
+            if (entry.kind == engine::EntryKind::File && (m_hidden || name.front() != '.') &&
                 m_pattern.matches(name)) {
                 m_listed.push_back(i);
             }

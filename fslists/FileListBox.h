@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FolderReader.h"
 #include "WildcardPattern.h"
+#include "engine/FolderReader.h"
 #include "forms/RuntimeError.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace fslists {
  */
 class FileListBox {
 public:
-    FileListBox(FolderReader& reader, std::string path);
+    FileListBox(engine::FolderReader& reader, std::string path);
 
     const std::string& path() const { return m_path; }
     void setPath(std::string_view path);
@@ -37,7 +37,7 @@ public:
 
     /** The files listed at one moment, which stay as they are whatever changes after it. */
     struct Listed {
-        SharedListing listing;
+        engine::SharedListing listing;
         std::vector<std::uint32_t> entries;
 
         std::size_t size() const { return entries.size(); }
@@ -52,14 +52,14 @@ public:
 private:
     void bringUpToDate();
 
-    FolderReader& m_reader;
+    engine::FolderReader& m_reader;
     std::string m_path;
     std::string m_patternText = "*.*";
     WildcardPattern m_pattern;
     bool m_hidden = false;
     bool m_readStale = true;
     bool m_filterStale = true;
-    SharedListing m_listing;
+    engine::SharedListing m_listing;
     // Indexes of the listed files among the listing's entries, which are in name order already.
     std::vector<std::uint32_t> m_listed;
 };

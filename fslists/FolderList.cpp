@@ -1,21 +1,21 @@
 #include "FolderList.h"
 
-#include "PathSyntax.h"
 #include "ReadFailure.h"
-#include "UnchangedFolder.h"
+#include "engine/PathSyntax.h"
+#include "engine/UnchangedFolder.h"
 
 #include <algorithm>
 
 namespace fslists {
 
-FolderList::FolderList(FolderReader& reader, DriveTable& drives, const std::string& startPath)
+FolderList::FolderList(engine::FolderReader& reader, DriveTable& drives, const std::string& startPath)
     : m_reader(reader)
     , m_drives(drives)
 {
-    std::vector<std::string> candidates = pathAndAncestors(normalizePath(startPath));
+    std::vector<std::string> candidates = engine::pathAndAncestors(engine::normalizePath(startPath));
     std::reverse(candidates.begin(), candidates.end());
     Listing listing;
-    ReadError error;
+    engine::ReadError error;
     const auto readable =
         std::find_if(candidates.begin(), candidates.end(),
                      [&](const std::string& candidate) { return read(candidate, listing, error); });
@@ -28,7 +28,7 @@ bool FolderList::setPath(std::string_view path)
     if (path == m_path) {
         return false;
     }
-    std::string target = normalizePath(path, m_path);
+    std::string target = engine::normalizePath(path, m_path);
     if (target == m_path) {
         return false;
     }
@@ -38,11 +38,11 @@ bool FolderList::setPath(std::string_view path)
         m_listings.erase(cached + 1, m_listings.end());
     } else {
         Listing listing;
-        ReadError error;
+        engine::ReadError error;
         if (!read(target, listing, error)) {
             throw readFailure(error);
         }
-        std::erase_if(m_listings, [&](const Listing& kept) { return !isWithin(target, kept.path); });
+        std::erase_if(m_listings, [&](const Listing& kept) { return !engine::isWithin(target, kept.path); });
         m_listings.push_back(std::move(listing));
     }
     makeCurrent(std::move(target));
@@ -52,7 +52,7 @@ bool FolderList::setPath(std::string_view path)
 void FolderList::reread()
 {
     Listing listing;
-    ReadError error;
+    engine::ReadError error;
     if (!read(m_path, listing, error)) {
         throw readFailure(error);
     }
@@ -64,7 +64,7 @@ void FolderList::makeCurrent(std::string path)
 {
     m_path = std::move(path);
     m_ancestorCount =
-        static_cast<int>(isRoot(m_path) ? 1 : 1 + std::count(m_path.begin(), m_path.end(), '/'));
+        static_cast<int>(engine::isRoot(m_path) ? 1 : 1 + std::count(m_path.begin(), m_path.end(), '/'));
     m_listIndex = -1;
     m_drives.recordCurrentDirectory(m_path);
 }
@@ -72,7 +72,7 @@ void FolderList::makeCurrent(std::string path)
 std::string FolderList::list(int index) const
 {
     if (index >= 0 && index < listCount()) {
-        return childPath(m_path, subfolderNames()[static_cast<std::size_t>(index)]);
+        return engine::childPath(m_path, subfolderNames()[static_cast<std::size_t>(index)]);
     }
     if (index < 0 && index >= -ancestorCount()) {
         return ancestors()[static_cast<std::size_t>(ancestorCount()) - static_cast<std::size_t>(-index)];
@@ -94,7 +94,7 @@ void FolderList::beginWalk()
     // A walk starts from the current folder as it is now, not as it was when it was opened.
     if (!stillCurrent(m_listings.back())) {
         Listing listing;
-        ReadError ignored;
+        engine::ReadError ignored;
         if (read(m_path, listing, ignored)) {
             m_listings.back() = std::move(listing);
             m_listIndex = -1;
@@ -124,12 +124,12 @@ bool FolderList::stillCurrent(const Listing& listing)
         return true;
     }
     return listing.hidden == m_hidden &&
-           unchangedSinceRead(m_reader, listing.path, listing.stamp, listing.readNs);
+           engine::unchangedSinceRead(m_reader, listing.path, listing.stamp, listing.readNs);
 }
 
-bool FolderList::read(const std::string& path, Listing& listing, ReadError& error)
+bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error)
 {
-    const SharedListing folder = m_reader.read(path, error);
+    const engine::SharedListing folder = m_reader.read(path, error);
     if (!folder) {
         return false;
     }
@@ -140,9 +140,9 @@ bool FolderList::read(const std::string& path, Listing& listing, ReadError& erro
     listing.walk = m_walking ? m_walk : 0;
     const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
     auto subfolders = std::make_shared<std::vector<std::string>>();
-    for (const FolderEntry& entry : folder->entries) {
+    for (const engine::FolderEntry& entry : folder->entries) {
         const std::string_view name = folder->nameOf(entry);
-        const bool shown = entry.kind == EntryKind::Folder && (m_hidden || name.front() != '.') &&
+        const bool shown = entry.kind == engine::EntryKind::Folder && (m_hidden || name.front() != '.') &&
                            std::find(pseudoMounts.begin(), pseudoMounts.end(), name) == pseudoMounts.end();
         if (shown) {
             subfolders->emplace_back(name);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DriveTable.h"
-#include "FolderReader.h"
-#include "PathSyntax.h"
+#include "engine/FolderReader.h"
+#include "engine/PathSyntax.h"
 #include "forms/RuntimeError.h"
 
 #include <chrono>
@@ -25,7 +25,7 @@ public:
     using SharedNames = std::shared_ptr<const std::vector<std::string>>;
 
     /** Opens startPath, else the first of its ancestors that can be read; "/" when none can. */
-    FolderList(FolderReader& reader, DriveTable& drives, const std::string& startPath);
+    FolderList(engine::FolderReader& reader, DriveTable& drives, const std::string& startPath);
 
     /** The current folder: "/" for the root, else without a trailing "/". */
     const std::string& path() const { return m_path; }
@@ -75,13 +75,13 @@ public:
     /** The same names, shared: they stay as they are while the list moves on. */
     const SharedNames& sharedSubfolderNames() const { return m_listings.back().subfolders; }
     /** The folder and its ancestors from the root down, as full paths. */
-    std::vector<std::string> ancestors() const { return pathAndAncestors(m_path); }
+    std::vector<std::string> ancestors() const { return engine::pathAndAncestors(m_path); }
 
 private:
     // One folder's subfolders as read, with what tells whether they can be shown again unread.
     struct Listing {
         std::string path;
-        FolderStamp stamp;
+        engine::FolderStamp stamp;
         std::int64_t readNs = 0;
         bool hidden = false;
         // The walk it was read in, or 0; a walk takes each folder as it found it on entering it.
@@ -91,11 +91,11 @@ private:
 
     static const SharedNames& noNames();
 
-    bool read(const std::string& path, Listing& listing, ReadError& error);
+    bool read(const std::string& path, Listing& listing, engine::ReadError& error);
     bool stillCurrent(const Listing& listing);
     void makeCurrent(std::string path);
 
-    FolderReader& m_reader;
+    engine::FolderReader& m_reader;
     DriveTable& m_drives;
     std::string m_path;
     // The listings of the current folder (last) and of those of its ancestors that were read on

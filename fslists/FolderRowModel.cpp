@@ -1,7 +1,7 @@
 #include "FolderRowModel.h"
 
 #include "FolderList.h"
-#include "PathSyntax.h"
+#include "engine/PathSyntax.h"
 #include "forms/TextCodec.h"
 
 #include <QApplication>
@@ -30,7 +30,8 @@ void FolderRowModel::show(const FolderList& list)
     m_rows.clear();
     int level = 0;
     for (const std::string& ancestor : list.ancestors()) {
-        m_rows.push_back(Row{forms::visibleText(std::string(lastComponent(ancestor))), level++, true});
+        m_rows.push_back(
+            Row{forms::visibleText(std::string(engine::lastComponent(ancestor))), level++, true});
     }
     m_currentRow = static_cast<int>(m_rows.size()) - 1;
     for (const std::string& name : list.subfolderNames()) {

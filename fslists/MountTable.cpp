@@ -1,7 +1,7 @@
 #include "MountTable.h"
 
-#include "NameOrder.h"
-#include "PathSyntax.h"
+#include "engine/NameOrder.h"
+#include "engine/PathSyntax.h"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +67,7 @@ std::map<std::string, std::string> labelsByDevice()
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") {
-            labels.emplace(resolvedPath(childPath(folder, name)), unescapeHex(name));
+            labels.emplace(resolvedPath(engine::childPath(folder, name)), unescapeHex(name));
         }
     }
     return labels;
@@ -120,7 +120,7 @@ std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::
         if (a.mountPoint == "/" || b.mountPoint == "/") {
             return a.mountPoint == "/" && b.mountPoint != "/";
         }
-        return nameLess(a.mountPoint, b.mountPoint);
+        return engine::nameLess(a.mountPoint, b.mountPoint);
     });
     return volumes;
 }

@@ -27,7 +27,7 @@ forms::ErrorNumber numberFor(int errnum)
 
 } // namespace
 
-forms::RuntimeError readFailure(const ReadError& error)
+forms::RuntimeError readFailure(const engine::ReadError& error)
 {
     if (error.errnum == EOVERFLOW) {
         return forms::RuntimeError(numberFor(error.errnum),

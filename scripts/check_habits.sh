@@ -8,12 +8,12 @@ build=${1:-build}
 
 bash scripts/format.sh --check
 
-if grep -rnE '#include "([^"]*/)?\.\./' forms fslists search window tests bench main.cpp; then
+if grep -rnE '#include "([^"]*/)?\.\./' engine forms fslists search window tests bench main.cpp; then
     echo "An include above climbs out of its folder; include a layer's header by its layer's name." >&2
     exit 1
 fi
 
 # clang-tidy counts the warnings it suppressed in system headers on every file; only findings are shown.
-find forms fslists search window -name '*.cpp' -print0 |
+find engine forms fslists search window -name '*.cpp' -print0 |
     xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>&1 |
     { grep -v '^[0-9]* warnings\? generated\.$' || true; }

@@ -8,5 +8,5 @@ mode=(-i)
 if [ "${1:-}" = "--check" ]; then
     mode=(--dry-run -Werror)
 fi
-find forms fslists search window resources tests bench main.cpp \( -name '*.cpp' -o -name '*.h' \) -print0 |
+find engine forms fslists search window resources tests bench main.cpp \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format "${mode[@]}"

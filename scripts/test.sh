@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Vastro with its tests and runs every test: once in a
 # normal build (warnings are errors), once under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the folder-list tests once more under ThreadSanitizer; last the matcher is fuzzed for a minute.
+# and the engine's tests once more under ThreadSanitizer; last the matcher is fuzzed for a minute.
 # Between the two it checks the tree's format, runs clang-tidy over the program's layers, and makes
 # the Debian package of the normal build and checks it.
 set -euo pipefail
@@ -22,10 +22,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp" \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The read-ahead's threads under ThreadSanitizer: the folder-list tests, which drive them.
+# The read-ahead's threads under ThreadSanitizer: the engine's tests, which drive them.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASTRO_WERROR=ON -DVASTRO_TSAN=ON
-cmake --build build-tsan --target fslists_tests -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen build-tsan/tests/fslists_tests
+cmake --build build-tsan --target engine_tests -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 LANG=C.UTF-8 build-tsan/tests/engine_tests
 
 # The wildcard matcher against a simple one of the tests' own, fuzzed for a minute (clang, libFuzzer).
 bash scripts/fuzz.sh 60

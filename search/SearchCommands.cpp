@@ -1,13 +1,13 @@
 #include "SearchCommands.h"
 
 #include "DirectoryPrefix.h"
+#include "engine/PathSyntax.h"
 #include "forms/ErrorRule.h"
 #include "forms/EventPump.h"
 #include "forms/FocusMark.h"
 #include "forms/MessageBox.h"
 #include "forms/ProgramEnd.h"
 #include "forms/SyncBatch.h"
-#include "fslists/PathSyntax.h"
 
 #include <QScopeGuard>
 
@@ -141,7 +141,7 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
     // while the walk is below this folder, each of them is walked exactly once.
     const fslists::FolderList::SharedNames subfolders = m_form.dirList.sharedSubfolderNames();
     for (std::size_t stillToWalk = subfolders->size(); stillToWalk > 0 && SearchRunning; --stillToWalk) {
-        const std::string subfolder = fslists::childPath(directory, (*subfolders)[stillToWalk - 1]);
+        const std::string subfolder = engine::childPath(directory, (*subfolders)[stillToWalk - 1]);
         if (!awaitReadAhead(subfolder)) {
             return WalkOutcome::Abandon;
         }

@@ -32,7 +32,7 @@ void name(forms::Control& control, const char* objectName)
 
 } // namespace
 
-Form1::Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
+Form1::Form1(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
              Desktop& desktop)
     : m_drives(std::move(drives))
     , fillist(reader, startDirectory)

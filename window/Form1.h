@@ -32,7 +32,7 @@ public:
      * Builds the window on the drives of drives, with the lists on startDirectory; reader reads every
      * folder, and desktop opens, shows and saves what the user asks of found files.
      */
-    Form1(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
+    Form1(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
           Desktop& desktop);
     ~Form1() override;
 

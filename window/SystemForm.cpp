@@ -9,8 +9,8 @@ SystemForm::SystemForm(const std::string& startDirectory)
 }
 
 SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirectory)
-    : m_reader(m_posixReader, fslists::readAheadWorkers(), drives.pseudoMountPoints(),
-               fslists::readAheadWorkersForSlowReads)
+    : m_reader(m_posixReader, engine::readAheadWorkers(), drives.pseudoMountPoints(),
+               engine::readAheadWorkersForSlowReads)
     , m_form(m_reader, std::move(drives), startDirectory, m_desktop)
 {
     m_form.Form_Load();

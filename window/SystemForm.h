@@ -2,8 +2,8 @@
 
 #include "Form1.h"
 #include "SystemDesktop.h"
-#include "fslists/PosixFolderReader.h"
-#include "fslists/ReadAheadReader.h"
+#include "engine/PosixFolderReader.h"
+#include "engine/ReadAheadReader.h"
 
 #include <string>
 
@@ -24,8 +24,8 @@ public:
 private:
     SystemForm(fslists::DriveTable drives, const std::string& startDirectory);
 
-    fslists::PosixFolderReader m_posixReader;
-    fslists::ReadAheadReader m_reader;
+    engine::PosixFolderReader m_posixReader;
+    engine::ReadAheadReader m_reader;
     SystemDesktop m_desktop;
     Form1 m_form;
 };

@@ -1,8 +1,8 @@
 #include "fslists/DriveTable.h"
 #include "TempTree.h"
+#include "engine/PosixFolderReader.h"
 #include "fslists/DriveListBox.h"
 #include "fslists/FolderList.h"
-#include "fslists/PosixFolderReader.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -58,7 +58,7 @@ TEST(DriveTableTest, EachDriveRemembersItsCurrentFolder)
     EXPECT_EQ(drives.drive(0).currentDirectory, tree.path("home/ann"));
     EXPECT_EQ(drives.drive(1).currentDirectory, tree.path("vol"));
 
-    fslists::PosixFolderReader reader;
+    engine::PosixFolderReader reader;
     fslists::FolderList list(reader, drives, tree.path("home/ann"));
     list.setPath(tree.path("vol/data/old"));
     list.setPath(tree.path("vol/data"));

@@ -1,9 +1,9 @@
 #include "FailingFolderReader.h"
 #include "TempTree.h"
+#include "engine/NameOrder.h"
+#include "engine/PosixFolderReader.h"
 #include "fslists/FileListBox.h"
 #include "fslists/FolderList.h"
-#include "fslists/NameOrder.h"
-#include "fslists/PosixFolderReader.h"
 #include "fslists/ReadFailure.h"
 
 #include <gtest/gtest.h>
@@ -98,25 +98,25 @@ TEST(HugeFolderListingTest, AHugeFolderListsEveryEntryWithItsNameAndKindInNameOr
     // Past a few thousand entries a listing's names are laid out anew in the entries' order.
     TempTree tree;
     tree.folder("huge");
-    std::vector<std::pair<std::string, fslists::EntryKind>> expected;
+    std::vector<std::pair<std::string, engine::EntryKind>> expected;
     for (int i = 0; i < 5000; ++i) {
         const std::string name = (i % 2 == 0 ? "File " : "f") + std::to_string(i * 7919 % 5000) +
                                  std::string(static_cast<std::size_t>(i % 13), 'x') + ".c";
         tree.file("huge/" + name);
-        expected.emplace_back(name, fslists::EntryKind::File);
+        expected.emplace_back(name, engine::EntryKind::File);
     }
     for (const std::string name : {"sub", "Sub2", "\xc3\xa9t\xc3\xa9"}) {
         tree.folder("huge/" + name);
-        expected.emplace_back(name, fslists::EntryKind::Folder);
+        expected.emplace_back(name, engine::EntryKind::Folder);
     }
     std::sort(expected.begin(), expected.end(),
-              [](const auto& left, const auto& right) { return fslists::nameLess(left.first, right.first); });
+              [](const auto& left, const auto& right) { return engine::nameLess(left.first, right.first); });
 
-    fslists::ReadError error;
-    const fslists::SharedListing listing = fslists::PosixFolderReader().read(tree.path("huge"), error);
+    engine::ReadError error;
+    const engine::SharedListing listing = engine::PosixFolderReader().read(tree.path("huge"), error);
     ASSERT_TRUE(listing) << error.errnum;
-    std::vector<std::pair<std::string, fslists::EntryKind>> listed;
-    for (const fslists::FolderEntry& entry : listing->entries) {
+    std::vector<std::pair<std::string, engine::EntryKind>> listed;
+    for (const engine::FolderEntry& entry : listing->entries) {
         listed.emplace_back(listing->nameOf(entry), entry.kind);
     }
     EXPECT_EQ(listed, expected);
@@ -163,9 +163,9 @@ TEST_F(ListingTest, AFolderWhoseNamesPassWhatAListingAddressesIsUnreadableWithAC
 {
     m_tree.file("few/alpha.txt").file("few/beta.txt");
     const std::string few = m_tree.path("few");
-    fslists::ReadError error;
-    EXPECT_TRUE(fslists::PosixFolderReader(std::string("alpha.txtbeta.txt").size()).read(few, error));
-    EXPECT_FALSE(fslists::PosixFolderReader(std::string("alpha.txtbeta.txt").size() - 1).read(few, error));
+    engine::ReadError error;
+    EXPECT_TRUE(engine::PosixFolderReader(std::string("alpha.txtbeta.txt").size()).read(few, error));
+    EXPECT_FALSE(engine::PosixFolderReader(std::string("alpha.txtbeta.txt").size() - 1).read(few, error));
     EXPECT_EQ(error.errnum, EOVERFLOW);
     EXPECT_EQ(fslists::readFailure(error).description(), "Too many names in the folder to list them: " + few);
 }
@@ -239,17 +239,17 @@ TEST_F(ListingTest, PseudoFileSystemsAreNotListed)
 // Pseudo file systems were kept out by their mount points' paths alone, which a link could get round.
 TEST_F(ListingTest, AFolderOnAPseudoFileSystemListsNothingWhereverItIsMet)
 {
-    fslists::PosixFolderReader reader;
+    engine::PosixFolderReader reader;
     for (const char* folder : {"/proc", "/proc/sys", "/sys/kernel"}) {
-        fslists::ReadError error;
-        const fslists::SharedListing listing = reader.read(folder, error);
+        engine::ReadError error;
+        const engine::SharedListing listing = reader.read(folder, error);
         if (listing == nullptr && error.errnum == ENOENT) {
             continue; // not mounted here
         }
         ASSERT_TRUE(listing) << folder << ": " << error.errnum;
         EXPECT_TRUE(listing->entries.empty()) << folder;
     }
-    fslists::ReadError error;
+    engine::ReadError error;
     EXPECT_FALSE(reader.read(m_tree.path(), error)->entries.empty()) << "a real folder still lists";
 }
 

@@ -5,9 +5,9 @@
 #include "SwappingFolderReader.h"
 #include "TempTree.h"
 #include "WidgetTest.h"
+#include "engine/PosixFolderReader.h"
+#include "engine/ReadAheadReader.h"
 #include "forms/MessageBox.h"
-#include "fslists/PosixFolderReader.h"
-#include "fslists/ReadAheadReader.h"
 #include "search/DirectoryPrefix.h"
 
 #include <QLabel>
@@ -41,7 +41,7 @@ protected:
     }
 
     // Shows the controls with the lists on relative; they read through reader, by default m_reader.
-    SearchRig& start(const std::string& relative = "Work", fslists::FolderReader* reader = nullptr)
+    SearchRig& start(const std::string& relative = "Work", engine::FolderReader* reader = nullptr)
     {
         m_tree.folder(relative);
         const std::vector<fslists::Volume> volumes = {{"/", "root"}};
@@ -172,14 +172,14 @@ TEST_F(SearchTest, StopInAHugeFolderEndsItsListingAtOnce)
 }
 
 // Reads for real, but holds a read of the chosen folder until let go, or for five seconds at most.
-class HeldFolderReader : public fslists::FolderReader {
+class HeldFolderReader : public engine::FolderReader {
 public:
     explicit HeldFolderReader(std::string heldFolder)
         : m_held(std::move(heldFolder))
     {
     }
 
-    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
+    engine::SharedListing read(const std::string& path, engine::ReadError& error) override
     {
         if (path == m_held) {
             std::unique_lock lock(m_mutex);
@@ -190,10 +190,7 @@ public:
         return m_inner.read(path, error);
     }
 
-    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
-    {
-        return m_inner.stamp(path);
-    }
+    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_inner.stamp(path); }
 
     bool entered()
     {
@@ -213,7 +210,7 @@ public:
     }
 
 private:
-    fslists::PosixFolderReader m_inner;
+    engine::PosixFolderReader m_inner;
     const std::string m_held;
     std::mutex m_mutex;
     std::condition_variable m_letGo;
@@ -228,7 +225,7 @@ TEST_F(SearchTest, StopWorksWhileTheWalkWaitsForAFolderBeingReadAhead)
     // The walk enters d04 first, and waits for a worker stuck reading it.
     HeldFolderReader held(m_tree.path(wideFolder(4)));
     {
-        fslists::ReadAheadReader readAhead(held, 2, {});
+        engine::ReadAheadReader readAhead(held, 2, {});
         start("Work/Wide", &readAhead);
         // Stop comes at a yield well after the read began: not the one on entering Wide, so one
         // while the walk waits for d04.
@@ -315,7 +312,7 @@ TEST_F(SearchTest, ReadingAheadChangesNoResultAndNoMessage)
 {
     makeWideTree(m_tree, 40);
     m_reader.failOn(m_tree.path(wideFolder(17)), EACCES);
-    fslists::ReadAheadReader readAhead(m_reader, 3, {});
+    engine::ReadAheadReader readAhead(m_reader, 3, {});
     start("Work", &readAhead);
     clickSearch();
     std::vector<std::string> expected;
@@ -420,7 +417,7 @@ TEST_F(SearchTest, SearchOpensAHighlightedFolderAndSearchesIt)
 // The walk opened folders by their whole path, so a folder swapped for a link between its parent's
 // listing and its own read led the search out of its start folder.
 class LinkSwapTest : public SearchTest,
-                     public testing::WithParamInterface<fslists::PosixFolderReader::OpenMethod> {
+                     public testing::WithParamInterface<engine::PosixFolderReader::OpenMethod> {
 protected:
     // Every result is a file that lies under the start folder, reached without any link.
     void expectOnlyRealFilesUnder(const std::string& start)
@@ -458,7 +455,7 @@ TEST_P(LinkSwapTest, AnAncestorSwappedForALinkWhileFoldersAreReadAheadLeadsNowhe
         m_tree.file("Outside/" + wideFolder(i).substr(std::string("Work/Wide/").size()) + "/secret.txt");
     }
     testing_support::SwappingFolderReader swapping(GetParam());
-    fslists::ReadAheadReader readAhead(swapping, 3, {});
+    engine::ReadAheadReader readAhead(swapping, 3, {});
     start("Work", &readAhead);
     // The subfolders of Wide are read ahead once Wide has been read, by then through the link.
     swapping.swapAfterReading(m_tree.path("Work/Wide"), m_tree.path("Work/Wide"), m_tree.path("Outside"));
@@ -471,10 +468,10 @@ TEST_P(LinkSwapTest, AnAncestorSwappedForALinkWhileFoldersAreReadAheadLeadsNowhe
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherWayOfOpening, LinkSwapTest,
-                         testing::Values(fslists::PosixFolderReader::OpenMethod::Openat2IfThere,
-                                         fslists::PosixFolderReader::OpenMethod::StepByStep),
-                         [](const testing::TestParamInfo<fslists::PosixFolderReader::OpenMethod>& method) {
-                             return method.param == fslists::PosixFolderReader::OpenMethod::StepByStep
+                         testing::Values(engine::PosixFolderReader::OpenMethod::Openat2IfThere,
+                                         engine::PosixFolderReader::OpenMethod::StepByStep),
+                         [](const testing::TestParamInfo<engine::PosixFolderReader::OpenMethod>& method) {
+                             return method.param == engine::PosixFolderReader::OpenMethod::StepByStep
                                         ? std::string("StepByStep")
                                         : std::string("Openat2");
                          });

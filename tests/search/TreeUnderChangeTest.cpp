@@ -2,9 +2,9 @@
 #include "SearchRig.h"
 #include "TempTree.h"
 #include "WidgetTest.h"
+#include "engine/PosixFolderReader.h"
+#include "engine/ReadAheadReader.h"
 #include "forms/MessageBox.h"
-#include "fslists/PosixFolderReader.h"
-#include "fslists/ReadAheadReader.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +108,8 @@ TEST_F(TreeUnderChangeTest, SearchesOfATreeChangingUnderThemStayInsideItAndListN
         m_tree.file("Outside/secret" + std::to_string(j) + ".txt");
     }
     const std::string work = m_tree.path("Work");
-    fslists::PosixFolderReader posix;
-    fslists::ReadAheadReader reader(posix, 3, {});
+    engine::PosixFolderReader posix;
+    engine::ReadAheadReader reader(posix, 3, {});
     auto rig = std::make_unique<testing_support::SearchRig>(
         reader, fslists::DriveTable({{"/", "root"}}, {}, work), work);
     const forms::ListBox& resultList = rig->lstFoundFiles;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fslists/PosixFolderReader.h"
+#include "engine/PosixFolderReader.h"
 
 #include <map>
 #include <mutex>
@@ -13,7 +13,7 @@ namespace testing_support {
  * Reads folders for real, except the chosen ones, which fail with the chosen error number.
  * Reads may come from several threads; the failures are to be chosen before they start.
  */
-class FailingFolderReader : public fslists::FolderReader {
+class FailingFolderReader : public engine::FolderReader {
 public:
     /** From now on, reading path fails with errnum. */
     void failOn(const std::string& path, int errnum) { m_failures[path] = errnum; }
@@ -29,26 +29,26 @@ public:
         return found == m_reads.end() ? 0 : found->second;
     }
 
-    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
+    engine::SharedListing read(const std::string& path, engine::ReadError& error) override
     {
         {
             const std::lock_guard lock(m_mutex);
             ++m_reads[path];
         }
         if (const auto failure = m_failures.find(path); failure != m_failures.end()) {
-            error = fslists::ReadError{path, failure->second};
+            error = engine::ReadError{path, failure->second};
             return nullptr;
         }
-        fslists::SharedListing listing = m_real.read(path, error);
+        engine::SharedListing listing = m_real.read(path, error);
         if (listing && m_backdateNs != 0) {
-            auto backdated = std::make_shared<fslists::FolderListing>(*listing);
+            auto backdated = std::make_shared<engine::FolderListing>(*listing);
             backdate(backdated->stamp);
             return backdated;
         }
         return listing;
     }
 
-    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
+    std::optional<engine::FolderStamp> stamp(const std::string& path) override
     {
         if (m_failures.count(path) != 0) {
             return std::nullopt;
@@ -69,13 +69,13 @@ public:
     }
 
 private:
-    void backdate(fslists::FolderStamp& stamp) const
+    void backdate(engine::FolderStamp& stamp) const
     {
         stamp.modifiedNs -= m_backdateNs;
         stamp.changedNs -= m_backdateNs;
     }
 
-    fslists::PosixFolderReader m_real;
+    engine::PosixFolderReader m_real;
     std::map<std::string, int> m_failures;
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_reads;

@@ -7,7 +7,7 @@
 
 namespace testing_support {
 
-Form1& FormTest::start(const std::string& relative, fslists::FolderReader* reader)
+Form1& FormTest::start(const std::string& relative, engine::FolderReader* reader)
 {
     m_tree.folder(relative).folder("Volume");
     const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};

@@ -18,7 +18,7 @@ protected:
      * tree's Volume. The window reads through reader, by default m_reader, and asks m_desktop for
      * what reaches outside the program.
      */
-    Form1& start(const std::string& relative = "Work", fslists::FolderReader* reader = nullptr);
+    Form1& start(const std::string& relative = "Work", engine::FolderReader* reader = nullptr);
 
     /** Replaces the pattern box's text by typing, as the user does. */
     void typePattern(const char* pattern);

@@ -11,8 +11,7 @@ void name(forms::Control& control, const char* objectName)
 
 } // namespace
 
-SearchRig::SearchRig(fslists::FolderReader& reader, fslists::DriveTable drives,
-                     const std::string& startFolder)
+SearchRig::SearchRig(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startFolder)
     : m_drives(std::move(drives))
     , fillist(reader, startFolder)
     , drvList(this, m_drives, startFolder)

@@ -23,7 +23,7 @@ namespace testing_support {
  */
 class SearchRig : public QWidget {
 public:
-    SearchRig(fslists::FolderReader& reader, fslists::DriveTable drives, const std::string& startFolder);
+    SearchRig(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startFolder);
 
 private:
     fslists::DriveTable m_drives;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fslists/PosixFolderReader.h"
+#include "engine/PosixFolderReader.h"
 
 #include <mutex>
 #include <string>
@@ -13,10 +13,10 @@ namespace testing_support {
  * listings already read say "folder", and what is there when the folders are opened is a link.
  * Reads may come from several threads.
  */
-class SwappingFolderReader : public fslists::FolderReader {
+class SwappingFolderReader : public engine::FolderReader {
 public:
-    explicit SwappingFolderReader(fslists::PosixFolderReader::OpenMethod method)
-        : m_real(fslists::PosixFolderReader::mostNameBytesAddressable, method)
+    explicit SwappingFolderReader(engine::PosixFolderReader::OpenMethod method)
+        : m_real(engine::PosixFolderReader::mostNameBytesAddressable, method)
     {
     }
 
@@ -26,11 +26,11 @@ public:
     /** Puts the folder moved aside back in its place. */
     void undo();
 
-    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override;
-    std::optional<fslists::FolderStamp> stamp(const std::string& path) override { return m_real.stamp(path); }
+    engine::SharedListing read(const std::string& path, engine::ReadError& error) override;
+    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_real.stamp(path); }
 
 private:
-    fslists::PosixFolderReader m_real;
+    engine::PosixFolderReader m_real;
     std::mutex m_mutex;
     std::string m_trigger;
     std::string m_swapped;

@@ -2,7 +2,7 @@
 
 #include "PathSyntax.h"
 
-namespace fslists {
+namespace engine {
 
 const KeptListings::Kept* KeptListings::find(const std::string& path)
 {
@@ -33,4 +33,4 @@ void KeptListings::setLastGeneration(std::uint64_t generation)
     m_chain.back().generation = generation;
 }
 
-} // namespace fslists
+} // namespace engine

@@ -1,4 +1,4 @@
-#include "fslists/WalkOrderQueue.h"
+#include "engine/WalkOrderQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using fslists::WalkOrderQueue;
+using engine::WalkOrderQueue;
 
 std::vector<std::string> takeAll(WalkOrderQueue& queue)
 {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /** Whether path is the root "/", the only folder path that ends with "/". */
 inline bool isRoot(std::string_view path)
@@ -30,4 +30,4 @@ std::string_view lastComponent(std::string_view path);
 /** Whether path is folder or lies below it. */
 bool isWithin(std::string_view path, std::string_view folder);
 
-} // namespace fslists
+} // namespace engine

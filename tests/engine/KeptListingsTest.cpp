@@ -1,4 +1,4 @@
-#include "fslists/KeptListings.h"
+#include "engine/KeptListings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 
 namespace {
 
-using fslists::KeptListings;
+using engine::KeptListings;
 
 TEST(KeptListingsTest, TheWalkKeepsTheFolderReadLastAndItsAncestorsOnly)
 {
     KeptListings kept;
-    const auto top = std::make_shared<fslists::FolderListing>();
-    const auto left = std::make_shared<fslists::FolderListing>();
+    const auto top = std::make_shared<engine::FolderListing>();
+    const auto left = std::make_shared<engine::FolderListing>();
     kept.keep("/t", top, 1);
     kept.keep("/t/left", left, 1);
-    kept.keep("/t/left/deep", std::make_shared<fslists::FolderListing>(), 2);
+    kept.keep("/t/left/deep", std::make_shared<engine::FolderListing>(), 2);
 
     // Going back up finds each ancestor as it was kept.
     const KeptListings::Kept* found = kept.find("/t/left");
@@ -40,7 +40,7 @@ TEST(KeptListingsTest, TheWalkKeepsTheFolderReadLastAndItsAncestorsOnly)
 TEST(KeptListingsTest, TheListingKeptLastCanBeForgottenOrMarkedWithAGeneration)
 {
     KeptListings kept;
-    kept.keep("/t", std::make_shared<fslists::FolderListing>(), 0);
+    kept.keep("/t", std::make_shared<engine::FolderListing>(), 0);
     kept.setLastGeneration(5);
     ASSERT_NE(kept.find("/t"), nullptr);
     EXPECT_EQ(kept.find("/t")->generation, 5U);

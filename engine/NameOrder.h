@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /** The lists' sort order: ASCII letters compared without case, ties broken by the bytes. */
 bool nameLess(std::string_view left, std::string_view right);
@@ -55,4 +55,4 @@ void mergeIntoListing(std::span<const SortedRun> runs, FolderListing& listing);
  */
 void sortIntoListing(std::span<const FolderEntry> entries, std::string_view names, FolderListing& listing);
 
-} // namespace fslists
+} // namespace engine

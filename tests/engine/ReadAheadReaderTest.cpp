@@ -1,9 +1,9 @@
-#include "fslists/ReadAheadReader.h"
+#include "engine/ReadAheadReader.h"
 #include "FailingFolderReader.h"
 #include "TempTree.h"
-#include "fslists/PathSyntax.h"
-#include "fslists/PosixFolderReader.h"
-#include "fslists/Processors.h"
+#include "engine/PathSyntax.h"
+#include "engine/PosixFolderReader.h"
+#include "engine/Processors.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@ namespace {
 using testing_support::FailingFolderReader;
 using testing_support::TempTree;
 
-std::vector<std::string> namesOf(const fslists::SharedListing& listing)
+std::vector<std::string> namesOf(const engine::SharedListing& listing)
 {
     std::vector<std::string> names;
-    for (const fslists::FolderEntry& entry : listing->entries) {
+    for (const engine::FolderEntry& entry : listing->entries) {
         names.emplace_back(listing->nameOf(entry));
     }
     return names;
@@ -45,16 +45,16 @@ protected:
     }
 
     // Reads every folder below start in the walk's order: last subfolder first, depth first.
-    void walk(fslists::FolderReader& reader, const std::string& start, std::vector<std::string>& order)
+    void walk(engine::FolderReader& reader, const std::string& start, std::vector<std::string>& order)
     {
-        fslists::ReadError error;
-        const fslists::SharedListing listing = reader.read(start, error);
+        engine::ReadError error;
+        const engine::SharedListing listing = reader.read(start, error);
         ASSERT_TRUE(listing) << start;
         order.push_back(start);
         for (auto entry = listing->entries.rbegin(); entry != listing->entries.rend(); ++entry) {
             const std::string name(listing->nameOf(*entry));
-            if (entry->kind == fslists::EntryKind::Folder && name.front() != '.') {
-                walk(reader, fslists::childPath(start, name), order);
+            if (entry->kind == engine::EntryKind::Folder && name.front() != '.') {
+                walk(reader, engine::childPath(start, name), order);
             }
         }
     }
@@ -70,7 +70,7 @@ TEST_F(ReadAheadReaderTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
 
     FailingFolderReader counted;
     counted.backdateStamps();
-    fslists::ReadAheadReader reader(counted, 3, {});
+    engine::ReadAheadReader reader(counted, 3, {});
     reader.readAhead(m_tree.path(), false);
     std::vector<std::string> aided;
     walk(reader, m_tree.path(), aided);
@@ -79,7 +79,7 @@ TEST_F(ReadAheadReaderTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
         EXPECT_EQ(counted.readsOf(folder), 1) << folder;
     }
     for (const std::string& folder : aided) {
-        fslists::ReadError error;
+        engine::ReadError error;
         EXPECT_EQ(namesOf(reader.read(folder, error)), namesOf(m_inner.read(folder, error))) << folder;
     }
     // Hidden folders are not read ahead unless asked for.
@@ -89,9 +89,9 @@ TEST_F(ReadAheadReaderTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
 TEST_F(ReadAheadReaderTest, AFolderThatFailsAheadFailsWhenRead)
 {
     m_inner.failOn(m_tree.path("c/z"), EACCES);
-    fslists::ReadAheadReader reader(m_inner, 2, {m_tree.path("b")});
+    engine::ReadAheadReader reader(m_inner, 2, {m_tree.path("b")});
     reader.readAhead(m_tree.path(), false);
-    fslists::ReadError error;
+    engine::ReadError error;
     EXPECT_TRUE(reader.read(m_tree.path("c"), error));
     EXPECT_FALSE(reader.read(m_tree.path("c/z"), error));
     EXPECT_EQ(error.path, m_tree.path("c/z"));
@@ -104,8 +104,8 @@ TEST_F(ReadAheadReaderTest, AFolderThatFailsAheadFailsWhenRead)
 TEST_F(ReadAheadReaderTest, TheFolderReadLastAndItsAncestorsAreReadAgainOnlyWhenTheyChanged)
 {
     m_inner.backdateStamps();
-    fslists::ReadAheadReader reader(m_inner, 1, {});
-    fslists::ReadError error;
+    engine::ReadAheadReader reader(m_inner, 1, {});
+    engine::ReadError error;
     reader.read(m_tree.path(), error);
     reader.read(m_tree.path("a"), error);
     reader.read(m_tree.path("a/x"), error);
@@ -115,15 +115,15 @@ TEST_F(ReadAheadReaderTest, TheFolderReadLastAndItsAncestorsAreReadAgainOnlyWhen
     EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 1);
 
     m_tree.file("a/new.txt");
-    const fslists::SharedListing changed = reader.read(m_tree.path("a"), error);
+    const engine::SharedListing changed = reader.read(m_tree.path("a"), error);
     EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 2);
     EXPECT_EQ(namesOf(changed), (std::vector<std::string>{"new.txt", "x", "y"}));
 }
 
 // Reads for real, slowly, and notes which threads read.
-class SlowFolderReader : public fslists::FolderReader {
+class SlowFolderReader : public engine::FolderReader {
 public:
-    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
+    engine::SharedListing read(const std::string& path, engine::ReadError& error) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         {
@@ -133,10 +133,7 @@ public:
         return m_inner.read(path, error);
     }
 
-    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
-    {
-        return m_inner.stamp(path);
-    }
+    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_inner.stamp(path); }
 
     std::size_t readerCount()
     {
@@ -145,7 +142,7 @@ public:
     }
 
 private:
-    fslists::PosixFolderReader m_inner;
+    engine::PosixFolderReader m_inner;
     std::mutex m_mutex;
     std::set<std::thread::id> m_readers;
 };
@@ -167,9 +164,9 @@ TEST_F(ReadAheadReaderTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
         m_tree.folder("many/f" + std::to_string(i));
     }
     // How many threads read during a walk with one worker and three for slow reads.
-    const auto readersOfAWalk = [&](fslists::ReadAheadReader::DiskReadCount diskReads) {
+    const auto readersOfAWalk = [&](engine::ReadAheadReader::DiskReadCount diskReads) {
         SlowFolderReader slow;
-        fslists::ReadAheadReader reader(slow, 1, {}, 3, diskReads);
+        engine::ReadAheadReader reader(slow, 1, {}, 3, diskReads);
         reader.readAhead(m_tree.path("many"), false);
         std::vector<std::string> order;
         walk(reader, m_tree.path("many"), order);
@@ -185,7 +182,7 @@ TEST_F(ReadAheadReaderTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
 TEST_F(ReadAheadReaderTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
 {
     // Workers only for slow reads, and reads that never go to the disk: no one takes the queue.
-    fslists::ReadAheadReader reader(m_inner, 0, {}, 2, [] { return 0L; });
+    engine::ReadAheadReader reader(m_inner, 0, {}, 2, [] { return 0L; });
     reader.readAhead(m_tree.path(), false);
     EXPECT_TRUE(reader.awaitRead(m_tree.path("c"), std::chrono::milliseconds(50)));
     std::vector<std::string> order;
@@ -196,12 +193,12 @@ TEST_F(ReadAheadReaderTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
 
 TEST_F(ReadAheadReaderTest, WhatTheWalkGaveBackIsFreedWhenTheWalkEnds)
 {
-    fslists::ReadAheadReader reader(m_inner, 2, {});
+    engine::ReadAheadReader reader(m_inner, 2, {});
     reader.readAhead(m_tree.path(), false);
-    std::weak_ptr<const fslists::FolderListing> given;
+    std::weak_ptr<const engine::FolderListing> given;
     {
-        fslists::ReadError error;
-        fslists::SharedListing listing = reader.read(m_tree.path("a"), error);
+        engine::ReadError error;
+        engine::SharedListing listing = reader.read(m_tree.path("a"), error);
         ASSERT_TRUE(listing);
         given = listing;
         reader.read(m_tree.path("b"), error);
@@ -224,25 +221,25 @@ TEST(ReadAheadWorkersTest, TheProcessorsCountedAreThoseTheThreadMayRunOnAndAFewS
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const unsigned counted = fslists::usableProcessors();
+    const unsigned counted = engine::usableProcessors();
     // A small machine still reads ahead with several workers: on two processors, one worker took
     // the walk 1.6 times as long as four.
-    const unsigned workers = fslists::readAheadWorkers();
+    const unsigned workers = engine::readAheadWorkers();
     sched_setaffinity(0, sizeof before, &before);
     EXPECT_EQ(counted, 1U);
     EXPECT_GE(workers, 4U);
-    EXPECT_EQ(fslists::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&before)));
+    EXPECT_EQ(engine::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&before)));
 }
 
 // Reads for real, but a read of the chosen folder never returns, as on a hung network mount.
-class StuckFolderReader : public fslists::FolderReader {
+class StuckFolderReader : public engine::FolderReader {
 public:
     explicit StuckFolderReader(std::string stuckOn)
         : m_stuckOn(std::move(stuckOn))
     {
     }
 
-    fslists::SharedListing read(const std::string& path, fslists::ReadError& error) override
+    engine::SharedListing read(const std::string& path, engine::ReadError& error) override
     {
         if (path == m_stuckOn) {
             entered.store(true);
@@ -254,15 +251,12 @@ public:
         return m_inner.read(path, error);
     }
 
-    std::optional<fslists::FolderStamp> stamp(const std::string& path) override
-    {
-        return m_inner.stamp(path);
-    }
+    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_inner.stamp(path); }
 
     std::atomic<bool> entered{false};
 
 private:
-    fslists::PosixFolderReader m_inner;
+    engine::PosixFolderReader m_inner;
     const std::string m_stuckOn;
 };
 
@@ -273,7 +267,7 @@ TEST_F(ReadAheadReaderTest, EndingTheReaderDoesNotWaitForAWorkerStuckInARead)
     static std::vector<std::unique_ptr<StuckFolderReader>> keptForStuckWorkers;
     auto* stuck =
         keptForStuckWorkers.emplace_back(std::make_unique<StuckFolderReader>(m_tree.path("c"))).get();
-    auto reader = std::make_unique<fslists::ReadAheadReader>(*stuck, 2, std::vector<std::string>());
+    auto reader = std::make_unique<engine::ReadAheadReader>(*stuck, 2, std::vector<std::string>());
     reader->readAhead(m_tree.path(), false);
     for (int i = 0; i < 500 && !stuck->entered.load(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /**
  * The folders waiting to be read ahead of a depth-first walk, in the order the walk will enter
@@ -57,4 +57,4 @@ private:
     std::unordered_map<std::string_view, Waitlist::iterator> m_byPath;
 };
 
-} // namespace fslists
+} // namespace engine

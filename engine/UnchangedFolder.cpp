@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace fslists {
+namespace engine {
 
 namespace {
 
@@ -21,4 +21,4 @@ bool unchangedSinceRead(FolderReader& reader, const std::string& path, const Fol
     return now && *now == stamp;
 }
 
-} // namespace fslists
+} // namespace engine

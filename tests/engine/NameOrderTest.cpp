@@ -1,4 +1,4 @@
-#include "fslists/NameOrder.h"
+#include "engine/NameOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,15 @@ namespace {
 // their own; names in folders are folders, the others files.
 struct Gathered {
     std::string names;
-    std::vector<fslists::FolderEntry> entries;
+    std::vector<engine::FolderEntry> entries;
 
     explicit Gathered(const std::vector<std::string>& named, const std::vector<std::string>& folders = {})
     {
         for (const std::string& name : named) {
             const bool folder = std::find(folders.begin(), folders.end(), name) != folders.end();
-            entries.push_back(fslists::FolderEntry{
+            entries.push_back(engine::FolderEntry{
                 static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
-                folder ? fslists::EntryKind::Folder : fslists::EntryKind::File});
+                folder ? engine::EntryKind::Folder : engine::EntryKind::File});
             names += name;
         }
     }
@@ -32,9 +32,9 @@ struct Gathered {
 std::vector<std::string> sortedAsEntries(const std::vector<std::string>& names)
 {
     Gathered gathered(names);
-    fslists::sortByName(gathered.entries, gathered.names);
+    engine::sortByName(gathered.entries, gathered.names);
     std::vector<std::string> sorted;
-    for (const fslists::FolderEntry& entry : gathered.entries) {
+    for (const engine::FolderEntry& entry : gathered.entries) {
         sorted.push_back(gathered.names.substr(entry.nameOffset, entry.nameLength));
     }
     return sorted;
@@ -87,7 +87,7 @@ TEST(NameOrderTest, EntriesSortAsTheirNamesCompare)
                                             "abcdefg\xc1",
                                             "abcdefgA@[Z"};
     std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), fslists::nameLess);
+    std::sort(expected.begin(), expected.end(), engine::nameLess);
     EXPECT_EQ(sortedAsEntries(names), expected);
     EXPECT_EQ(expected.front(), "10");
     EXPECT_EQ(expected.back(), "\xff");
@@ -114,11 +114,11 @@ std::vector<std::string> randomNames(std::size_t count)
 }
 
 // The names of a listing's entries in its order, and whether its names lie in that order too.
-std::vector<std::string> namesListed(const fslists::FolderListing& listing, bool& laidOutInOrder)
+std::vector<std::string> namesListed(const engine::FolderListing& listing, bool& laidOutInOrder)
 {
     std::vector<std::string> names;
     std::string inOrder;
-    for (const fslists::FolderEntry& entry : listing.entries) {
+    for (const engine::FolderEntry& entry : listing.entries) {
         names.emplace_back(listing.nameOf(entry));
         inOrder += names.back();
     }
@@ -133,9 +133,9 @@ TEST(NameOrderTest, ManyNamesWithLongCommonBeginningsSortIntoAListingAsTheirName
         const std::vector<std::string> names = randomNames(count);
         const Gathered gathered(names);
         std::vector<std::string> expected = names;
-        std::sort(expected.begin(), expected.end(), fslists::nameLess);
-        fslists::FolderListing listing;
-        fslists::sortIntoListing(gathered.entries, gathered.names, listing);
+        std::sort(expected.begin(), expected.end(), engine::nameLess);
+        engine::FolderListing listing;
+        engine::sortIntoListing(gathered.entries, gathered.names, listing);
         bool laidOutInOrder = false;
         EXPECT_EQ(namesListed(listing, laidOutInOrder), expected) << count;
         EXPECT_TRUE(laidOutInOrder) << count;
@@ -151,24 +151,24 @@ TEST(NameOrderTest, RunsMergeIntoOneListingInNameOrderWithANameReadTwiceListedOn
                           {"numbered_0000000003"});
     const Gathered empty({});
     const Gathered last({"\xc3\xa9", "A"});
-    std::vector<fslists::SortedRun> runs;
+    std::vector<engine::SortedRun> runs;
     for (const Gathered* run : {&first, &second, &empty, &last}) {
         runs.emplace_back(run->entries, run->names);
     }
-    fslists::FolderListing listing;
-    fslists::mergeIntoListing(runs, listing);
+    engine::FolderListing listing;
+    engine::mergeIntoListing(runs, listing);
     bool laidOutInOrder = false;
     EXPECT_EQ(namesListed(listing, laidOutInOrder),
               (std::vector<std::string>{"A", "a", "b", "M.c", "m.c", "Numbered_0000000001",
                                         "numbered_0000000002", "numbered_0000000003", "zeta", "\xc3\xa9"}));
     EXPECT_TRUE(laidOutInOrder);
-    std::vector<fslists::EntryKind> kinds;
-    for (const fslists::FolderEntry& entry : listing.entries) {
+    std::vector<engine::EntryKind> kinds;
+    for (const engine::FolderEntry& entry : listing.entries) {
         kinds.push_back(entry.kind);
     }
-    using enum fslists::EntryKind;
-    EXPECT_EQ(kinds, (std::vector<fslists::EntryKind>{File, Folder, File, File, File, File, File, Folder,
-                                                      File, File}));
+    using enum engine::EntryKind;
+    EXPECT_EQ(kinds, (std::vector<engine::EntryKind>{File, Folder, File, File, File, File, File, Folder, File,
+                                                     File}));
 }
 
 TEST(NameOrderTest, RunsOfAHugeFolderMergeInPiecesSideBySideWithNamesReadTwiceListedOnce)
@@ -187,15 +187,15 @@ TEST(NameOrderTest, RunsOfAHugeFolderMergeInPiecesSideBySideWithNamesReadTwiceLi
     }
     const Gathered first(evens);
     const Gathered second(odds);
-    const std::vector<fslists::SortedRun> runs{fslists::SortedRun(first.entries, first.names),
-                                               fslists::SortedRun(second.entries, second.names)};
-    fslists::FolderListing listing;
-    fslists::mergeIntoListing(runs, listing);
+    const std::vector<engine::SortedRun> runs{engine::SortedRun(first.entries, first.names),
+                                              engine::SortedRun(second.entries, second.names)};
+    engine::FolderListing listing;
+    engine::mergeIntoListing(runs, listing);
 
     std::set<std::string> once(evens.begin(), evens.end());
     once.insert(odds.begin(), odds.end());
     std::vector<std::string> expected(once.begin(), once.end());
-    std::sort(expected.begin(), expected.end(), fslists::nameLess);
+    std::sort(expected.begin(), expected.end(), engine::nameLess);
     bool laidOutInOrder = false;
     EXPECT_EQ(namesListed(listing, laidOutInOrder), expected);
     EXPECT_TRUE(laidOutInOrder);

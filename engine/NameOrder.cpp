@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 namespace {
 
@@ -301,4 +301,4 @@ void sortIntoListing(std::span<const FolderEntry> entries, std::string_view name
     mergeIntoListing(runs, listing);
 }
 
-} // namespace fslists
+} // namespace engine

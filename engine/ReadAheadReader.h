@@ -18,7 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /**
  * Reads through another reader, and spares it work in two ways. It keeps the listings of the
@@ -154,4 +154,4 @@ unsigned readAheadWorkers();
  */
 constexpr unsigned readAheadWorkersForSlowReads = 12;
 
-} // namespace fslists
+} // namespace engine

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /**
  * Runs work(part) for every part below parts (at least one), side by side: the first on this thread, each
@@ -30,4 +30,4 @@ template <typename Work> void sideBySide(std::size_t parts, const Work& work)
     }
 }
 
-} // namespace fslists
+} // namespace engine

@@ -4,7 +4,7 @@
 #include <sched.h>
 #include <thread>
 
-namespace fslists {
+namespace engine {
 
 unsigned usableProcessors()
 {
@@ -16,4 +16,4 @@ unsigned usableProcessors()
     return static_cast<unsigned>(std::max(CPU_COUNT(&allowed), 1));
 }
 
-} // namespace fslists
+} // namespace engine

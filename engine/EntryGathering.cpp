@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 namespace {
 
@@ -106,4 +106,4 @@ GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsA
     }
 }
 
-} // namespace fslists
+} // namespace engine

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace fslists {
+namespace engine {
 
 /** How many processors this thread may run on, as its affinity mask says; at least one. */
 unsigned usableProcessors();
 
-} // namespace fslists
+} // namespace engine

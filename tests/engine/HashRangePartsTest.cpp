@@ -1,6 +1,6 @@
-#include "fslists/HashRangeParts.h"
+#include "engine/HashRangeParts.h"
 #include "TempTree.h"
-#include "fslists/PosixFolderReader.h"
+#include "engine/PosixFolderReader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@ namespace {
 using testing_support::TempTree;
 
 // A folder's entries as the lists get them: names and kinds, in order.
-std::vector<std::pair<std::string, fslists::EntryKind>> entriesOf(const fslists::SharedListing& listing)
+std::vector<std::pair<std::string, engine::EntryKind>> entriesOf(const engine::SharedListing& listing)
 {
-    std::vector<std::pair<std::string, fslists::EntryKind>> entries;
-    for (const fslists::FolderEntry& entry : listing->entries) {
+    std::vector<std::pair<std::string, engine::EntryKind>> entries;
+    for (const engine::FolderEntry& entry : listing->entries) {
         entries.emplace_back(listing->nameOf(entry), entry.kind);
     }
     return entries;
@@ -32,7 +32,7 @@ std::size_t partsFor(const std::string& folder, std::size_t bytesPerPart)
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat status {};
     fstat(fd, &status);
-    const std::size_t parts = fslists::hashRangePartsFor(fd, status, bytesPerPart);
+    const std::size_t parts = engine::hashRangePartsFor(fd, status, bytesPerPart);
     close(fd);
     return parts;
 }
@@ -44,15 +44,15 @@ void expectTheSameListingInPartsAsWhole(const std::string& folder)
         GTEST_SKIP() << "folders here are not indexed ext4 folders, or one processor only";
     }
     const std::string name = std::filesystem::path(folder).filename().string();
-    fslists::ReadError error;
-    const fslists::SharedListing whole =
-        fslists::PosixFolderReader(fslists::PosixFolderReader::mostNameBytesAddressable,
-                                   fslists::PosixFolderReader::OpenMethod::Openat2IfThere, 0)
+    engine::ReadError error;
+    const engine::SharedListing whole =
+        engine::PosixFolderReader(engine::PosixFolderReader::mostNameBytesAddressable,
+                                  engine::PosixFolderReader::OpenMethod::Openat2IfThere, 0)
             .read(folder, error);
     ASSERT_TRUE(whole) << name;
-    const fslists::SharedListing inParts =
-        fslists::PosixFolderReader(fslists::PosixFolderReader::mostNameBytesAddressable,
-                                   fslists::PosixFolderReader::OpenMethod::Openat2IfThere, 1)
+    const engine::SharedListing inParts =
+        engine::PosixFolderReader(engine::PosixFolderReader::mostNameBytesAddressable,
+                                  engine::PosixFolderReader::OpenMethod::Openat2IfThere, 1)
             .read(folder, error);
     ASSERT_TRUE(inParts) << name;
     EXPECT_EQ(entriesOf(inParts), entriesOf(whole)) << name;

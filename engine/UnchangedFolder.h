@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace fslists {
+namespace engine {
 
 /**
  * Whether the folder at path is as it was when it was read at readNs with the given stamp: its
@@ -15,4 +15,4 @@ namespace fslists {
 bool unchangedSinceRead(FolderReader& reader, const std::string& path, const FolderStamp& stamp,
                         std::int64_t readNs);
 
-} // namespace fslists
+} // namespace engine

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <sys/stat.h>
 
-namespace fslists {
+namespace engine {
 
 /**
  * Into how many parts the folder open as fd is best read, each part on a thread of its own: one,
@@ -31,4 +31,4 @@ struct PartsOutcome {
 PartsOutcome readInHashRangeParts(int fd, std::size_t parts, std::size_t mostNameBytes,
                                   FolderListing& listing);
 
-} // namespace fslists
+} // namespace engine

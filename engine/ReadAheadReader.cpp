@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sys/resource.h>
 
-namespace fslists {
+namespace engine {
 
 unsigned readAheadWorkers()
 {
@@ -406,4 +406,4 @@ void ReadAheadReader::work(const std::shared_ptr<Shared>& sharedState, bool only
     }
 }
 
-} // namespace fslists
+} // namespace engine

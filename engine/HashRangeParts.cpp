@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 namespace {
 
@@ -123,4 +123,4 @@ PartsOutcome readInHashRangeParts(int fd, std::size_t parts, std::size_t mostNam
     return outcome;
 }
 
-} // namespace fslists
+} // namespace engine

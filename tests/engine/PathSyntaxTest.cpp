@@ -1,4 +1,4 @@
-#include "fslists/PathSyntax.h"
+#include "engine/PathSyntax.h"
 
 #include <gtest/gtest.h>
 
@@ -29,30 +29,30 @@ TEST(PathSyntaxTest, EveryFolderHasOneSpellingAndOnlyTheRootEndsWithASlash)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.path) + " from " + row.base);
-        EXPECT_EQ(fslists::normalizePath(row.path, row.base), row.normal);
+        EXPECT_EQ(engine::normalizePath(row.path, row.base), row.normal);
     }
 }
 
 TEST(PathSyntaxTest, ChildrenOfTheRootHaveOneSlash)
 {
-    EXPECT_EQ(fslists::childPath("/", "etc"), "/etc");
-    EXPECT_EQ(fslists::childPath("/home", "ann"), "/home/ann");
+    EXPECT_EQ(engine::childPath("/", "etc"), "/etc");
+    EXPECT_EQ(engine::childPath("/home", "ann"), "/home/ann");
 }
 
 TEST(PathSyntaxTest, AncestorsRunFromTheRootDown)
 {
-    EXPECT_EQ(fslists::pathAndAncestors("/"), std::vector<std::string>{"/"});
-    EXPECT_EQ(fslists::pathAndAncestors("/home/ann"), (std::vector<std::string>{"/", "/home", "/home/ann"}));
-    EXPECT_EQ(fslists::lastComponent("/home/ann"), "ann");
-    EXPECT_EQ(fslists::lastComponent("/"), "/");
+    EXPECT_EQ(engine::pathAndAncestors("/"), std::vector<std::string>{"/"});
+    EXPECT_EQ(engine::pathAndAncestors("/home/ann"), (std::vector<std::string>{"/", "/home", "/home/ann"}));
+    EXPECT_EQ(engine::lastComponent("/home/ann"), "ann");
+    EXPECT_EQ(engine::lastComponent("/"), "/");
 }
 
 TEST(PathSyntaxTest, WithinMeansTheFolderOrBelowIt)
 {
-    EXPECT_TRUE(fslists::isWithin("/home/ann", "/home"));
-    EXPECT_TRUE(fslists::isWithin("/home", "/home"));
-    EXPECT_FALSE(fslists::isWithin("/homes", "/home"));
-    EXPECT_TRUE(fslists::isWithin("/homes", "/"));
+    EXPECT_TRUE(engine::isWithin("/home/ann", "/home"));
+    EXPECT_TRUE(engine::isWithin("/home", "/home"));
+    EXPECT_FALSE(engine::isWithin("/homes", "/home"));
+    EXPECT_TRUE(engine::isWithin("/homes", "/"));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace fslists {
+namespace engine {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool isWithin(std::string_view path, std::string_view folder)
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-} // namespace fslists
+} // namespace engine

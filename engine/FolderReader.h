@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /** What the lists make of a folder entry. */
 enum class EntryKind {
@@ -106,4 +106,4 @@ public:
     }
 };
 
-} // namespace fslists
+} // namespace engine

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace fslists {
+namespace engine {
 
 /**
  * A mutex that tries for a short while before it sleeps. Held only for a few hash-map and queue
@@ -39,4 +39,4 @@ private:
     std::mutex m_mutex;
 };
 
-} // namespace fslists
+} // namespace engine

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace fslists {
+namespace engine {
 
 /**
  * Reads folders with getdents64, taking the entry type it gives and asking stat only where it must.
@@ -56,4 +56,4 @@ private:
     std::size_t m_bytesPerPart;
 };
 
-} // namespace fslists
+} // namespace engine

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /** A folder's entries as read, in the order the file system gave them. */
 struct GatheredEntries {
@@ -48,4 +48,4 @@ constexpr std::uint64_t untilTheEnd = std::numeric_limits<std::uint64_t>::max();
 GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsAt, std::size_t mostNameBytes,
                             GatheredEntries& into);
 
-} // namespace fslists
+} // namespace engine

@@ -1,6 +1,6 @@
 #include "WalkOrderQueue.h"
 
-namespace fslists {
+namespace engine {
 
 void WalkOrderQueue::add(const Place& parent, std::vector<std::string>& subfolders)
 {
@@ -54,4 +54,4 @@ void WalkOrderQueue::clear()
     m_waiting.clear();
 }
 
-} // namespace fslists
+} // namespace engine

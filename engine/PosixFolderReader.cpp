@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 namespace {
 
@@ -277,4 +277,4 @@ std::optional<FolderStamp> PosixFolderReader::stamp(const std::string& path)
     return stampOf(folder);
 }
 
-} // namespace fslists
+} // namespace engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fslists {
+namespace engine {
 
 /**
  * The listings of the folder read last and of those of its ancestors read on the way to it, each
@@ -37,4 +37,4 @@ private:
     std::vector<Kept> m_chain;
 };
 
-} // namespace fslists
+} // namespace engine
