@@ -1,5 +1,7 @@
 #include "EntryGathering.h"
 
+#include "Tuning.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,16 +57,13 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Each thread reads folders into a buffer of its own, kept from one folder to the next; a large one
-// takes a huge folder in few system calls.
-constexpr std::size_t entryBufferBytes = std::size_t{64} * 1024;
-
 } // namespace
 
 GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsAt, std::size_t mostNameBytes,
                             GatheredEntries& into)
 {
-    thread_local std::vector<char> buffer(entryBufferBytes);
+    // Each thread reads folders into a buffer of its own, kept from one folder to the next.
+    thread_local std::vector<char> buffer(tuning::entryBufferBytes);
     GatherOutcome outcome;
     // Whatever positions a file system gives, a stream read to its end is read whole.
     const bool bounded = stopsAt != untilTheEnd;

@@ -17,11 +17,6 @@ struct GatheredEntries {
     /** Every entry's name, back to back. */
     std::string names;
 
-    std::string_view nameOf(const FolderEntry& entry) const
-    {
-        return std::string_view(names).substr(entry.nameOffset, entry.nameLength);
-    }
-
     void clear()
     {
         entries.clear();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,7 +65,10 @@ struct FolderListing {
 
 using SharedListing = std::shared_ptr<const FolderListing>;
 
-/** Reads folders; the only way the lists see the file system. Implementations are thread-safe. */
+/**
+ * Reads one folder, or tells what it is now; the only way the program sees a folder. Implementations
+ * are thread-safe: the read-ahead workers call them side by side.
+ */
 class FolderReader {
 public:
     virtual ~FolderReader() = default;
@@ -76,34 +78,6 @@ public:
 
     /** The folder's stamp as it is now, or nothing when it cannot be had. */
     virtual std::optional<FolderStamp> stamp(const std::string& path) = 0;
-
-    /**
-     * Tells the reader that the folders below folder are about to be read, depth first and each
-     * folder's subfolders from the last to the first, hidden ones only if includeHidden, so that it
-     * may read them ahead; an empty path ends that. Readers may ignore it.
-     */
-    virtual void readAhead(const std::string& folder, bool includeHidden)
-    {
-        static_cast<void>(folder);
-        static_cast<void>(includeHidden);
-    }
-
-    /**
-     * Gives back a listing the caller is done with, so that the reader may free it where that
-     * costs the caller least; by default it is simply let go.
-     */
-    virtual void recycle(SharedListing listing) { listing.reset(); }
-
-    /**
-     * Waits at most most while the folder at path is still to be read ahead, waiting or being
-     * read; false when it still is after that, true when it is read or not read ahead at all.
-     */
-    virtual bool awaitRead(const std::string& path, std::chrono::milliseconds most)
-    {
-        static_cast<void>(path);
-        static_cast<void>(most);
-        return true;
-    }
 };
 
 } // namespace engine

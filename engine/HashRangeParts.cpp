@@ -4,6 +4,7 @@
 #include "NameOrder.h"
 #include "Processors.h"
 #include "SideBySide.h"
+#include "Tuning.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,9 +31,6 @@ std::uint64_t partStart(std::size_t part, std::size_t parts)
 {
     return (majorHashes * part / parts) << 32U;
 }
-
-// The most parts: past eight, the kernel's own locks take what more threads would give.
-constexpr std::size_t mostParts = 8;
 
 struct Part {
     GatheredEntries gathered;
@@ -76,7 +74,7 @@ std::size_t hashRangePartsFor(int fd, const struct stat& folder, std::size_t byt
         return 1;
     }
     const std::size_t parts = std::min<std::size_t>(
-        {static_cast<std::size_t>(folder.st_size) / bytesPerPart, mostParts, usableProcessors()});
+        {static_cast<std::size_t>(folder.st_size) / bytesPerPart, tuning::mostParts, usableProcessors()});
     if (parts < 2) {
         return 1;
     }

@@ -1,10 +1,42 @@
 #include "KeptListings.h"
 
 #include "PathSyntax.h"
+#include "Tuning.h"
+
+#include <algorithm>
 
 namespace engine {
 
-const KeptListings::Kept* KeptListings::find(const std::string& path)
+namespace {
+
+// Whether the folder at path is as it was when it was read, with the given stamp: its stamp is the
+// same now, and it had last changed well before that read, since a change within the same tick of
+// its clock as the read would leave the stamp as it was.
+bool unchangedSinceRead(FolderReader& reader, const std::string& path, const FolderListing& listing)
+{
+    if (std::max(listing.stamp.modifiedNs, listing.stamp.changedNs) > listing.readNs - tuning::settleNs) {
+        return false;
+    }
+    const std::optional<FolderStamp> now = reader.stamp(path);
+    return now && *now == listing.stamp;
+}
+
+} // namespace
+
+SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t walk, FolderReader& reader)
+{
+    Kept* kept = find(path);
+    if (kept == nullptr) {
+        return nullptr;
+    }
+    if ((walk != 0 && kept->walk == walk) || unchangedSinceRead(reader, path, *kept->listing)) {
+        return kept->listing;
+    }
+    m_chain.pop_back();
+    return nullptr;
+}
+
+KeptListings::Kept* KeptListings::find(const std::string& path)
 {
     // Each listing kept lies within all those kept before it, so asking again for the last one
     // leaves the chain as it is.
@@ -18,19 +50,14 @@ const KeptListings::Kept* KeptListings::find(const std::string& path)
     return nullptr;
 }
 
-void KeptListings::keep(std::string path, SharedListing listing, std::uint64_t generation)
+void KeptListings::keep(std::string path, SharedListing listing, std::uint64_t walk)
 {
-    m_chain.push_back(Kept{std::move(path), std::move(listing), generation});
+    m_chain.push_back(Kept{std::move(path), std::move(listing), walk});
 }
 
-void KeptListings::forgetLast()
+void KeptListings::markLastAsOf(std::uint64_t walk)
 {
-    m_chain.pop_back();
-}
-
-void KeptListings::setLastGeneration(std::uint64_t generation)
-{
-    m_chain.back().generation = generation;
+    m_chain.back().walk = walk;
 }
 
 } // namespace engine

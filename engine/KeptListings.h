@@ -9,31 +9,33 @@
 namespace engine {
 
 /**
- * The listings of the folder read last and of those of its ancestors read on the way to it, each
- * with the read-ahead generation it was read in (0: none), so that going back up and listing a
- * folder's files again read nothing.
+ * The one place listings are kept: that of the folder read last and those of its ancestors read
+ * on the way to it, each with the walk it was read in (0: none), so that going back up and listing
+ * a folder's files again read nothing. It also judges whether a kept listing is still good.
  */
 class KeptListings {
 public:
+    /**
+     * The kept listing of path while it is still good: read during the walk under way (walk, 0 when
+     * there is none), or its folder unchanged since it was read, as reader stamps it now. Null when
+     * there is none or it is no longer good, and then it is forgotten. Every kept listing of a folder
+     * that is neither path nor one of its ancestors is forgotten first, since the lists have left it.
+     */
+    SharedListing stillGood(const std::string& path, std::uint64_t walk, FolderReader& reader);
+    /** Keeps the listing of path, read during walk (or 0), below the last one kept (or the first). */
+    void keep(std::string path, SharedListing listing, std::uint64_t walk);
+    /** Marks the listing kept last, which must be there, as read during walk. */
+    void markLastAsOf(std::uint64_t walk);
+
+private:
     struct Kept {
         std::string path;
         SharedListing listing;
-        std::uint64_t generation = 0;
+        std::uint64_t walk = 0;
     };
 
-    /**
-     * The kept listing of path, if any; every kept listing of a folder that is neither path nor one
-     * of its ancestors is forgotten first, since the walk has left it.
-     */
-    const Kept* find(const std::string& path);
-    /** Keeps the listing of path, a folder below the last one kept (or the first). */
-    void keep(std::string path, SharedListing listing, std::uint64_t generation);
-    /** Forgets the listing kept last. */
-    void forgetLast();
-    /** Marks the listing kept last as read in generation. */
-    void setLastGeneration(std::uint64_t generation);
+    Kept* find(const std::string& path);
 
-private:
     std::vector<Kept> m_chain;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Processors.h"
 #include "SideBySide.h"
+#include "Tuning.h"
 
 #include <algorithm>
 #include <bit>
@@ -93,9 +94,9 @@ void keyAndSort(std::span<const FolderEntry> entries, std::string_view names, st
 // it is huge, for the window may be waiting for it.
 std::size_t threadsFor(std::size_t entries)
 {
-    constexpr std::size_t entriesWorthThreads = std::size_t{64} * 1024;
-    constexpr std::size_t mostThreads = 4;
-    return entries < entriesWorthThreads ? 1 : std::min<std::size_t>(usableProcessors(), mostThreads);
+    return entries < tuning::entriesWorthSortThreads
+               ? 1
+               : std::min<std::size_t>(usableProcessors(), tuning::mostSortThreads);
 }
 
 // Where a merge stands in one run, and where it stops.
@@ -118,8 +119,6 @@ Written mergeHeads(std::vector<RunHead> heads, FolderEntry* out, char* outNames,
     std::erase_if(heads, [](const RunHead& head) { return head.next == head.end; });
     // The name a few entries on in a run is asked for early, so that the misses of the names,
     // which lie where the folder gave them, overlap; the same for the run itself.
-    constexpr std::size_t lookAhead = 8;
-    constexpr std::size_t keyedLookAhead = 32;
     Written written;
     const KeyedEntry* last = nullptr;
     while (!heads.empty()) {
@@ -132,11 +131,11 @@ Written mergeHeads(std::vector<RunHead> heads, FolderEntry* out, char* outNames,
         RunHead& head = heads[first];
         const KeyedEntry& next = *head.next;
         const auto left = static_cast<std::size_t>(head.end - head.next);
-        if (left > keyedLookAhead) {
-            __builtin_prefetch(head.next + keyedLookAhead);
+        if (left > tuning::mergeKeyLookAhead) {
+            __builtin_prefetch(head.next + tuning::mergeKeyLookAhead);
         }
-        if (left > lookAhead) {
-            __builtin_prefetch(head.names.data() + head.next[lookAhead].entry.nameOffset);
+        if (left > tuning::mergeNameLookAhead) {
+            __builtin_prefetch(head.names.data() + head.next[tuning::mergeNameLookAhead].entry.nameOffset);
         }
         const std::string_view name = head.names.substr(next.entry.nameOffset, next.entry.nameLength);
         const bool again = last != nullptr && last->high == next.high && last->low == next.low &&
@@ -166,11 +165,10 @@ std::vector<std::vector<std::size_t>> pieceStarts(std::span<const SortedRun> run
         const KeyedEntry* keyed;
         std::string_view names;
     };
-    constexpr std::size_t samplesPerRunAndPiece = 16;
     std::vector<Sample> samples;
     if (pieces > 1) {
         for (const SortedRun& run : runs) {
-            const std::size_t count = samplesPerRunAndPiece * pieces;
+            const std::size_t count = tuning::samplesPerRunAndPiece * pieces;
             for (std::size_t i = 1; i < count && !run.keyed().empty(); ++i) {
                 samples.push_back(Sample{&run.keyed()[run.keyed().size() * i / count], run.names()});
             }
@@ -216,10 +214,9 @@ bool nameLess(std::string_view left, std::string_view right)
 void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
 {
     // Kept from one sort to the next, unless a huge folder made it huge.
-    constexpr std::size_t mostKeptEntries = 4096;
     thread_local std::vector<KeyedEntry> keyed;
     keyed.clear();
-    if (keyed.capacity() > mostKeptEntries && entries.size() <= mostKeptEntries) {
+    if (keyed.capacity() > tuning::mostKeptEntries && entries.size() <= tuning::mostKeptEntries) {
         keyed = std::vector<KeyedEntry>();
     }
     keyAndSort(entries, names, keyed);

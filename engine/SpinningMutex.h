@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tuning.h"
+
 #include <mutex>
 
 namespace engine {
@@ -13,7 +15,7 @@ class SpinningMutex {
 public:
     void lock()
     {
-        for (int attempt = 0; attempt < spinAttempts; ++attempt) {
+        for (int attempt = 0; attempt < tuning::lockSpinAttempts; ++attempt) {
             if (m_mutex.try_lock()) {
                 return;
             }
@@ -35,7 +37,6 @@ private:
 #endif
     }
 
-    static constexpr int spinAttempts = 1000;
     std::mutex m_mutex;
 };
 

@@ -1,15 +1,16 @@
 #include "WalkOrderQueue.h"
 
+#include "WalkOrder.h"
+
 namespace engine {
 
 void WalkOrderQueue::add(const Place& parent, std::vector<std::string>& subfolders)
 {
-    // The walk enters a folder's subfolders from the last to the first.
-    const auto count = static_cast<std::uint32_t>(subfolders.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t rank = 0;
+    for (std::string& subfolder : inWalkOrder(subfolders)) {
         Place place = parent;
-        place.push_back(count - 1 - i);
-        const auto [added, isNew] = m_waiting.emplace(std::move(place), std::move(subfolders[i]));
+        place.push_back(rank++);
+        const auto [added, isNew] = m_waiting.emplace(std::move(place), std::move(subfolder));
         if (isNew) {
             m_byPath.emplace(added->second, added);
         }

@@ -13,7 +13,7 @@ namespace engine {
 
 /**
  * The folders waiting to be read ahead of a depth-first walk, in the order the walk will enter
- * them: a folder's subfolders from the last to the first, each one's own below it before the next.
+ * them (inWalkOrder).
  * It also finds a waiting folder by its path, so that the walk can take one it reached first off
  * the queue and put its subfolders in their place.
  */
@@ -29,7 +29,8 @@ public:
         std::string path;
     };
 
-    /** Adds the subfolders, in their listing's order, of the folder at parent (empty: the start). */
+    /** Adds the subfolders, in their listing's order, of the folder at parent (empty: the start), moving
+     * their paths. */
     void add(const Place& parent, std::vector<std::string>& subfolders);
     /** Whether no folder waits. */
     bool empty() const { return m_waiting.empty(); }

@@ -14,10 +14,10 @@
 
 namespace fslists {
 
-DirListBox::DirListBox(QWidget* container, engine::FolderReader& reader, DriveTable& drives,
+DirListBox::DirListBox(QWidget* container, engine::ListingSource& source, DriveTable& drives,
                        const std::string& startPath)
     : forms::Control(new forms::FocusFramed<QListView>(container))
-    , m_list(reader, drives, startPath)
+    , m_list(source, drives, startPath)
     , m_view(static_cast<QListView*>(widget()))
     , m_rows(new FolderRowModel(m_view))
 {
@@ -65,18 +65,12 @@ void DirListBox::openHighlighted()
                       });
 }
 
-void DirListBox::beginWalk()
+std::unique_ptr<engine::ReadAhead> DirListBox::beginWalk()
 {
-    m_list.beginWalk();
+    std::unique_ptr<engine::ReadAhead> walk = m_list.beginWalk();
     m_rowsStale = true;
     scheduleSync();
-}
-
-void DirListBox::endWalk()
-{
-    m_list.endWalk();
-    m_rowsStale = true;
-    scheduleSync();
+    return walk;
 }
 
 void DirListBox::refresh()

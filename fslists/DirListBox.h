@@ -25,7 +25,7 @@ class DirListBox : public forms::Control {
     Q_OBJECT
 
 public:
-    DirListBox(QWidget* container, engine::FolderReader& reader, DriveTable& drives,
+    DirListBox(QWidget* container, engine::ListingSource& source, DriveTable& drives,
                const std::string& startPath);
     ~DirListBox() override;
 
@@ -40,22 +40,13 @@ public:
     /** Highlights an entry; raises error 9 outside the entries. */
     void setListIndex(int index);
 
-    /** Bare names of the subfolders, in list order. */
-    const std::vector<std::string>& subfolderNames() const { return m_list.subfolderNames(); }
-    /** The same names, shared: they stay as they are while the list moves on. */
+    /** Bare names of the subfolders, in list order, shared: they stay as they are while the list moves on. */
     const FolderList::SharedNames& sharedSubfolderNames() const { return m_list.sharedSubfolderNames(); }
 
     /** Whether hidden folders are listed, from the next listing on. */
     void setHidden(bool hidden) { m_list.setHidden(hidden); }
-    /** Begins a walk through the folders below the current one, which may read them ahead of it. */
-    void beginWalk();
-    /** Ends the walk begun last. */
-    void endWalk();
-    /** Waits at most most while a folder the walk will enter is still to be read ahead; false if it is. */
-    bool awaitRead(const std::string& path, std::chrono::milliseconds most)
-    {
-        return m_list.awaitRead(path, most);
-    }
+    /** Begins a walk through the folders below the current one, which lasts as long as what it returns. */
+    std::unique_ptr<engine::ReadAhead> beginWalk();
     /**
      * Lists the current folder again, so that a change of the hidden flag shows at once. A folder
      * that can no longer be read is reported with its description and the list stays as it was.

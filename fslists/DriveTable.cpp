@@ -52,13 +52,7 @@ bool DriveTable::rereadMounts()
 void DriveTable::setMounts(const std::vector<Volume>& volumes,
                            const std::vector<std::string>& pseudoMountPoints)
 {
-    m_pseudoMounts.clear();
-    for (const std::string& mountPoint : pseudoMountPoints) {
-        if (!engine::isRoot(mountPoint)) {
-            m_pseudoMounts.push_back(PseudoMount{engine::normalizePath(mountPoint + "/.."),
-                                                 std::string(engine::lastComponent(mountPoint))});
-        }
-    }
+    m_pseudoMountPoints = engine::PseudoMountPoints(pseudoMountPoints);
     m_drives.clear();
     for (const Volume& volume : volumes) {
         m_drives.push_back(
@@ -87,26 +81,6 @@ int DriveTable::driveOf(std::string_view path) const
 void DriveTable::recordCurrentDirectory(const std::string& path)
 {
     m_drives[static_cast<std::size_t>(driveOf(path))].currentDirectory = path;
-}
-
-std::vector<std::string> DriveTable::pseudoMountPoints() const
-{
-    std::vector<std::string> paths;
-    for (const PseudoMount& mount : m_pseudoMounts) {
-        paths.push_back(engine::childPath(mount.parent, mount.name));
-    }
-    return paths;
-}
-
-std::vector<std::string> DriveTable::pseudoMountNamesIn(std::string_view folder) const
-{
-    std::vector<std::string> names;
-    for (const PseudoMount& mount : m_pseudoMounts) {
-        if (mount.parent == folder) {
-            names.push_back(mount.name);
-        }
-    }
-    return names;
 }
 
 } // namespace fslists

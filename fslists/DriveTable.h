@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MountTable.h"
+#include "engine/WalkOrder.h"
 
 #include <string>
 #include <string_view>
@@ -47,20 +48,14 @@ public:
     /** Records path as the current folder of the drive that holds it. */
     void recordCurrentDirectory(const std::string& path);
 
-    /** Where pseudo file systems are mounted, as full paths. */
-    std::vector<std::string> pseudoMountPoints() const;
-    /** The folders directly inside folder where a pseudo file system (proc, sysfs, ...) is mounted. */
-    std::vector<std::string> pseudoMountNamesIn(std::string_view folder) const;
+    /** Where pseudo file systems (proc, sysfs, ...) are mounted: folders no list shows and no walk enters. */
+    const engine::PseudoMountPoints& pseudoMountPoints() const { return m_pseudoMountPoints; }
 
 private:
     void setMounts(const std::vector<Volume>& volumes, const std::vector<std::string>& pseudoMountPoints);
 
     std::vector<Drive> m_drives;
-    struct PseudoMount {
-        std::string parent;
-        std::string name;
-    };
-    std::vector<PseudoMount> m_pseudoMounts;
+    engine::PseudoMountPoints m_pseudoMountPoints;
     // Empty unless the drives came from a mount table.
     std::string m_mountsFile;
 };

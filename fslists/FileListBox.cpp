@@ -4,8 +4,8 @@
 
 namespace fslists {
 
-FileListBox::FileListBox(engine::FolderReader& reader, std::string path)
-    : m_reader(reader)
+FileListBox::FileListBox(engine::ListingSource& source, std::string path)
+    : m_source(source)
     , m_path(std::move(path))
     , m_pattern(m_patternText)
 {
@@ -64,13 +64,13 @@ void FileListBox::bringUpToDate()
 {
     if (m_readStale) {
         engine::ReadError error;
-        engine::SharedListing listing = m_reader.read(m_path, error);
+        engine::SharedListing listing = m_source.read(m_path, error);
         if (!listing) {
             m_listing.reset();
             m_listed.clear();
             throw readFailure(error);
         }
-        m_reader.recycle(std::move(m_listing));
+        m_source.giveBack(std::move(m_listing));
         m_listing = std::move(listing);
         m_readStale = false;
         m_filterStale = true;

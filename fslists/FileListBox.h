@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WildcardPattern.h"
-#include "engine/FolderReader.h"
+#include "engine/ListingSource.h"
 #include "forms/RuntimeError.h"
 
 #include <cstdint>
@@ -19,14 +19,13 @@ namespace fslists {
  */
 class FileListBox {
 public:
-    FileListBox(engine::FolderReader& reader, std::string path);
+    FileListBox(engine::ListingSource& source, std::string path);
 
     const std::string& path() const { return m_path; }
     void setPath(std::string_view path);
     const std::string& pattern() const { return m_patternText; }
     /** Sets the filter: wildcards "*" and "?", several patterns separated by ";". */
     void setPattern(std::string_view pattern);
-    bool hidden() const { return m_hidden; }
     /** Whether files whose names start with "." are listed. */
     void setHidden(bool hidden);
 
@@ -52,7 +51,7 @@ public:
 private:
     void bringUpToDate();
 
-    engine::FolderReader& m_reader;
+    engine::ListingSource& m_source;
     std::string m_path;
     std::string m_patternText = "*.*";
     WildcardPattern m_pattern;

@@ -2,14 +2,14 @@
 
 #include "ReadFailure.h"
 #include "engine/PathSyntax.h"
-#include "engine/UnchangedFolder.h"
+#include "engine/WalkOrder.h"
 
 #include <algorithm>
 
 namespace fslists {
 
-FolderList::FolderList(engine::FolderReader& reader, DriveTable& drives, const std::string& startPath)
-    : m_reader(reader)
+FolderList::FolderList(engine::ListingSource& source, DriveTable& drives, const std::string& startPath)
+    : m_source(source)
     , m_drives(drives)
 {
     std::vector<std::string> candidates = engine::pathAndAncestors(engine::normalizePath(startPath));
@@ -32,19 +32,18 @@ bool FolderList::setPath(std::string_view path)
     if (target == m_path) {
         return false;
     }
-    const auto cached = std::find_if(m_listings.begin(), m_listings.end(),
-                                     [&](const Listing& listing) { return listing.path == target; });
-    if (cached != m_listings.end() && stillCurrent(*cached)) {
-        m_listings.erase(cached + 1, m_listings.end());
-    } else {
-        Listing listing;
-        engine::ReadError error;
-        if (!read(target, listing, error)) {
-            throw readFailure(error);
-        }
-        std::erase_if(m_listings, [&](const Listing& kept) { return !engine::isWithin(target, kept.path); });
-        m_listings.push_back(std::move(listing));
+    Listing listing;
+    engine::ReadError error;
+    if (!read(target, listing, error)) {
+        throw readFailure(error);
     }
+    // The listings kept run down from the root, each below the one before: those not above the
+    // target are left.
+    while (!m_listings.empty() &&
+           (m_listings.back().path == target || !engine::isWithin(target, m_listings.back().path))) {
+        m_listings.pop_back();
+    }
+    m_listings.push_back(std::move(listing));
     makeCurrent(std::move(target));
     return true;
 }
@@ -88,67 +87,38 @@ void FolderList::setListIndex(int index)
     m_listIndex = index;
 }
 
-void FolderList::beginWalk()
+std::unique_ptr<engine::ReadAhead> FolderList::beginWalk()
 {
-    m_walking = false;
-    // A walk starts from the current folder as it is now, not as it was when it was opened.
-    if (!stillCurrent(m_listings.back())) {
-        Listing listing;
-        engine::ReadError ignored;
-        if (read(m_path, listing, ignored)) {
-            m_listings.back() = std::move(listing);
-            m_listIndex = -1;
-        }
+    auto walk = std::make_unique<engine::ReadAhead>(m_source, m_path,
+                                                    engine::WalkRule{m_hidden, m_drives.pseudoMountPoints()});
+    // The walk starts from the current folder as it is now, not as it was when it was opened.
+    Listing listing;
+    engine::ReadError ignored;
+    if (read(m_path, listing, ignored) && listing.subfolders != m_listings.back().subfolders) {
+        m_listings.back() = std::move(listing);
+        m_listIndex = -1;
     }
-    // Reading ahead is the step that can fail; the list counts as walking only once it has begun.
-    m_reader.readAhead(m_path, m_hidden);
-    m_walking = true;
-    ++m_walk;
-    m_listings.back().walk = m_walk;
-}
-
-void FolderList::endWalk()
-{
-    m_walking = false;
-    m_reader.readAhead(std::string(), m_hidden);
-}
-
-bool FolderList::awaitRead(const std::string& path, std::chrono::milliseconds most)
-{
-    return !m_walking || m_reader.awaitRead(path, most);
-}
-
-bool FolderList::stillCurrent(const Listing& listing)
-{
-    if (listing.hidden == m_hidden && m_walking && listing.walk == m_walk) {
-        return true;
-    }
-    return listing.hidden == m_hidden &&
-           engine::unchangedSinceRead(m_reader, listing.path, listing.stamp, listing.readNs);
+    return walk;
 }
 
 bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error)
 {
-    const engine::SharedListing folder = m_reader.read(path, error);
+    engine::SharedListing folder = m_source.read(path, error);
     if (!folder) {
         return false;
     }
-    listing.path = path;
-    listing.stamp = folder->stamp;
-    listing.readNs = folder->readNs;
-    listing.hidden = m_hidden;
-    listing.walk = m_walking ? m_walk : 0;
-    const std::vector<std::string> pseudoMounts = m_drives.pseudoMountNamesIn(path);
-    auto subfolders = std::make_shared<std::vector<std::string>>();
-    for (const engine::FolderEntry& entry : folder->entries) {
-        const std::string_view name = folder->nameOf(entry);
-        const bool shown = entry.kind == engine::EntryKind::Folder && (m_hidden || name.front() != '.') &&
-                           std::find(pseudoMounts.begin(), pseudoMounts.end(), name) == pseudoMounts.end();
-        if (shown) {
-            subfolders->emplace_back(name);
-        }
+    // Names made from the same listing with the same flag are shown again as they are.
+    const auto made = std::find_if(m_listings.begin(), m_listings.end(), [&](const Listing& kept) {
+        return kept.folder == folder && kept.hidden == m_hidden && kept.path == path;
+    });
+    if (made != m_listings.end()) {
+        listing = *made;
+        return true;
     }
-    listing.subfolders = std::move(subfolders);
+    auto subfolders = std::make_shared<std::vector<std::string>>();
+    engine::forEachSubfolderEntered(path, *folder, m_hidden, m_drives.pseudoMountPoints(),
+                                    [&](std::string_view name) { subfolders->emplace_back(name); });
+    listing = Listing{path, std::move(folder), m_hidden, std::move(subfolders)};
     return true;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "DriveTable.h"
-#include "engine/FolderReader.h"
+#include "engine/ListingSource.h"
 #include "engine/PathSyntax.h"
+#include "engine/ReadAhead.h"
 #include "forms/RuntimeError.h"
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +24,7 @@ public:
     using SharedNames = std::shared_ptr<const std::vector<std::string>>;
 
     /** Opens startPath, else the first of its ancestors that can be read; "/" when none can. */
-    FolderList(engine::FolderReader& reader, DriveTable& drives, const std::string& startPath);
+    FolderList(engine::ListingSource& source, DriveTable& drives, const std::string& startPath);
 
     /** The current folder: "/" for the root, else without a trailing "/". */
     const std::string& path() const { return m_path; }
@@ -54,18 +53,11 @@ public:
 
     /**
      * Begins a walk through the folders below the current one, which is read again unless it is
-     * unchanged: until endWalk, those folders may be read ahead of the walk, depth first and from
-     * the last subfolder to the first, and a folder the walk returns to is shown as it was when
+     * unchanged, and the folders it enters by the hidden flag as it is now: while the walk lives,
+     * those folders may be read ahead of it, and a folder the walk returns to is shown as it was when
      * the walk entered it. A current folder that can no longer be read is kept as it was.
      */
-    void beginWalk();
-    /** Ends the walk begun last: folders are shown as they are from now on. */
-    void endWalk();
-    /**
-     * Waits at most most while the folder at path, one the walk will enter, is still to be read
-     * ahead of it; false when it still is after that.
-     */
-    bool awaitRead(const std::string& path, std::chrono::milliseconds most);
+    std::unique_ptr<engine::ReadAhead> beginWalk();
 
     /** Whether hidden folders are listed, from the next read on. */
     void setHidden(bool hidden) { m_hidden = hidden; }
@@ -78,34 +70,28 @@ public:
     std::vector<std::string> ancestors() const { return engine::pathAndAncestors(m_path); }
 
 private:
-    // One folder's subfolders as read, with what tells whether they can be shown again unread.
+    // One folder's subfolders as shown, with the listing and hidden flag they were made from.
     struct Listing {
         std::string path;
-        engine::FolderStamp stamp;
-        std::int64_t readNs = 0;
+        engine::SharedListing folder;
         bool hidden = false;
-        // The walk it was read in, or 0; a walk takes each folder as it found it on entering it.
-        std::uint64_t walk = 0;
         SharedNames subfolders = noNames();
     };
 
     static const SharedNames& noNames();
 
     bool read(const std::string& path, Listing& listing, engine::ReadError& error);
-    bool stillCurrent(const Listing& listing);
     void makeCurrent(std::string path);
 
-    engine::FolderReader& m_reader;
+    engine::ListingSource& m_source;
     DriveTable& m_drives;
     std::string m_path;
     // The listings of the current folder (last) and of those of its ancestors that were read on
-    // the way down, so that going back up reads nothing while those folders are unchanged.
+    // the way down, so that going back up makes no list of names again while those are still good.
     std::vector<Listing> m_listings;
     int m_ancestorCount = 1;
     int m_listIndex = -1;
     bool m_hidden = false;
-    std::uint64_t m_walk = 0;
-    bool m_walking = false;
 };
 
 } // namespace fslists

@@ -2,15 +2,15 @@
 
 #include "engine/NameOrder.h"
 #include "engine/PathSyntax.h"
+#include "engine/PosixFolderReader.h"
+#include "engine/PseudoFileSystems.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string_view>
 
@@ -60,30 +60,19 @@ std::map<std::string, std::string> labelsByDevice()
 {
     std::map<std::string, std::string> labels;
     const std::string folder = "/dev/disk/by-label";
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) {
+    engine::ReadError error;
+    const engine::SharedListing links = engine::PosixFolderReader().read(folder, error);
+    if (!links) {
         return labels;
     }
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            labels.emplace(resolvedPath(engine::childPath(folder, name)), unescapeHex(name));
-        }
+    for (const engine::FolderEntry& entry : links->entries) {
+        const std::string name(links->nameOf(entry));
+        labels.emplace(resolvedPath(engine::childPath(folder, name)), unescapeHex(name));
     }
     return labels;
 }
 
 } // namespace
-
-bool isPseudoFileSystem(const std::string& type)
-{
-    static const std::array<const char*, 24> pseudo = {
-        "proc",       "sysfs",   "cgroup",    "cgroup2",         "devpts",      "devtmpfs",
-        "securityfs", "debugfs", "tracefs",   "pstore",          "bpf",         "configfs",
-        "fusectl",    "mqueue",  "hugetlbfs", "autofs",          "binfmt_misc", "efivarfs",
-        "rpc_pipefs", "nsfs",    "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "ramfs"};
-    return std::any_of(pseudo.begin(), pseudo.end(), [&type](const char* name) { return type == name; });
-}
 
 std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::string>& pseudoMountPoints)
 {
@@ -100,7 +89,7 @@ std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::
             continue;
         }
         mountPoint = unescapeOctal(mountPoint);
-        if (isPseudoFileSystem(type)) {
+        if (engine::isPseudoFileSystemType(type)) {
             devices.erase(mountPoint);
             pseudoMountPoints.push_back(mountPoint);
         } else {

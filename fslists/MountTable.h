@@ -12,9 +12,6 @@ struct Volume {
     std::string label;
 };
 
-/** Whether a file system type is a pseudo file system (proc, sysfs, cgroup, ...), not a volume. */
-bool isPseudoFileSystem(const std::string& type);
-
 /**
  * The volumes in a mount table in the format of /proc/self/mounts, "/" first, then by mount point;
  * a mount point mounted twice counts once, with its latest mount. Pseudo file systems are left out

@@ -2,6 +2,7 @@
 
 #include "DirectoryPrefix.h"
 #include "engine/PathSyntax.h"
+#include "engine/WalkOrder.h"
 #include "forms/ErrorRule.h"
 #include "forms/EventPump.h"
 #include "forms/FocusMark.h"
@@ -24,7 +25,7 @@ SearchCommands::SearchCommands(const SearchControls& controls)
 void SearchCommands::cmdSearch_Click()
 {
     // A second search would run inside the first one's yield and walk the tree under its feet.
-    if (m_walking) {
+    if (m_walk) {
         return;
     }
     forms::runHandler(forms::ErrorRule::EndSilently, {[this] {
@@ -63,18 +64,16 @@ void SearchCommands::search()
     // The walk counts as under way only once it has started: a start that fails leaves the
     // controls idle, and the next Search is not taken for one inside a walk.
     try {
-        m_form.dirList.beginWalk();
+        m_walk = m_form.dirList.beginWalk();
     } catch (...) {
         cmdStop_Click();
         throw;
     }
-    m_walking = true;
     {
+        const auto walkEnds = qScopeGuard([this] { m_walk.reset(); });
         const forms::SyncBatch repaintsWhileWalking;
         WalkDirectory(startPath, "");
     }
-    m_form.dirList.endWalk();
-    m_walking = false;
     // The focus goes back to Search, unless the user put it somewhere else while the walk ran.
     if (!m_windowClosed && !focusAtStart.moved()) {
         m_form.cmdSearch.setFocus();
@@ -140,8 +139,11 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
     // The subfolders as the walk found them: whatever changes in the tree or in the Hidden box
     // while the walk is below this folder, each of them is walked exactly once.
     const fslists::FolderList::SharedNames subfolders = m_form.dirList.sharedSubfolderNames();
-    for (std::size_t stillToWalk = subfolders->size(); stillToWalk > 0 && SearchRunning; --stillToWalk) {
-        const std::string subfolder = engine::childPath(directory, (*subfolders)[stillToWalk - 1]);
+    for (const std::string& name : engine::inWalkOrder(*subfolders)) {
+        if (!SearchRunning) {
+            break;
+        }
+        const std::string subfolder = engine::childPath(directory, name);
         if (!awaitReadAhead(subfolder)) {
             return WalkOutcome::Abandon;
         }
@@ -180,7 +182,7 @@ bool SearchCommands::moveTo(const std::string& folder)
 
 bool SearchCommands::awaitReadAhead(const std::string& folder)
 {
-    while (!m_form.dirList.awaitRead(folder, readAheadWait)) {
+    while (!m_walk->awaitRead(folder, readAheadWait)) {
         forms::doEvents();
         if (!SearchRunning) {
             return false;

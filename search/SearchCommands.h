@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ReadAhead.h"
 #include "forms/CommandButton.h"
 #include "forms/Label.h"
 #include "forms/ListBox.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +61,7 @@ public:
     void endForClose();
 
     /** Whether a walk is under way. */
-    bool searching() const { return m_walking; }
+    bool searching() const { return m_walk != nullptr; }
     /** How many folders the last search entered. */
     std::int64_t foldersEntered() const { return m_foldersEntered; }
 
@@ -81,10 +83,10 @@ private:
 
     SearchControls m_form;
     // SearchRunning is what Stop and closing clear to end the walk, and the walk sets again in each
-    // folder it enters, so it says "go on" rather than "a walk is under way"; m_walking says the
-    // latter, from the walk's start to its return, which is what refuses a second Search.
+    // folder it enters, so it says "go on" rather than "a walk is under way"; m_walk says the
+    // latter: it lives from the walk's start to its return, and refuses a second Search meanwhile.
     bool SearchRunning = false;
-    bool m_walking = false;
+    std::unique_ptr<engine::ReadAhead> m_walk;
     bool m_windowClosed = false;
     std::uint64_t m_found = 0;
     std::int64_t m_foldersEntered = 0;

@@ -32,10 +32,10 @@ void name(forms::Control& control, const char* objectName)
 
 } // namespace
 
-Form1::Form1(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
+Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const std::string& startDirectory,
              Desktop& desktop)
     : m_drives(std::move(drives))
-    , fillist(reader, startDirectory)
+    , fillist(source, startDirectory)
     , lblStatus(this)
     , Frame1(this, QStringLiteral("Enter For Search"))
     , txtSearchSpec(Frame1.inside())
@@ -46,7 +46,7 @@ Form1::Form1(engine::FolderReader& reader, fslists::DriveTable drives, const std
     , chkHidden(this, QStringLiteral("Hidden"))
     , drvList(this, m_drives, startDirectory)
     , lstFoundFiles(this)
-    , dirList(this, reader, m_drives, startDirectory)
+    , dirList(this, source, m_drives, startDirectory)
     , Text1(this)
     , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
                                       lstFoundFiles, lblCount})

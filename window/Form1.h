@@ -29,10 +29,10 @@ class Form1 : public QWidget {
 
 public:
     /**
-     * Builds the window on the drives of drives, with the lists on startDirectory; reader reads every
-     * folder, and desktop opens, shows and saves what the user asks of found files.
+     * Builds the window on the drives of drives, with the lists on startDirectory; the lists get every
+     * folder from source, and desktop opens, shows and saves what the user asks of found files.
      */
-    Form1(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startDirectory,
+    Form1(engine::ListingSource& source, fslists::DriveTable drives, const std::string& startDirectory,
           Desktop& desktop);
     ~Form1() override;
 

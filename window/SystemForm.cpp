@@ -9,9 +9,8 @@ SystemForm::SystemForm(const std::string& startDirectory)
 }
 
 SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirectory)
-    : m_reader(m_posixReader, engine::readAheadWorkers(), drives.pseudoMountPoints(),
-               engine::readAheadWorkersForSlowReads)
-    , m_form(m_reader, std::move(drives), startDirectory, m_desktop)
+    : m_source(m_reader, engine::ReadAheadThreads::forThisMachine())
+    , m_form(m_source, std::move(drives), startDirectory, m_desktop)
 {
     m_form.Form_Load();
 }

@@ -2,14 +2,14 @@
 
 #include "Form1.h"
 #include "SystemDesktop.h"
+#include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
-#include "engine/ReadAheadReader.h"
 
 #include <string>
 
 /**
  * The search window over this machine's file system, as the program starts it: the mounted
- * drives, a reader that reads ahead on other cores, the session's desktop, and Form1 built and
+ * drives, the lists' source that reads ahead on other cores, the session's desktop, and Form1 built and
  * loaded on startDirectory.
  */
 class SystemForm {
@@ -24,8 +24,8 @@ public:
 private:
     SystemForm(fslists::DriveTable drives, const std::string& startDirectory);
 
-    engine::PosixFolderReader m_posixReader;
-    engine::ReadAheadReader m_reader;
+    engine::PosixFolderReader m_reader;
+    engine::ListingSource m_source;
     SystemDesktop m_desktop;
     Form1 m_form;
 };

@@ -47,12 +47,12 @@ void expectTheSameListingInPartsAsWhole(const std::string& folder)
     engine::ReadError error;
     const engine::SharedListing whole =
         engine::PosixFolderReader(engine::PosixFolderReader::mostNameBytesAddressable,
-                                  engine::PosixFolderReader::OpenMethod::Openat2IfThere, 0)
+                                  engine::OpenMethod::Openat2IfThere, 0)
             .read(folder, error);
     ASSERT_TRUE(whole) << name;
     const engine::SharedListing inParts =
         engine::PosixFolderReader(engine::PosixFolderReader::mostNameBytesAddressable,
-                                  engine::PosixFolderReader::OpenMethod::Openat2IfThere, 1)
+                                  engine::OpenMethod::Openat2IfThere, 1)
             .read(folder, error);
     ASSERT_TRUE(inParts) << name;
     EXPECT_EQ(entriesOf(inParts), entriesOf(whole)) << name;

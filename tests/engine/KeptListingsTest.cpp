@@ -1,7 +1,10 @@
 #include "engine/KeptListings.h"
 
+#include "engine/Tuning.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -9,43 +12,96 @@ namespace {
 
 using engine::KeptListings;
 
-TEST(KeptListingsTest, TheWalkKeepsTheFolderReadLastAndItsAncestorsOnly)
+// Tells each folder's stamp as the test sets it; reads nothing.
+class StampedFolders : public engine::FolderReader {
+public:
+    engine::SharedListing read(const std::string& /*path*/, engine::ReadError& /*error*/) override
+    {
+        return nullptr;
+    }
+    std::optional<engine::FolderStamp> stamp(const std::string& path) override
+    {
+        const auto found = stamps.find(path);
+        return found == stamps.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    std::map<std::string, engine::FolderStamp> stamps;
+};
+
+// A listing read at readNs of a folder last changed at changedNs.
+std::shared_ptr<engine::FolderListing> listingRead(std::int64_t readNs, std::int64_t changedNs)
 {
-    KeptListings kept;
-    const auto top = std::make_shared<engine::FolderListing>();
-    const auto left = std::make_shared<engine::FolderListing>();
-    kept.keep("/t", top, 1);
-    kept.keep("/t/left", left, 1);
-    kept.keep("/t/left/deep", std::make_shared<engine::FolderListing>(), 2);
-
-    // Going back up finds each ancestor as it was kept.
-    const KeptListings::Kept* found = kept.find("/t/left");
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->listing, left);
-    EXPECT_EQ(found->generation, 1U);
-    // The folder below it, left behind, is gone.
-    EXPECT_EQ(kept.find("/t/left/deep"), nullptr);
-
-    // A sibling is not kept, and looking for it forgets the branch it is not on; the top stays.
-    EXPECT_EQ(kept.find("/t/right"), nullptr);
-    EXPECT_EQ(kept.find("/t/left"), nullptr);
-    found = kept.find("/t");
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->listing, top);
-    // A name that only begins like a kept folder is not below it.
-    EXPECT_EQ(kept.find("/tx"), nullptr);
-    EXPECT_EQ(kept.find("/t"), nullptr);
+    auto listing = std::make_shared<engine::FolderListing>();
+    listing->readNs = readNs;
+    listing->stamp = engine::FolderStamp{1, 2, changedNs, changedNs};
+    return listing;
 }
 
-TEST(KeptListingsTest, TheListingKeptLastCanBeForgottenOrMarkedWithAGeneration)
+TEST(KeptListingsTest, AWalkFindsTheFolderReadLastAndItsAncestorsAsItReadThem)
 {
+    StampedFolders unstamped;
     KeptListings kept;
-    kept.keep("/t", std::make_shared<engine::FolderListing>(), 0);
-    kept.setLastGeneration(5);
-    ASSERT_NE(kept.find("/t"), nullptr);
-    EXPECT_EQ(kept.find("/t")->generation, 5U);
-    kept.forgetLast();
-    EXPECT_EQ(kept.find("/t"), nullptr);
+    const auto top = listingRead(0, 0);
+    const auto left = listingRead(0, 0);
+    kept.keep("/t", top, 1);
+    kept.keep("/t/left", left, 1);
+    kept.keep("/t/left/deep", listingRead(0, 0), 1);
+
+    // Going back up finds each ancestor as it was kept, asking nothing of the folders.
+    EXPECT_EQ(kept.stillGood("/t/left", 1, unstamped), left);
+    // The folder below it, left behind, is gone.
+    EXPECT_EQ(kept.stillGood("/t/left/deep", 1, unstamped), nullptr);
+    // A sibling is not kept, and looking for it forgets the branch it is not on; the top stays.
+    EXPECT_EQ(kept.stillGood("/t/right", 1, unstamped), nullptr);
+    EXPECT_EQ(kept.stillGood("/t/left", 1, unstamped), nullptr);
+    EXPECT_EQ(kept.stillGood("/t", 1, unstamped), top);
+    // A name that only begins like a kept folder is not below it.
+    EXPECT_EQ(kept.stillGood("/tx", 1, unstamped), nullptr);
+    EXPECT_EQ(kept.stillGood("/t", 1, unstamped), nullptr);
+}
+
+TEST(KeptListingsTest, OutsideItsWalkAListingIsGoodOnlyWhileItsFolderIsUnchangedSinceASettledRead)
+{
+    constexpr std::int64_t readNs = 100 * engine::tuning::settleNs;
+    const std::int64_t settled = readNs - engine::tuning::settleNs - 1;
+    const std::int64_t unsettled = readNs - engine::tuning::settleNs + 1;
+    const struct {
+        const char* what;
+        std::int64_t changedNs;
+        std::uint64_t keptIn;
+        std::uint64_t asked;
+        bool stampedNowAsRead;
+        bool good;
+    } cases[] = {
+        {"unchanged, settled, no walk", settled, 0, 0, true, true},
+        {"unchanged, settled, read in an earlier walk", settled, 1, 2, true, true},
+        {"changed since", settled, 0, 0, false, false},
+        {"changed in the tick of the read", unsettled, 0, 0, true, false},
+        {"changed since, but read in this walk", settled, 3, 3, false, true},
+    };
+    for (const auto& row : cases) {
+        StampedFolders folders;
+        const auto listing = listingRead(readNs, row.changedNs);
+        folders.stamps["/t"] = listing->stamp;
+        if (!row.stampedNowAsRead) {
+            folders.stamps["/t"].modifiedNs += 1;
+        }
+        KeptListings kept;
+        kept.keep("/t", listing, row.keptIn);
+        EXPECT_EQ(kept.stillGood("/t", row.asked, folders) != nullptr, row.good) << row.what;
+        // One that is no longer good is forgotten.
+        EXPECT_EQ(kept.stillGood("/t", row.asked, folders) != nullptr, row.good) << row.what;
+    }
+}
+
+TEST(KeptListingsTest, TheListingKeptLastCanBeMarkedAsReadInAWalk)
+{
+    StampedFolders unstamped;
+    KeptListings kept;
+    const auto listing = listingRead(0, 0);
+    kept.keep("/t", listing, 0);
+    kept.markLastAsOf(5);
+    EXPECT_EQ(kept.stillGood("/t", 5, unstamped), listing);
 }
 
 } // namespace

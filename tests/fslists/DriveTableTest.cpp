@@ -1,5 +1,6 @@
 #include "fslists/DriveTable.h"
 #include "TempTree.h"
+#include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
 #include "fslists/DriveListBox.h"
 #include "fslists/FolderList.h"
@@ -38,7 +39,10 @@ TEST(DriveTableTest, VolumesAreTheRealFileSystemsRootFirst)
 
     const fslists::DriveTable drives(volumes, pseudo, "/home/ann");
     EXPECT_EQ(drives.drive(1).shownName, "/home [/dev/sda2]");
-    EXPECT_EQ(drives.pseudoMountNamesIn("/"), (std::vector<std::string>{"sys", "proc"}));
+    EXPECT_TRUE(drives.pseudoMountPoints().holds("/", "sys"));
+    EXPECT_TRUE(drives.pseudoMountPoints().holds("/", "proc"));
+    EXPECT_TRUE(drives.pseudoMountPoints().holds("/sys/fs", "cgroup"));
+    EXPECT_FALSE(drives.pseudoMountPoints().holds("/", "home"));
 }
 
 TEST(DriveTableTest, AnUnreadableMountTableStillGivesTheRoot)
@@ -59,7 +63,8 @@ TEST(DriveTableTest, EachDriveRemembersItsCurrentFolder)
     EXPECT_EQ(drives.drive(1).currentDirectory, tree.path("vol"));
 
     engine::PosixFolderReader reader;
-    fslists::FolderList list(reader, drives, tree.path("home/ann"));
+    engine::ListingSource source(reader);
+    fslists::FolderList list(source, drives, tree.path("home/ann"));
     list.setPath(tree.path("vol/data/old"));
     list.setPath(tree.path("vol/data"));
     EXPECT_EQ(drives.driveOf(tree.path("vol/data")), 1);

@@ -1,6 +1,6 @@
 #include "FailingFolderReader.h"
 #include "TempTree.h"
-#include "engine/NameOrder.h"
+#include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
 #include "fslists/FileListBox.h"
 #include "fslists/FolderList.h"
@@ -67,12 +67,13 @@ protected:
 
     TempTree m_tree;
     FailingFolderReader m_reader;
+    engine::ListingSource m_source{m_reader};
     fslists::DriveTable m_drives;
 };
 
 TEST_F(ListingTest, TheFileListShowsFilesAndLinksToFilesSortedByName)
 {
-    fslists::FileListBox files(m_reader, m_tree.path());
+    fslists::FileListBox files(m_source, m_tree.path());
     EXPECT_EQ(listedFiles(files),
               (std::vector<std::string>{"10.txt", "9.txt", "_under", "A.txt", "a.txt", "b.txt", notUtf8,
                                         "dangling", "linkfile", "Zeta", "ünï.txt"}));
@@ -82,7 +83,7 @@ TEST_F(ListingTest, TheFileListShowsFilesAndLinksToFilesSortedByName)
 
 TEST_F(ListingTest, TheFolderListShowsRealFoldersOnly)
 {
-    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_source, m_drives, m_tree.path());
     EXPECT_EQ(listedFolders(folders), (std::vector<std::string>{m_tree.path("sub"), m_tree.path("Sub2")}));
 
     // Hidden folders appear from the next listing on.
@@ -93,38 +94,9 @@ TEST_F(ListingTest, TheFolderListShowsRealFoldersOnly)
               (std::vector<std::string>{m_tree.path(".hiddendir"), m_tree.path("sub"), m_tree.path("Sub2")}));
 }
 
-TEST(HugeFolderListingTest, AHugeFolderListsEveryEntryWithItsNameAndKindInNameOrder)
-{
-    // Past a few thousand entries a listing's names are laid out anew in the entries' order.
-    TempTree tree;
-    tree.folder("huge");
-    std::vector<std::pair<std::string, engine::EntryKind>> expected;
-    for (int i = 0; i < 5000; ++i) {
-        const std::string name = (i % 2 == 0 ? "File " : "f") + std::to_string(i * 7919 % 5000) +
-                                 std::string(static_cast<std::size_t>(i % 13), 'x') + ".c";
-        tree.file("huge/" + name);
-        expected.emplace_back(name, engine::EntryKind::File);
-    }
-    for (const std::string name : {"sub", "Sub2", "\xc3\xa9t\xc3\xa9"}) {
-        tree.folder("huge/" + name);
-        expected.emplace_back(name, engine::EntryKind::Folder);
-    }
-    std::sort(expected.begin(), expected.end(),
-              [](const auto& left, const auto& right) { return engine::nameLess(left.first, right.first); });
-
-    engine::ReadError error;
-    const engine::SharedListing listing = engine::PosixFolderReader().read(tree.path("huge"), error);
-    ASSERT_TRUE(listing) << error.errnum;
-    std::vector<std::pair<std::string, engine::EntryKind>> listed;
-    for (const engine::FolderEntry& entry : listing->entries) {
-        listed.emplace_back(listing->nameOf(entry), entry.kind);
-    }
-    EXPECT_EQ(listed, expected);
-}
-
 TEST_F(ListingTest, TheFileListFiltersAgainWithoutReadingTheFolderAgain)
 {
-    fslists::FileListBox files(m_reader, m_tree.path());
+    fslists::FileListBox files(m_source, m_tree.path());
     files.setPattern("*.TXT");
     EXPECT_EQ(files.listCount(), 7);
     files.setPattern("?.txt");
@@ -141,7 +113,7 @@ TEST_F(ListingTest, TheFileListFiltersAgainWithoutReadingTheFolderAgain)
 TEST_F(ListingTest, AnUnreadableFolderRaisesItsErrorNamingThePath)
 {
     m_reader.failOn(m_tree.path("sub"), EACCES);
-    fslists::FileListBox files(m_reader, m_tree.path("sub"));
+    fslists::FileListBox files(m_source, m_tree.path("sub"));
     try {
         files.listCount();
         FAIL() << "an unreadable folder was listed";
@@ -150,7 +122,7 @@ TEST_F(ListingTest, AnUnreadableFolderRaisesItsErrorNamingThePath)
         EXPECT_EQ(error.description(), "Permission denied: " + m_tree.path("sub"));
     }
 
-    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_source, m_drives, m_tree.path());
     folders.setListIndex(0);
     EXPECT_THROW(folders.setPath(m_tree.path("sub")), forms::RuntimeError);
     EXPECT_EQ(folders.path(), m_tree.path());
@@ -172,7 +144,7 @@ TEST_F(ListingTest, AFolderWhoseNamesPassWhatAListingAddressesIsUnreadableWithAC
 
 TEST_F(ListingTest, NegativeIndexesNameTheFolderAndItsAncestorsUpToTheRoot)
 {
-    fslists::FolderList folders(m_reader, m_drives, m_tree.path("sub"));
+    fslists::FolderList folders(m_source, m_drives, m_tree.path("sub"));
     folders.setListIndex(0);
     EXPECT_TRUE(folders.setPath(m_tree.path("sub/deeper")));
     EXPECT_EQ(folders.listIndex(), -1);
@@ -185,7 +157,7 @@ TEST_F(ListingTest, NegativeIndexesNameTheFolderAndItsAncestorsUpToTheRoot)
 
 TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
 {
-    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_source, m_drives, m_tree.path());
     const int reads = m_reader.readsOf(m_tree.path());
     folders.setListIndex(1);
     EXPECT_FALSE(folders.setPath(m_tree.path() + "/"));
@@ -196,7 +168,7 @@ TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
 TEST_F(ListingTest, GoingBackToAnUnchangedFolderReadsItNoMore)
 {
     m_reader.backdateStamps();
-    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_source, m_drives, m_tree.path());
     folders.setPath(m_tree.path("sub/deeper"));
     folders.setPath(m_tree.path("sub"));
     folders.setPath(m_tree.path());
@@ -214,7 +186,7 @@ TEST_F(ListingTest, GoingBackToAnUnchangedFolderReadsItNoMore)
 TEST_F(ListingTest, AFolderThatChangedMomentsBeforeItWasReadIsReadAgain)
 {
     // Its stamp could miss a change made in the same tick of the clock as the read.
-    fslists::FolderList folders(m_reader, m_drives, m_tree.path());
+    fslists::FolderList folders(m_source, m_drives, m_tree.path());
     folders.setPath(m_tree.path("sub"));
     folders.setPath(m_tree.path());
     EXPECT_EQ(m_reader.readsOf(m_tree.path()), 2);
@@ -222,7 +194,7 @@ TEST_F(ListingTest, AFolderThatChangedMomentsBeforeItWasReadIsReadAgain)
 
 TEST_F(ListingTest, TheRootReadsAsASlashAndItsChildrenHaveOneSlash)
 {
-    fslists::FolderList folders(m_reader, m_drives, "/");
+    fslists::FolderList folders(m_source, m_drives, "/");
     EXPECT_EQ(folders.path(), "/");
     EXPECT_EQ(folders.list(-1), "/");
     ASSERT_GT(folders.listCount(), 0);
@@ -232,31 +204,14 @@ TEST_F(ListingTest, TheRootReadsAsASlashAndItsChildrenHaveOneSlash)
 TEST_F(ListingTest, PseudoFileSystemsAreNotListed)
 {
     fslists::DriveTable drives({{"/", "root"}}, {m_tree.path("sub")}, "/");
-    fslists::FolderList folders(m_reader, drives, m_tree.path());
+    fslists::FolderList folders(m_source, drives, m_tree.path());
     EXPECT_EQ(listedFolders(folders), std::vector<std::string>{m_tree.path("Sub2")});
-}
-
-// Pseudo file systems were kept out by their mount points' paths alone, which a link could get round.
-TEST_F(ListingTest, AFolderOnAPseudoFileSystemListsNothingWhereverItIsMet)
-{
-    engine::PosixFolderReader reader;
-    for (const char* folder : {"/proc", "/proc/sys", "/sys/kernel"}) {
-        engine::ReadError error;
-        const engine::SharedListing listing = reader.read(folder, error);
-        if (listing == nullptr && error.errnum == ENOENT) {
-            continue; // not mounted here
-        }
-        ASSERT_TRUE(listing) << folder << ": " << error.errnum;
-        EXPECT_TRUE(listing->entries.empty()) << folder;
-    }
-    engine::ReadError error;
-    EXPECT_FALSE(reader.read(m_tree.path(), error)->entries.empty()) << "a real folder still lists";
 }
 
 TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor)
 {
     m_reader.failOn(m_tree.path("sub/deeper"), ENOENT);
-    fslists::FolderList folders(m_reader, m_drives, m_tree.path("sub/deeper"));
+    fslists::FolderList folders(m_source, m_drives, m_tree.path("sub/deeper"));
     EXPECT_EQ(folders.path(), m_tree.path("sub"));
     EXPECT_EQ(m_drives.drive(0).currentDirectory, m_tree.path("sub"));
 }

@@ -1,3 +1,4 @@
+#include "DelegatingFolderReader.h"
 #include "FailingFolderReader.h"
 #include "QtPrinters.h"
 #include "SearchRig.h"
@@ -5,8 +6,8 @@
 #include "SwappingFolderReader.h"
 #include "TempTree.h"
 #include "WidgetTest.h"
+#include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
-#include "engine/ReadAheadReader.h"
 #include "forms/MessageBox.h"
 #include "search/DirectoryPrefix.h"
 
@@ -40,12 +41,13 @@ protected:
         testing_support::makeWorkTree(m_tree);
     }
 
-    // Shows the controls with the lists on relative; they read through reader, by default m_reader.
-    SearchRig& start(const std::string& relative = "Work", engine::FolderReader* reader = nullptr)
+    // Shows the controls with the lists on relative; they get their folders from source, by default
+    // m_source over m_reader.
+    SearchRig& start(const std::string& relative = "Work", engine::ListingSource* source = nullptr)
     {
         m_tree.folder(relative);
         const std::vector<fslists::Volume> volumes = {{"/", "root"}};
-        auto rig = std::make_unique<SearchRig>(reader != nullptr ? *reader : m_reader,
+        auto rig = std::make_unique<SearchRig>(source != nullptr ? *source : m_source,
                                                fslists::DriveTable(volumes, {}, m_tree.path(relative)),
                                                m_tree.path(relative));
         const forms::ListBox& resultList = rig->lstFoundFiles;
@@ -69,6 +71,7 @@ protected:
 
     testing_support::TempTree m_tree;
     testing_support::FailingFolderReader m_reader;
+    engine::ListingSource m_source{m_reader};
     SearchRig* m_rig = nullptr;
 };
 
@@ -172,7 +175,7 @@ TEST_F(SearchTest, StopInAHugeFolderEndsItsListingAtOnce)
 }
 
 // Reads for real, but holds a read of the chosen folder until let go, or for five seconds at most.
-class HeldFolderReader : public engine::FolderReader {
+class HeldFolderReader : public testing_support::DelegatingFolderReader {
 public:
     explicit HeldFolderReader(std::string heldFolder)
         : m_held(std::move(heldFolder))
@@ -187,10 +190,8 @@ public:
             m_letGo.wait_for(lock, std::chrono::seconds(5), [&] { return m_released; });
             m_finished = true;
         }
-        return m_inner.read(path, error);
+        return DelegatingFolderReader::read(path, error);
     }
-
-    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_inner.stamp(path); }
 
     bool entered()
     {
@@ -210,7 +211,6 @@ public:
     }
 
 private:
-    engine::PosixFolderReader m_inner;
     const std::string m_held;
     std::mutex m_mutex;
     std::condition_variable m_letGo;
@@ -225,8 +225,8 @@ TEST_F(SearchTest, StopWorksWhileTheWalkWaitsForAFolderBeingReadAhead)
     // The walk enters d04 first, and waits for a worker stuck reading it.
     HeldFolderReader held(m_tree.path(wideFolder(4)));
     {
-        engine::ReadAheadReader readAhead(held, 2, {});
-        start("Work/Wide", &readAhead);
+        engine::ListingSource readingAhead(held, {2, 0});
+        start("Work/Wide", &readingAhead);
         // Stop comes at a yield well after the read began: not the one on entering Wide, so one
         // while the walk waits for d04.
         std::optional<std::chrono::steady_clock::time_point> firstSeen;
@@ -312,8 +312,8 @@ TEST_F(SearchTest, ReadingAheadChangesNoResultAndNoMessage)
 {
     makeWideTree(m_tree, 40);
     m_reader.failOn(m_tree.path(wideFolder(17)), EACCES);
-    engine::ReadAheadReader readAhead(m_reader, 3, {});
-    start("Work", &readAhead);
+    engine::ListingSource readingAhead(m_reader, {3, 0});
+    start("Work", &readingAhead);
     clickSearch();
     std::vector<std::string> expected;
     for (int i = 39; i >= 0; --i) {
@@ -393,7 +393,7 @@ TEST_F(SearchTest, ASearchStartedDuringASearchIsIgnored)
 TEST_F(SearchTest, ASearchThatFailsToStartLeavesTheControlsIdleAndTheNextSearchWorks)
 {
     start();
-    m_reader.failNextReadAhead();
+    m_reader.throwOnNextCall();
     clickSearch();
     expectIdleOn(m_tree.path("Work"));
     EXPECT_TRUE(widget("cmdSearch")->isVisible());
@@ -416,8 +416,7 @@ TEST_F(SearchTest, SearchOpensAHighlightedFolderAndSearchesIt)
 
 // The walk opened folders by their whole path, so a folder swapped for a link between its parent's
 // listing and its own read led the search out of its start folder.
-class LinkSwapTest : public SearchTest,
-                     public testing::WithParamInterface<engine::PosixFolderReader::OpenMethod> {
+class LinkSwapTest : public SearchTest, public testing::WithParamInterface<engine::OpenMethod> {
 protected:
     // Every result is a file that lies under the start folder, reached without any link.
     void expectOnlyRealFilesUnder(const std::string& start)
@@ -434,7 +433,8 @@ TEST_P(LinkSwapTest, AFolderSwappedForALinkBeforeTheWalkEntersItIsSkipped)
 {
     m_tree.file("Outside/secret.txt").file("Outside/Inner/secret.txt");
     testing_support::SwappingFolderReader swapping(GetParam());
-    start("Work", &swapping);
+    engine::ListingSource source(swapping);
+    start("Work", &source);
     // The walk enters Notes before Maps, which the listing of Work it walks by still calls a folder.
     swapping.swapAfterReading(m_tree.path("Work/Notes"), m_tree.path("Work/Maps"), m_tree.path("Outside"));
     clickSearch();
@@ -455,8 +455,8 @@ TEST_P(LinkSwapTest, AnAncestorSwappedForALinkWhileFoldersAreReadAheadLeadsNowhe
         m_tree.file("Outside/" + wideFolder(i).substr(std::string("Work/Wide/").size()) + "/secret.txt");
     }
     testing_support::SwappingFolderReader swapping(GetParam());
-    engine::ReadAheadReader readAhead(swapping, 3, {});
-    start("Work", &readAhead);
+    engine::ListingSource readingAhead(swapping, {3, 0});
+    start("Work", &readingAhead);
     // The subfolders of Wide are read ahead once Wide has been read, by then through the link.
     swapping.swapAfterReading(m_tree.path("Work/Wide"), m_tree.path("Work/Wide"), m_tree.path("Outside"));
     clickSearch();
@@ -468,12 +468,10 @@ TEST_P(LinkSwapTest, AnAncestorSwappedForALinkWhileFoldersAreReadAheadLeadsNowhe
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherWayOfOpening, LinkSwapTest,
-                         testing::Values(engine::PosixFolderReader::OpenMethod::Openat2IfThere,
-                                         engine::PosixFolderReader::OpenMethod::StepByStep),
-                         [](const testing::TestParamInfo<engine::PosixFolderReader::OpenMethod>& method) {
-                             return method.param == engine::PosixFolderReader::OpenMethod::StepByStep
-                                        ? std::string("StepByStep")
-                                        : std::string("Openat2");
+                         testing::Values(engine::OpenMethod::Openat2IfThere, engine::OpenMethod::StepByStep),
+                         [](const testing::TestParamInfo<engine::OpenMethod>& method) {
+                             return method.param == engine::OpenMethod::StepByStep ? std::string("StepByStep")
+                                                                                   : std::string("Openat2");
                          });
 
 // Past PATH_MAX the walk reported one folder "File name too long" and skipped the rest.

@@ -2,8 +2,8 @@
 #include "SearchRig.h"
 #include "TempTree.h"
 #include "WidgetTest.h"
+#include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
-#include "engine/ReadAheadReader.h"
 #include "forms/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -109,9 +109,9 @@ TEST_F(TreeUnderChangeTest, SearchesOfATreeChangingUnderThemStayInsideItAndListN
     }
     const std::string work = m_tree.path("Work");
     engine::PosixFolderReader posix;
-    engine::ReadAheadReader reader(posix, 3, {});
+    engine::ListingSource source(posix, {3, 0});
     auto rig = std::make_unique<testing_support::SearchRig>(
-        reader, fslists::DriveTable({{"/", "root"}}, {}, work), work);
+        source, fslists::DriveTable({{"/", "root"}}, {}, work), work);
     const forms::ListBox& resultList = rig->lstFoundFiles;
     testing_support::SearchRig& shown = show(std::move(rig), resultList);
     shown.txtSearchSpec.setText("*.*");

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/PosixFolderReader.h"
+#include "DelegatingFolderReader.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
@@ -13,12 +14,12 @@ namespace testing_support {
  * Reads folders for real, except the chosen ones, which fail with the chosen error number.
  * Reads may come from several threads; the failures are to be chosen before they start.
  */
-class FailingFolderReader : public engine::FolderReader {
+class FailingFolderReader : public DelegatingFolderReader {
 public:
     /** From now on, reading path fails with errnum. */
     void failOn(const std::string& path, int errnum) { m_failures[path] = errnum; }
-    /** The next request to read ahead fails as when memory runs out. */
-    void failNextReadAhead() { m_failNextReadAhead = true; }
+    /** The next read or stamp throws, as when memory runs out. */
+    void throwOnNextCall() { m_throwOnNextCall = true; }
     /** From now on, stamps say that every folder last changed an hour earlier than it did. */
     void backdateStamps() { m_backdateNs = 3600LL * 1'000'000'000; }
     /** How many times path was read, failed reads included. */
@@ -35,11 +36,12 @@ public:
             const std::lock_guard lock(m_mutex);
             ++m_reads[path];
         }
+        throwIfAsked();
         if (const auto failure = m_failures.find(path); failure != m_failures.end()) {
             error = engine::ReadError{path, failure->second};
             return nullptr;
         }
-        engine::SharedListing listing = m_real.read(path, error);
+        engine::SharedListing listing = DelegatingFolderReader::read(path, error);
         if (listing && m_backdateNs != 0) {
             auto backdated = std::make_shared<engine::FolderListing>(*listing);
             backdate(backdated->stamp);
@@ -50,37 +52,36 @@ public:
 
     std::optional<engine::FolderStamp> stamp(const std::string& path) override
     {
+        throwIfAsked();
         if (m_failures.count(path) != 0) {
             return std::nullopt;
         }
-        auto stamp = m_real.stamp(path);
+        auto stamp = DelegatingFolderReader::stamp(path);
         if (stamp) {
             backdate(*stamp);
         }
         return stamp;
     }
 
-    void readAhead(const std::string& /*folder*/, bool /*includeHidden*/) override
+private:
+    void throwIfAsked()
     {
-        if (m_failNextReadAhead) {
-            m_failNextReadAhead = false;
+        if (m_throwOnNextCall.exchange(false)) {
             throw std::bad_alloc();
         }
     }
 
-private:
     void backdate(engine::FolderStamp& stamp) const
     {
         stamp.modifiedNs -= m_backdateNs;
         stamp.changedNs -= m_backdateNs;
     }
 
-    engine::PosixFolderReader m_real;
     std::map<std::string, int> m_failures;
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_reads;
     long long m_backdateNs = 0;
-    bool m_failNextReadAhead = false;
+    std::atomic<bool> m_throwOnNextCall{false};
 };
 
 } // namespace testing_support

@@ -7,11 +7,11 @@
 
 namespace testing_support {
 
-Form1& FormTest::start(const std::string& relative, engine::FolderReader* reader)
+Form1& FormTest::start(const std::string& relative, engine::ListingSource* source)
 {
     m_tree.folder(relative).folder("Volume");
     const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};
-    auto form = std::make_unique<Form1>(reader != nullptr ? *reader : m_reader,
+    auto form = std::make_unique<Form1>(source != nullptr ? *source : m_source,
                                         fslists::DriveTable(volumes, {}, m_tree.path(relative)),
                                         m_tree.path(relative), m_desktop);
     form->Form_Load();

@@ -4,6 +4,7 @@
 #include "RecordingDesktop.h"
 #include "TempTree.h"
 #include "WidgetTest.h"
+#include "engine/ListingSource.h"
 #include "window/Form1.h"
 
 #include <string>
@@ -15,16 +16,17 @@ class FormTest : public WidgetTest {
 protected:
     /**
      * Builds, loads and shows the window with the lists on relative; the drives are "/" and the
-     * tree's Volume. The window reads through reader, by default m_reader, and asks m_desktop for
-     * what reaches outside the program.
+     * tree's Volume. The lists get their folders from source, by default m_source over m_reader, and
+     * the window asks m_desktop for what reaches outside the program.
      */
-    Form1& start(const std::string& relative = "Work", engine::FolderReader* reader = nullptr);
+    Form1& start(const std::string& relative = "Work", engine::ListingSource* source = nullptr);
 
     /** Replaces the pattern box's text by typing, as the user does. */
     void typePattern(const char* pattern);
 
     TempTree m_tree;
     FailingFolderReader m_reader;
+    engine::ListingSource m_source{m_reader};
     RecordingDesktop m_desktop;
     /** The window start made; null before. */
     Form1* m_form = nullptr;

@@ -11,11 +11,12 @@ void name(forms::Control& control, const char* objectName)
 
 } // namespace
 
-SearchRig::SearchRig(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startFolder)
+SearchRig::SearchRig(engine::ListingSource& source, fslists::DriveTable drives,
+                     const std::string& startFolder)
     : m_drives(std::move(drives))
-    , fillist(reader, startFolder)
+    , fillist(source, startFolder)
     , drvList(this, m_drives, startFolder)
-    , dirList(this, reader, m_drives, startFolder)
+    , dirList(this, source, m_drives, startFolder)
     , txtSearchSpec(this)
     , cmdSearch(this, QStringLiteral("Search"))
     , cmdStop(this, QStringLiteral("Stop"))

@@ -23,7 +23,7 @@ namespace testing_support {
  */
 class SearchRig : public QWidget {
 public:
-    SearchRig(engine::FolderReader& reader, fslists::DriveTable drives, const std::string& startFolder);
+    SearchRig(engine::ListingSource& source, fslists::DriveTable drives, const std::string& startFolder);
 
 private:
     fslists::DriveTable m_drives;

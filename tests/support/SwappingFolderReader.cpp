@@ -26,7 +26,7 @@ void SwappingFolderReader::undo()
 
 engine::SharedListing SwappingFolderReader::read(const std::string& path, engine::ReadError& error)
 {
-    engine::SharedListing listing = m_real.read(path, error);
+    engine::SharedListing listing = DelegatingFolderReader::read(path, error);
     const std::lock_guard lock(m_mutex);
     if (!m_done && !m_trigger.empty() && path == m_trigger) {
         std::filesystem::rename(m_swapped, m_swapped + ".real");

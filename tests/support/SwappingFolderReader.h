@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PosixFolderReader.h"
+#include "DelegatingFolderReader.h"
 
 #include <mutex>
 #include <string>
@@ -13,10 +13,10 @@ namespace testing_support {
  * listings already read say "folder", and what is there when the folders are opened is a link.
  * Reads may come from several threads.
  */
-class SwappingFolderReader : public engine::FolderReader {
+class SwappingFolderReader : public DelegatingFolderReader {
 public:
-    explicit SwappingFolderReader(engine::PosixFolderReader::OpenMethod method)
-        : m_real(engine::PosixFolderReader::mostNameBytesAddressable, method)
+    explicit SwappingFolderReader(engine::OpenMethod method)
+        : DelegatingFolderReader(method)
     {
     }
 
@@ -27,10 +27,8 @@ public:
     void undo();
 
     engine::SharedListing read(const std::string& path, engine::ReadError& error) override;
-    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_real.stamp(path); }
 
 private:
-    engine::PosixFolderReader m_real;
     std::mutex m_mutex;
     std::string m_trigger;
     std::string m_swapped;

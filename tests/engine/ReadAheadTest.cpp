@@ -1,8 +1,9 @@
-#include "engine/ReadAheadReader.h"
+#include "engine/ReadAhead.h"
+#include "DelegatingFolderReader.h"
 #include "FailingFolderReader.h"
 #include "TempTree.h"
+#include "engine/ListingSource.h"
 #include "engine/PathSyntax.h"
-#include "engine/PosixFolderReader.h"
 #include "engine/Processors.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,9 @@ std::vector<std::string> namesOf(const engine::SharedListing& listing)
     return names;
 }
 
-class ReadAheadReaderTest : public testing::Test {
+class ReadAheadTest : public testing::Test {
 protected:
-    ReadAheadReaderTest()
+    ReadAheadTest()
     {
         for (const char* folder : {"a/x", "a/y", "b", "c/z/deep", ".hidden/inside"}) {
             m_tree.folder(folder).file(std::string(folder) + "/file.txt");
@@ -45,7 +46,8 @@ protected:
     }
 
     // Reads every folder below start in the walk's order: last subfolder first, depth first.
-    void walk(engine::FolderReader& reader, const std::string& start, std::vector<std::string>& order)
+    template <typename Reader>
+    void walk(Reader& reader, const std::string& start, std::vector<std::string>& order)
     {
         engine::ReadError error;
         const engine::SharedListing listing = reader.read(start, error);
@@ -63,65 +65,67 @@ protected:
     FailingFolderReader m_inner;
 };
 
-TEST_F(ReadAheadReaderTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
+TEST_F(ReadAheadTest, AWalkReadsEachFolderOnceAndSeesWhatItWouldUnaided)
 {
     std::vector<std::string> unaided;
     walk(m_inner, m_tree.path(), unaided);
 
     FailingFolderReader counted;
     counted.backdateStamps();
-    engine::ReadAheadReader reader(counted, 3, {});
-    reader.readAhead(m_tree.path(), false);
+    engine::ListingSource source(counted, {3, 0});
+    const engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());
     std::vector<std::string> aided;
-    walk(reader, m_tree.path(), aided);
+    walk(source, m_tree.path(), aided);
     EXPECT_EQ(aided, unaided);
     for (const std::string& folder : aided) {
         EXPECT_EQ(counted.readsOf(folder), 1) << folder;
     }
     for (const std::string& folder : aided) {
         engine::ReadError error;
-        EXPECT_EQ(namesOf(reader.read(folder, error)), namesOf(m_inner.read(folder, error))) << folder;
+        EXPECT_EQ(namesOf(source.read(folder, error)), namesOf(m_inner.read(folder, error))) << folder;
     }
     // Hidden folders are not read ahead unless asked for.
     EXPECT_EQ(counted.readsOf(m_tree.path(".hidden")), 0);
 }
 
-TEST_F(ReadAheadReaderTest, AFolderThatFailsAheadFailsWhenRead)
+TEST_F(ReadAheadTest, AFolderThatFailsAheadFailsWhenRead)
 {
     m_inner.failOn(m_tree.path("c/z"), EACCES);
-    engine::ReadAheadReader reader(m_inner, 2, {m_tree.path("b")});
-    reader.readAhead(m_tree.path(), false);
-    engine::ReadError error;
-    EXPECT_TRUE(reader.read(m_tree.path("c"), error));
-    EXPECT_FALSE(reader.read(m_tree.path("c/z"), error));
-    EXPECT_EQ(error.path, m_tree.path("c/z"));
-    EXPECT_EQ(error.errnum, EACCES);
-    reader.readAhead("", false);
+    engine::ListingSource source(m_inner, {2, 0});
+    {
+        const engine::ReadAhead readAhead(
+            source, m_tree.path(), engine::WalkRule{false, engine::PseudoMountPoints({m_tree.path("b")})});
+        engine::ReadError error;
+        EXPECT_TRUE(source.read(m_tree.path("c"), error));
+        EXPECT_FALSE(source.read(m_tree.path("c/z"), error));
+        EXPECT_EQ(error.path, m_tree.path("c/z"));
+        EXPECT_EQ(error.errnum, EACCES);
+    }
     // A folder never to be entered is read only when asked for.
     EXPECT_EQ(m_inner.readsOf(m_tree.path("b")), 0);
 }
 
-TEST_F(ReadAheadReaderTest, TheFolderReadLastAndItsAncestorsAreReadAgainOnlyWhenTheyChanged)
+TEST_F(ReadAheadTest, OutsideAWalkTheFolderReadLastAndItsAncestorsAreReadAgainOnlyOnceTheyChanged)
 {
     m_inner.backdateStamps();
-    engine::ReadAheadReader reader(m_inner, 1, {});
+    engine::ListingSource source(m_inner, {1, 0});
     engine::ReadError error;
-    reader.read(m_tree.path(), error);
-    reader.read(m_tree.path("a"), error);
-    reader.read(m_tree.path("a/x"), error);
-    reader.read(m_tree.path("a"), error);
-    reader.read(m_tree.path(), error);
+    source.read(m_tree.path(), error);
+    source.read(m_tree.path("a"), error);
+    source.read(m_tree.path("a/x"), error);
+    source.read(m_tree.path("a"), error);
+    source.read(m_tree.path(), error);
     EXPECT_EQ(m_inner.readsOf(m_tree.path()), 1);
     EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 1);
 
     m_tree.file("a/new.txt");
-    const engine::SharedListing changed = reader.read(m_tree.path("a"), error);
+    const engine::SharedListing changed = source.read(m_tree.path("a"), error);
     EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 2);
     EXPECT_EQ(namesOf(changed), (std::vector<std::string>{"new.txt", "x", "y"}));
 }
 
 // Reads for real, slowly, and notes which threads read.
-class SlowFolderReader : public engine::FolderReader {
+class SlowFolderReader : public testing_support::DelegatingFolderReader {
 public:
     engine::SharedListing read(const std::string& path, engine::ReadError& error) override
     {
@@ -130,10 +134,8 @@ public:
             const std::lock_guard lock(m_mutex);
             m_readers.insert(std::this_thread::get_id());
         }
-        return m_inner.read(path, error);
+        return DelegatingFolderReader::read(path, error);
     }
-
-    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_inner.stamp(path); }
 
     std::size_t readerCount()
     {
@@ -142,7 +144,6 @@ public:
     }
 
 private:
-    engine::PosixFolderReader m_inner;
     std::mutex m_mutex;
     std::set<std::thread::id> m_readers;
 };
@@ -158,20 +159,19 @@ long noReadFromDisk()
     return 0;
 }
 
-TEST_F(ReadAheadReaderTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
+TEST_F(ReadAheadTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
 {
     for (int i = 0; i < 40; ++i) {
         m_tree.folder("many/f" + std::to_string(i));
     }
     // How many threads read during a walk with one worker and three for slow reads.
-    const auto readersOfAWalk = [&](engine::ReadAheadReader::DiskReadCount diskReads) {
+    const auto readersOfAWalk = [&](engine::DiskReadCount diskReads) {
         SlowFolderReader slow;
-        engine::ReadAheadReader reader(slow, 1, {}, 3, diskReads);
-        reader.readAhead(m_tree.path("many"), false);
+        engine::ListingSource source(slow, {1, 3, diskReads});
+        const engine::ReadAhead readAhead(source, m_tree.path("many"), engine::WalkRule());
         std::vector<std::string> order;
-        walk(reader, m_tree.path("many"), order);
+        walk(source, m_tree.path("many"), order);
         EXPECT_EQ(order.size(), 41U);
-        reader.readAhead("", false);
         return slow.readerCount();
     };
     // The one worker, and the walk's own thread for the folders it reached first.
@@ -179,32 +179,33 @@ TEST_F(ReadAheadReaderTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
     EXPECT_GT(readersOfAWalk(&everyReadFromDisk), 2U);
 }
 
-TEST_F(ReadAheadReaderTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
+TEST_F(ReadAheadTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
 {
     // Workers only for slow reads, and reads that never go to the disk: no one takes the queue.
-    engine::ReadAheadReader reader(m_inner, 0, {}, 2, [] { return 0L; });
-    reader.readAhead(m_tree.path(), false);
-    EXPECT_TRUE(reader.awaitRead(m_tree.path("c"), std::chrono::milliseconds(50)));
+    engine::ListingSource source(m_inner, {0, 2, [] {
+                                               return 0L;
+                                           }});
+    engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());
+    EXPECT_TRUE(readAhead.awaitRead(m_tree.path("c"), std::chrono::milliseconds(50)));
     std::vector<std::string> order;
-    walk(reader, m_tree.path(), order);
+    walk(source, m_tree.path(), order);
     EXPECT_EQ(order.size(), 8U);
-    reader.readAhead("", false);
 }
 
-TEST_F(ReadAheadReaderTest, WhatTheWalkGaveBackIsFreedWhenTheWalkEnds)
+TEST_F(ReadAheadTest, WhatTheWalkGaveBackIsFreedWhenTheWalkEnds)
 {
-    engine::ReadAheadReader reader(m_inner, 2, {});
-    reader.readAhead(m_tree.path(), false);
+    engine::ListingSource source(m_inner, {2, 0});
     std::weak_ptr<const engine::FolderListing> given;
     {
+        engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());
         engine::ReadError error;
-        engine::SharedListing listing = reader.read(m_tree.path("a"), error);
+        engine::SharedListing listing = source.read(m_tree.path("a"), error);
         ASSERT_TRUE(listing);
         given = listing;
-        reader.read(m_tree.path("b"), error);
-        reader.recycle(std::move(listing));
+        source.read(m_tree.path("b"), error);
+        source.giveBack(std::move(listing));
+        EXPECT_FALSE(given.expired()) << "freed before the walk ended, by the walk's own thread";
     }
-    reader.readAhead("", false);
     EXPECT_TRUE(given.expired());
 }
 
@@ -224,7 +225,7 @@ TEST(ReadAheadWorkersTest, TheProcessorsCountedAreThoseTheThreadMayRunOnAndAFewS
     const unsigned counted = engine::usableProcessors();
     // A small machine still reads ahead with several workers: on two processors, one worker took
     // the walk 1.6 times as long as four.
-    const unsigned workers = engine::readAheadWorkers();
+    const unsigned workers = engine::ReadAheadThreads::forThisMachine().steady;
     sched_setaffinity(0, sizeof before, &before);
     EXPECT_EQ(counted, 1U);
     EXPECT_GE(workers, 4U);
@@ -232,7 +233,7 @@ TEST(ReadAheadWorkersTest, TheProcessorsCountedAreThoseTheThreadMayRunOnAndAFewS
 }
 
 // Reads for real, but a read of the chosen folder never returns, as on a hung network mount.
-class StuckFolderReader : public engine::FolderReader {
+class StuckFolderReader : public testing_support::DelegatingFolderReader {
 public:
     explicit StuckFolderReader(std::string stuckOn)
         : m_stuckOn(std::move(stuckOn))
@@ -242,46 +243,46 @@ public:
     engine::SharedListing read(const std::string& path, engine::ReadError& error) override
     {
         if (path == m_stuckOn) {
-            entered.store(true);
+            m_entered.set_value();
             // Touches nothing of this object while it waits: the test ends with the thread still here.
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::hours(1));
             }
         }
-        return m_inner.read(path, error);
+        return DelegatingFolderReader::read(path, error);
     }
 
-    std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_inner.stamp(path); }
-
-    std::atomic<bool> entered{false};
+    /** Ready once a worker is stuck in the read. */
+    std::future<void> entered() { return m_entered.get_future(); }
 
 private:
-    engine::PosixFolderReader m_inner;
     const std::string m_stuckOn;
+    std::promise<void> m_entered;
 };
 
 // The reader's end joined its workers, so closing the window hung while one was stuck in a read.
-TEST_F(ReadAheadReaderTest, EndingTheReaderDoesNotWaitForAWorkerStuckInARead)
+TEST_F(ReadAheadTest, EndingTheWorkersDoesNotWaitForOneStuckInARead)
 {
     // Kept for the stuck worker, which is still in its read when this test is over.
     static std::vector<std::unique_ptr<StuckFolderReader>> keptForStuckWorkers;
     auto* stuck =
         keptForStuckWorkers.emplace_back(std::make_unique<StuckFolderReader>(m_tree.path("c"))).get();
-    auto reader = std::make_unique<engine::ReadAheadReader>(*stuck, 2, std::vector<std::string>());
-    reader->readAhead(m_tree.path(), false);
-    for (int i = 0; i < 500 && !stuck->entered.load(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::future<void> entered = stuck->entered();
+    auto source = std::make_unique<engine::ListingSource>(*stuck, engine::ReadAheadThreads{2, 0});
+    {
+        const engine::ReadAhead readAhead(*source, m_tree.path(), engine::WalkRule());
+        ASSERT_EQ(entered.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+            << "no worker began reading the folder";
     }
-    ASSERT_TRUE(stuck->entered.load()) << "no worker began reading the folder";
 
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> endedInTime = ended->get_future();
-    std::thread([ended, doomed = reader.release()] {
+    std::thread([ended, doomed = source.release()] {
         delete doomed;
         ended->set_value();
     }).detach();
     EXPECT_EQ(endedInTime.wait_for(std::chrono::seconds(3)), std::future_status::ready)
-        << "the reader's end waited for the stuck worker";
+        << "the workers' end waited for the stuck one";
 }
 
 } // namespace

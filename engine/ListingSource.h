@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FolderReader.h"
+#include "KeptListings.h"
+#include "ReadAheadThreads.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class ReadAhead;
+class ReadAheadWorkers;
+
+/**
+ * Where the folder and file lists get their listings: the engine's front. It keeps the listings of
+ * the folder read last and its ancestors (KeptListings) and hands them out again while they are still
+ * good; during a walk (a ReadAhead), it hands out what was read ahead of the walk, and each folder
+ * the walk entered as it was then. Everything else it reads through its reader. Called on one thread,
+ * the window's.
+ */
+class ListingSource {
+public:
+    /** Reads through reader, which must be thread-safe where threads read ahead of a walk. */
+    explicit ListingSource(FolderReader& reader, const ReadAheadThreads& threads = ReadAheadThreads());
+    /** Stops the workers; one stuck in a read is left behind (ReadAheadWorkers). */
+    ~ListingSource();
+    ListingSource(const ListingSource&) = delete;
+    ListingSource& operator=(const ListingSource&) = delete;
+
+    /**
+     * The listing of the folder at path: the one kept while it is still good, else the one read
+     * ahead during a walk, else read now; null with error set when it cannot be read.
+     */
+    SharedListing read(const std::string& path, ReadError& error);
+    /** Gives back a listing a list is done with: during a walk, the workers free it; else it is let go. */
+    void giveBack(SharedListing listing);
+
+private:
+    friend class ReadAhead;
+
+    FolderReader& m_reader;
+    std::unique_ptr<ReadAheadWorkers> m_workers;
+    KeptListings m_kept;
+    // The walk under way, which sets and clears this itself; null when none is.
+    ReadAhead* m_walk = nullptr;
+    std::uint64_t m_walks = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,190 @@
+#include "ReadAhead.h"
+
+#include "ListingSource.h"
+#include "ReadAheadWorkers.h"
+
+#include <mutex>
+#include <stdexcept>
+
+namespace engine {
+
+ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule rule)
+    : m_source(source)
+    , m_reader(source.m_reader)
+    , m_state(source.m_workers ? &source.m_workers->state() : nullptr)
+    , m_rule(std::make_shared<const WalkRule>(std::move(rule)))
+{
+    if (m_source.m_walk != nullptr) {
+        throw std::logic_error("A walk began while another was under way: " + start);
+    }
+    ReadError error;
+    const SharedListing startListing = m_source.read(start, error);
+    m_number = ++m_source.m_walks;
+    if (startListing) {
+        m_source.m_kept.markLastAsOf(m_number);
+    }
+    if (m_state != nullptr) {
+        std::vector<std::string> subfolders;
+        if (startListing) {
+            subfolders = subfoldersToRead(start, *startListing, *m_rule);
+        }
+        WalkOrderQueue found;
+        found.add(WalkOrderQueue::Place(), subfolders);
+        const std::lock_guard lock(m_state->mutex);
+        m_state->walk = m_number;
+        m_state->rule = m_rule;
+        m_state->schedule(found);
+    }
+    // Last, so that a start that throws leaves no walk under way.
+    m_source.m_walk = this;
+}
+
+ReadAhead::~ReadAhead()
+{
+    m_source.m_walk = nullptr;
+    if (m_state == nullptr) {
+        return;
+    }
+    // What the walk leaves behind is freed here, with the lock let go; idle workers would keep what
+    // it gave back until the next walk.
+    WalkOrderQueue queued;
+    ReadyResults ready;
+    std::vector<ReadyResults::node_type> spentNodes;
+    std::vector<SharedListing> spentListings;
+    const std::lock_guard lock(m_state->mutex);
+    m_state->walk = 0;
+    m_state->rule.reset();
+    m_state->stashed = 0;
+    queued.merge(m_state->queued);
+    ready.swap(m_state->ready);
+    spentNodes.swap(m_state->spentNodes);
+    spentListings.swap(m_state->spentListings);
+}
+
+bool ReadAhead::awaitRead(const std::string& path, std::chrono::milliseconds most)
+{
+    if (m_state == nullptr) {
+        return true;
+    }
+    if (const auto found = m_stash.find(path); found != m_stash.end()) {
+        m_foundInStash = found;
+        return true;
+    }
+    ReadAheadState& state = *m_state;
+    std::unique_lock lock(state.mutex);
+    // With no worker that is sure to take it, a queued folder is the walk's to read.
+    const auto pending = [&] {
+        return state.beingRead.count(path) != 0 || (state.steadyWorkers > 0 && state.queued.contains(path));
+    };
+    if (!pending()) {
+        return true;
+    }
+    state.awaited = path;
+    state.workAvailable.notify_one();
+    const bool read = state.resultReady.wait_for(lock, most, [&] { return !pending(); });
+    state.awaited.clear();
+    return read;
+}
+
+void ReadAhead::giveBack(SharedListing listing)
+{
+    if (m_state != nullptr && listing) {
+        m_spentListings.push_back(std::move(listing));
+    }
+}
+
+SharedListing ReadAhead::read(const std::string& path, ReadError& error)
+{
+    ReadAheadResult result;
+    std::optional<WalkOrderQueue::Place> place;
+    if (m_state == nullptr || !takeReadAhead(path, result, place)) {
+        result.listing = m_reader.read(path, result.error);
+    }
+    if (!result.listing) {
+        error = std::move(result.error);
+        return nullptr;
+    }
+    // What the workers read, they queue the subfolders of themselves; a folder read here, the walk does.
+    if (place) {
+        queueSubfolders(path, *place, *result.listing);
+    }
+    return std::move(result.listing);
+}
+
+bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
+                              std::optional<WalkOrderQueue::Place>& place)
+{
+    if (takeFromStash(path, result)) {
+        return true;
+    }
+    ReadAheadState& state = *m_state;
+    std::unique_lock lock(state.mutex);
+    if (state.beingRead.count(path) != 0) {
+        state.awaited = path;
+        state.resultReady.wait(lock, [&] { return state.beingRead.count(path) == 0; });
+        state.awaited.clear();
+    }
+    // Everything ready so far moves to the stash at once; the lock is held only to take it.
+    ReadyResults arrived;
+    arrived.swap(state.ready);
+    state.stashed = m_stash.size() + arrived.size();
+    handOverSpent();
+    state.workAvailable.notify_all();
+    const auto found = arrived.find(path);
+    const bool readAhead = found != arrived.end();
+    if (readAhead) {
+        result = std::move(found->second);
+        m_spentNodes.push_back(arrived.extract(found));
+        --state.stashed;
+    } else {
+        // The walk got here first: the folder is read by the walk, and taken off the queue.
+        place = state.queued.remove(path);
+    }
+    lock.unlock();
+    m_foundInStash.reset();
+    if (m_stash.empty()) {
+        m_stash.swap(arrived);
+    } else {
+        m_stash.merge(arrived);
+    }
+    return readAhead;
+}
+
+bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)
+{
+    const auto stashed =
+        m_foundInStash && (*m_foundInStash)->first == path ? *m_foundInStash : m_stash.find(path);
+    m_foundInStash.reset();
+    if (stashed == m_stash.end()) {
+        return false;
+    }
+    result = std::move(stashed->second);
+    m_spentNodes.push_back(m_stash.extract(stashed));
+    // Once half the stash is gone, the workers learn of the room and fill it while the rest lasts.
+    ReadAheadState& state = *m_state;
+    if (m_stash.size() == state.stashed / 2) {
+        const std::lock_guard lock(state.mutex);
+        state.stashed = m_stash.size();
+        handOverSpent();
+        state.workAvailable.notify_all();
+    }
+    return true;
+}
+
+void ReadAhead::queueSubfolders(const std::string& path, const WalkOrderQueue::Place& place,
+                                const FolderListing& listing)
+{
+    std::vector<std::string> subfolders = subfoldersToRead(path, listing, *m_rule);
+    WalkOrderQueue found;
+    found.add(place, subfolders);
+    const std::lock_guard lock(m_state->mutex);
+    m_state->schedule(found);
+}
+
+void ReadAhead::handOverSpent()
+{
+    moveAllTo(m_spentNodes, m_state->spentNodes);
+    moveAllTo(m_spentListings, m_state->spentListings);
+}
+
+} // namespace engine

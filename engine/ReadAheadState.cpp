@@ -1,0 +1,46 @@
+#include "ReadAheadState.h"
+
+#include "PathSyntax.h"
+#include "Tuning.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void ReadAheadState::schedule(WalkOrderQueue& found)
+{
+    const std::size_t count = found.size();
+    queued.merge(found);
+    // A wake-up costs the waker a system call, so only sleeping workers are woken.
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, idleWorkers); ++i) {
+        workAvailable.notify_one();
+    }
+    if (readsAreSlow) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(count, idleSlowReadWorkers); ++i) {
+            slowReadWorkAvailable.notify_one();
+        }
+    }
+}
+
+void ReadAheadState::noteRead(bool wentToDisk)
+{
+    constexpr unsigned whole = 16;
+    constexpr unsigned weight = tuning::diskShareWeightOfThePast;
+    diskReadShare = (diskReadShare * weight + (wentToDisk ? whole : 0)) / (weight + 1);
+    const bool slow = diskReadShare >= tuning::slowDiskShareSixteenths;
+    if (slow && !readsAreSlow) {
+        slowReadWorkAvailable.notify_all();
+    }
+    readsAreSlow = slow;
+}
+
+std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
+                                          const WalkRule& rule)
+{
+    std::vector<std::string> paths;
+    forEachSubfolderEntered(folder, listing, rule.includeHidden, rule.neverEnter,
+                            [&](std::string_view name) { paths.push_back(childPath(folder, name)); });
+    return paths;
+}
+
+} // namespace engine

@@ -1,0 +1,202 @@
+#include "ReadAheadWorkers.h"
+
+#include "Processors.h"
+#include "Tuning.h"
+
+#include <algorithm>
+#include <mutex>
+#include <sys/resource.h>
+
+namespace engine {
+
+namespace {
+
+// What one worker took from the queue in one trip through the lock, and what it made of it.
+struct Trip {
+    std::vector<WalkOrderQueue::Waiting> taken;
+    std::uint64_t walk = 0;
+    std::shared_ptr<const WalkRule> rule;
+    // The subfolders of the folders read, and the folders read.
+    WalkOrderQueue found;
+    ReadyResults arrived;
+    bool sampled = false;
+    bool wentToDisk = false;
+};
+
+// What a worker keeps from one trip to the next.
+struct WorkerStore {
+    std::vector<ReadyResults::node_type> spareNodes;
+    std::vector<SharedListing> doomed;
+    unsigned readsSinceSample = 0;
+
+    // Files a result under path in results, in a node the walk gave back where there is one.
+    void file(ReadyResults& results, const std::string& path, ReadAheadResult result)
+    {
+        if (spareNodes.empty()) {
+            results.emplace(path, std::move(result));
+            return;
+        }
+        ReadyResults::node_type node = std::move(spareNodes.back());
+        spareNodes.pop_back();
+        // Into the room the node's last path had, which most paths fit.
+        node.key().assign(path);
+        node.mapped() = std::move(result);
+        results.insert(std::move(node));
+    }
+};
+
+// Sleeps until there is work for this worker; false when the workers are to stop.
+bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, bool onlyForSlowReads)
+{
+    const auto workToDo = [&] {
+        return state.stopping ||
+               (!state.queued.empty() && (state.aheadCount() < tuning::mostAhead || !state.awaited.empty()) &&
+                (!onlyForSlowReads || state.readsAreSlow));
+    };
+    std::size_t& idle = onlyForSlowReads ? state.idleSlowReadWorkers : state.idleWorkers;
+    ++idle;
+    (onlyForSlowReads ? state.slowReadWorkAvailable : state.workAvailable).wait(lock, workToDo);
+    --idle;
+    return !state.stopping;
+}
+
+// Takes the first queued folders: with many waiting, a few at a time, so that the lock is taken once
+// for them all; the walk, which comes after them, seldom waits for the later ones.
+void takeFolders(ReadAheadState& state, Trip& trip)
+{
+    const std::size_t count =
+        std::clamp<std::size_t>(state.queued.size() / (2 * state.runningWorkers), 1, tuning::mostTakenAtOnce);
+    for (std::size_t i = 0; i < count; ++i) {
+        trip.taken.push_back(state.queued.takeFirst());
+        state.beingRead.insert(trip.taken.back().path);
+    }
+    trip.walk = state.walk;
+    trip.rule = state.rule;
+}
+
+// Reads the folders taken, with the lock let go: everything that allocates is done here.
+void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
+{
+    for (WalkOrderQueue::Waiting& waiting : trip.taken) {
+        ReadAheadResult result;
+        // Whether reads go to the disk is asked of one read in a few: the asking costs system calls.
+        const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerDiskSample;
+        const long blocksBefore = sampledNow ? state.diskReads() : 0;
+        result.listing = state.reader.read(waiting.path, result.error);
+        if (sampledNow) {
+            trip.sampled = true;
+            trip.wentToDisk = trip.wentToDisk || state.diskReads() != blocksBefore;
+        }
+        if (result.listing) {
+            std::vector<std::string> subfolders = subfoldersToRead(waiting.path, *result.listing, *trip.rule);
+            trip.found.add(waiting.place, subfolders);
+        }
+        store.file(trip.arrived, waiting.path, std::move(result));
+    }
+}
+
+// Makes what was read ready, and the subfolders found queued, unless the walk has ended since; takes
+// what the walk gave back. The lock is held: this only links nodes in.
+void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
+{
+    if (trip.sampled) {
+        store.readsSinceSample = 0;
+        state.noteRead(trip.wentToDisk);
+    }
+    bool awaited = false;
+    for (const WalkOrderQueue::Waiting& waiting : trip.taken) {
+        state.beingRead.erase(waiting.path);
+        awaited = awaited || waiting.path == state.awaited;
+    }
+    if (trip.walk == state.walk) {
+        state.schedule(trip.found);
+        state.ready.merge(trip.arrived);
+    }
+    if (awaited) {
+        state.resultReady.notify_one();
+    }
+    moveAllTo(state.spentNodes, store.spareNodes);
+    moveAllTo(state.spentListings, store.doomed);
+}
+
+// Frees, with the lock let go, what the walk gave back, what an ended walk left, and the paths taken.
+void freeWhatCameBack(Trip& trip, WorkerStore& store)
+{
+    store.doomed.clear();
+    trip.arrived.clear();
+    trip.found.clear();
+    trip.taken.clear();
+    trip.rule.reset();
+    trip.sampled = false;
+    trip.wentToDisk = false;
+}
+
+} // namespace
+
+ReadAheadThreads ReadAheadThreads::forThisMachine()
+{
+    ReadAheadThreads threads;
+    threads.steady = usableProcessors() >= tuning::processorsForMoreWorkers ? tuning::workersOnManyProcessors
+                                                                            : tuning::workersOnFewProcessors;
+    threads.forSlowReads = tuning::workersForSlowReads;
+    return threads;
+}
+
+long blocksReadFromDisk()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_inblock;
+}
+
+ReadAheadWorkers::ReadAheadWorkers(FolderReader& reader, const ReadAheadThreads& threads)
+    : m_state(std::make_shared<ReadAheadState>(reader, threads.steady, threads.diskReads))
+{
+    const unsigned all = threads.steady + threads.forSlowReads;
+    m_state->runningWorkers = all;
+    for (unsigned i = 0; i < all; ++i) {
+        m_threads.emplace_back(
+            [state = m_state, onlyForSlowReads = i >= threads.steady] { work(state, onlyForSlowReads); });
+    }
+}
+
+ReadAheadWorkers::~ReadAheadWorkers()
+{
+    ReadAheadState& state = *m_state;
+    std::unique_lock lock(state.mutex);
+    state.stopping = true;
+    state.workAvailable.notify_all();
+    state.slowReadWorkAvailable.notify_all();
+    const bool allEnded =
+        state.workerEnded.wait_for(lock, tuning::workerStopWait, [&] { return state.runningWorkers == 0; });
+    lock.unlock();
+    for (std::thread& thread : m_threads) {
+        if (allEnded) {
+            thread.join();
+        } else {
+            thread.detach();
+        }
+    }
+}
+
+void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, bool onlyForSlowReads)
+{
+    ReadAheadState& state = *shared;
+    WorkerStore store;
+    Trip trip;
+    std::unique_lock lock(state.mutex);
+    while (waitForWork(state, lock, onlyForSlowReads)) {
+        takeFolders(state, trip);
+        lock.unlock();
+        readFolders(state, trip, store);
+        lock.lock();
+        publish(state, trip, store);
+        lock.unlock();
+        freeWhatCameBack(trip, store);
+        lock.lock();
+    }
+    --state.runningWorkers;
+    state.workerEnded.notify_all();
+}
+
+} // namespace engine

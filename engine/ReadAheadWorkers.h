@@ -1,0 +1,37 @@
+#pragma once
+
+#include "FolderReader.h"
+#include "ReadAheadState.h"
+#include "ReadAheadThreads.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+/**
+ * The threads that read folders ahead of a walk, each taking the queued folders the walk will enter
+ * first (ReadAhead.h tells the whole cycle). They live as long as the lists' source and sleep
+ * between walks. Some work only while reads go to the disk, where more reads in flight finish sooner.
+ */
+class ReadAheadWorkers {
+public:
+    /** Starts threads that read through reader, which must be thread-safe. */
+    ReadAheadWorkers(FolderReader& reader, const ReadAheadThreads& threads);
+    /** Stops the workers; one still reading after a moment is left behind, detached. */
+    ~ReadAheadWorkers();
+    ReadAheadWorkers(const ReadAheadWorkers&) = delete;
+    ReadAheadWorkers& operator=(const ReadAheadWorkers&) = delete;
+
+    /** What the workers share with the walk under way. */
+    ReadAheadState& state() { return *m_state; }
+
+private:
+    static void work(const std::shared_ptr<ReadAheadState>& state, bool onlyForSlowReads);
+
+    std::shared_ptr<ReadAheadState> m_state;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+// Every figure the engine was tuned with, each with what it trades. They were measured on a
+// 15-processor virtual machine and pinned to two of its processors (bench/README.md has the runs).
+namespace engine::tuning {
+
+// Reading ahead of a walk.
+
+/** Workers on fewer processors than processorsForMoreWorkers: on two, four beat one, two, three and six. */
+inline constexpr unsigned workersOnFewProcessors = 4;
+/** Workers on many processors: six gain a little over four there, and wait on each other elsewhere. */
+inline constexpr unsigned workersOnManyProcessors = 6;
+/** From how many usable processors the workers are workersOnManyProcessors. */
+inline constexpr unsigned processorsForMoreWorkers = 9;
+/** Workers that join while reads go to the disk: twelve took a cold search 12% less time than four; warm,
+ * they sleep. */
+inline constexpr unsigned workersForSlowReads = 12;
+/** Folders read ahead or being read and not yet taken, at most: how far ahead, against the memory that costs.
+ */
+inline constexpr std::size_t mostAhead = 4096;
+/** Folders a worker takes at once: fewer trips through the lock, against the walk waiting for the later ones.
+ */
+inline constexpr std::size_t mostTakenAtOnce = 4;
+/** One read in this many is asked whether it went to the disk: each asking costs two system calls. */
+inline constexpr unsigned readsPerDiskSample = 4;
+/** How much the earlier samples weigh against the newest in the share of reads that went to the disk. */
+inline constexpr unsigned diskShareWeightOfThePast = 7;
+/** The share, in sixteenths, from which reads count as slow: one cold read calls no one in. */
+inline constexpr unsigned slowDiskShareSixteenths = 4;
+/** How long the workers' end waits for one stuck in a read before leaving it behind, against closing at once.
+ */
+inline constexpr std::chrono::milliseconds workerStopWait{300};
+/** Tries for a lock before sleeping on it: held for a few steps, it is free within a microsecond. */
+inline constexpr int lockSpinAttempts = 1000;
+
+// Keeping listings.
+
+/** How long before its read a folder's last change must lie for the read to be trusted later: a change in
+ * the same clock tick as the read leaves the stamp as it was. */
+inline constexpr std::int64_t settleNs = 2'000'000'000;
+
+// Reading one folder.
+
+/** Each thread's getdents64 buffer: a huge folder in few system calls, against memory per thread. */
+inline constexpr std::size_t entryBufferBytes = std::size_t{64} * 1024;
+/** Entries up to which a folder is sorted whole and copied to measure, and its buffers kept for the next. */
+inline constexpr std::size_t mostKeptEntries = 4096;
+/** Bytes of an indexed ext4 folder for each thread that reads it: a quarter megabyte, about 7,000 entries. */
+inline constexpr std::size_t bytesPerPart = std::size_t{256} * 1024;
+/** Threads that read one folder at most: past eight, the kernel's own locks take what more would give. */
+inline constexpr std::size_t mostParts = 8;
+/** Entries from which a folder is sorted and merged on several threads, for the window may be waiting. */
+inline constexpr std::size_t entriesWorthSortThreads = std::size_t{64} * 1024;
+/** Threads that sort or merge one folder at most. */
+inline constexpr std::size_t mostSortThreads = 4;
+/** Entries sampled from each run for each piece a merge is cut into: even pieces, against sampling time. */
+inline constexpr std::size_t samplesPerRunAndPiece = 16;
+/** How many entries ahead a merge asks for a name, so that the cache misses of names overlap. */
+inline constexpr std::size_t mergeNameLookAhead = 8;
+/** How many sort keys ahead a merge asks for its run, likewise. */
+inline constexpr std::size_t mergeKeyLookAhead = 32;
+
+} // namespace engine::tuning

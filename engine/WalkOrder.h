@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FolderReader.h"
+
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/** Where pseudo file systems (proc, sysfs, ...) are mounted: folders no walk enters and no list shows. */
+class PseudoMountPoints {
+public:
+    PseudoMountPoints() = default;
+    /** The mount points at paths, full paths; the root among them is left out. */
+    explicit PseudoMountPoints(const std::vector<std::string>& paths);
+
+    /** Whether the entry name of the folder at parent is one of them. */
+    bool holds(std::string_view parent, std::string_view name) const;
+
+private:
+    struct MountPoint {
+        std::string parent;
+        std::string name;
+    };
+    std::vector<MountPoint> m_mountPoints;
+};
+
+/** Which of a folder's entries a walk enters. */
+struct WalkRule {
+    /** Whether folders whose names start with "." are entered. */
+    bool includeHidden = false;
+    PseudoMountPoints neverEnter;
+};
+
+/**
+ * Calls visit with the bare name of each subfolder of the folder at path, whose listing is listing,
+ * that a walk enters and the folder list shows, in the listing's order: real folders (never links
+ * to folders), hidden ones only if includeHidden, and no pseudo file system's mount point.
+ */
+template <typename Visit>
+void forEachSubfolderEntered(std::string_view path, const FolderListing& listing, bool includeHidden,
+                             const PseudoMountPoints& neverEnter, const Visit& visit)
+{
+    for (const FolderEntry& entry : listing.entries) {
+        const std::string_view name = listing.nameOf(entry);
+        if (entry.kind == EntryKind::Folder && (includeHidden || name.front() != '.') &&
+            !neverEnter.holds(path, name)) {
+            visit(name);
+        }
+    }
+}
+
+/**
+ * A folder's subfolders, given in the listing's order, in the order a walk enters them: from the
+ * last to the first, each one's own below it before the next. The walk and the read-ahead queue
+ * both go by it, so that the workers read the folders in the order the walk comes to them.
+ */
+template <std::ranges::bidirectional_range Subfolders> auto inWalkOrder(Subfolders& subfolders)
+{
+    return std::views::reverse(subfolders);
+}
+
+} // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/PosixFolderReader.h"
+#include "TempTree.h"
+#include "engine/NameOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testing_support::TempTree;
+
+TEST(PosixFolderReaderTest, AHugeFolderListsEveryEntryWithItsNameAndKindInNameOrder)
+{
+    // Past a few thousand entries a listing's names are laid out anew in the entries' order.
+    TempTree tree;
+    tree.folder("huge");
+    std::vector<std::pair<std::string, engine::EntryKind>> expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = (i % 2 == 0 ? "File " : "f") + std::to_string(i * 7919 % 5000) +
+                                 std::string(static_cast<std::size_t>(i % 13), 'x') + ".c";
+        tree.file("huge/" + name);
+        expected.emplace_back(name, engine::EntryKind::File);
+    }
+    for (const std::string name : {"sub", "Sub2", "\xc3\xa9t\xc3\xa9"}) {
+        tree.folder("huge/" + name);
+        expected.emplace_back(name, engine::EntryKind::Folder);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& left, const auto& right) { return engine::nameLess(left.first, right.first); });
+
+    engine::ReadError error;
+    const engine::SharedListing listing = engine::PosixFolderReader().read(tree.path("huge"), error);
+    ASSERT_TRUE(listing) << error.errnum;
+    std::vector<std::pair<std::string, engine::EntryKind>> listed;
+    for (const engine::FolderEntry& entry : listing->entries) {
+        listed.emplace_back(listing->nameOf(entry), entry.kind);
+    }
+    EXPECT_EQ(listed, expected);
+}
+
+// Pseudo file systems were kept out by their mount points' paths alone, which a link could get round.
+TEST(PosixFolderReaderTest, AFolderOnAPseudoFileSystemListsNothingWhereverItIsMet)
+{
+    engine::PosixFolderReader reader;
+    for (const char* folder : {"/proc", "/proc/sys", "/sys/kernel"}) {
+        engine::ReadError error;
+        const engine::SharedListing listing = reader.read(folder, error);
+        if (listing == nullptr && error.errnum == ENOENT) {
+            continue; // not mounted here
+        }
+        ASSERT_TRUE(listing) << folder << ": " << error.errnum;
+        EXPECT_TRUE(listing->entries.empty()) << folder;
+    }
+    engine::ReadError error;
+    TempTree tree;
+    tree.file("real/file.txt");
+    EXPECT_FALSE(reader.read(tree.path("real"), error)->entries.empty()) << "a real folder still lists";
+}
+
+} // namespace
