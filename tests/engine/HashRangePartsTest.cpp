@@ -37,12 +37,18 @@ std::size_t partsFor(const std::string& folder, std::size_t bytesPerPart)
     return parts;
 }
 
+// Whether a folder can be read in parts here: it is an indexed ext4 folder and there is more than
+// one processor to read it on.
+bool readsInParts(const std::string& folder)
+{
+    return partsFor(folder, 1) >= 2;
+}
+
+constexpr const char* whyNotInParts = "the temporary folder is not on ext4, or one processor only";
+
 // The folder read in parts of one byte each, as many as may be, and read whole.
 void expectTheSameListingInPartsAsWhole(const std::string& folder)
 {
-    if (partsFor(folder, 1) < 2) {
-        GTEST_SKIP() << "folders here are not indexed ext4 folders, or one processor only";
-    }
     const std::string name = std::filesystem::path(folder).filename().string();
     engine::ReadError error;
     const engine::SharedListing whole =
@@ -66,6 +72,9 @@ TEST(HashRangePartsTest, ALargeIndexedFolderReadInPartsListsEveryEntryOnceAsRead
         tree.file("large/file " + std::to_string(i) + (i % 3 == 0 ? ".txt" : ".c"));
     }
     tree.folder("large/sub").link("file 1.c", "large/link").fifo("large/pipe");
+    if (!readsInParts(tree.path("large"))) {
+        GTEST_SKIP() << whyNotInParts;
+    }
     expectTheSameListingInPartsAsWhole(tree.path("large"));
 }
 
@@ -80,6 +89,9 @@ TEST(HashRangePartsTest, AnIndexedFolderWithFewEntriesLeftListsEachOnceThoughMos
     }
     for (int i = 2; i < 400; ++i) {
         std::filesystem::remove(tree.path("emptied/" + std::string(100, 'n') + std::to_string(i)));
+    }
+    if (!readsInParts(tree.path("emptied"))) {
+        GTEST_SKIP() << whyNotInParts;
     }
     expectTheSameListingInPartsAsWhole(tree.path("emptied"));
 }

@@ -25,6 +25,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,14 +45,15 @@ protected:
     }
 
     // Shows the controls with the lists on relative; they get their folders from source, by default
-    // m_source over m_reader.
-    SearchRig& start(const std::string& relative = "Work", engine::ListingSource* source = nullptr)
+    // m_source over m_reader. Pseudo file systems are mounted at pseudoMountPoints.
+    SearchRig& start(const std::string& relative = "Work", engine::ListingSource* source = nullptr,
+                     const std::vector<std::string>& pseudoMountPoints = {})
     {
         m_tree.folder(relative);
         const std::vector<fslists::Volume> volumes = {{"/", "root"}};
-        auto rig = std::make_unique<SearchRig>(source != nullptr ? *source : m_source,
-                                               fslists::DriveTable(volumes, {}, m_tree.path(relative)),
-                                               m_tree.path(relative));
+        auto rig = std::make_unique<SearchRig>(
+            source != nullptr ? *source : m_source,
+            fslists::DriveTable(volumes, pseudoMountPoints, m_tree.path(relative)), m_tree.path(relative));
         const forms::ListBox& resultList = rig->lstFoundFiles;
         m_rig = &show(std::move(rig), resultList);
         return *m_rig;
@@ -247,6 +251,60 @@ TEST_F(SearchTest, StopWorksWhileTheWalkWaitsForAFolderBeingReadAhead)
         held.letGo();
         destroyWindow();
     }
+}
+
+// Reads for real, and notes which thread read which folder, in the order they were read.
+class ThreadNotingFolderReader : public testing_support::DelegatingFolderReader {
+public:
+    engine::SharedListing read(const std::string& path, engine::ReadError& error) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_reads.emplace_back(std::this_thread::get_id(), path);
+        }
+        return DelegatingFolderReader::read(path, error);
+    }
+
+    /** The folders read since the last call, in order, split into those read on this thread and the rest. */
+    void takeReads(std::vector<std::string>& here, std::vector<std::string>& elsewhere)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [thread, path] : m_reads) {
+            (thread == std::this_thread::get_id() ? here : elsewhere).push_back(path);
+        }
+        m_reads.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::thread::id, std::string>> m_reads;
+};
+
+// The workers read ahead in an order or by a rule of their own, so that the walk reached folders no
+// worker had read and read them itself, or the workers read folders the walk never entered.
+TEST_F(SearchTest, TheWorkersReadTheFoldersInTheOrderTheWalkEntersThemAndTheWalkReadsNoneOfThem)
+{
+    m_tree.file("Work/Notes/b/c/deep.txt")
+        .folder("Work/Notes/a")
+        .file("Work/.hidden/inside/h.txt")
+        .file("Work/proc/self.txt")
+        .link("../Notes", "Work/Maps/linked");
+    ThreadNotingFolderReader noting;
+    engine::ListingSource readingAhead(noting, {1, 0});
+    start("Work", &readingAhead, {m_tree.path("Work/proc")});
+    std::vector<std::string> beforeTheSearch;
+    noting.takeReads(beforeTheSearch, beforeTheSearch);
+    clickSearch();
+    std::vector<std::string> here;
+    std::vector<std::string> elsewhere;
+    noting.takeReads(here, elsewhere);
+    EXPECT_EQ(elsewhere, (std::vector<std::string>{m_tree.path("Work/Notes"), m_tree.path("Work/Notes/b"),
+                                                   m_tree.path("Work/Notes/b/c"), m_tree.path("Work/Notes/a"),
+                                                   m_tree.path("Work/Maps"), m_tree.path("Work/Maps/Old")}));
+    // The start folder is read anew as the walk begins; every folder below it came from the worker.
+    EXPECT_EQ(here, std::vector<std::string>{m_tree.path("Work")});
+    EXPECT_EQ(results().size(), workResults().size() + 1);
+    destroyWindow();
 }
 
 TEST_F(SearchTest, LinksToFoldersAreNotFollowed)
