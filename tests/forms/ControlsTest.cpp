@@ -13,11 +13,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,37 @@ TEST_F(ControlsTest, ABatchHoldsTheWindowsUpdatesUntilItEndsAndThenShowsThemAll)
     EXPECT_EQ(shown->text(), QStringLiteral("Found 4"));
 }
 
+// Runs the event loop until control has brought its widget up to date once, which it does in a call
+// queued to itself: a batch queues it when its interval is over. Gives up after five seconds.
+void waitForTheNextUpdate(forms::Control& control)
+{
+    QEventLoop loop;
+    // Quits once the queued update has run, not as it arrives.
+    class QueuedCallWatch : public QObject {
+    public:
+        explicit QueuedCallWatch(QEventLoop& loop)
+            : m_loop(loop)
+        {
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall) {
+                QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QEventLoop& m_loop;
+    } watch(loop);
+    control.installEventFilter(&watch);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    control.removeEventFilter(&watch);
+}
+
 TEST_F(ControlsTest, ALongBatchStillUpdatesTheWindowOncePerInterval)
 {
     const RepaintIntervalForTest interval(std::chrono::milliseconds(20));
@@ -112,11 +144,7 @@ TEST_F(ControlsTest, ALongBatchStillUpdatesTheWindowOncePerInterval)
     const forms::SyncBatch batch;
     for (const char* caption : {"Found 1", "Found 2"}) {
         label.setCaption(caption);
-        QElapsedTimer waited;
-        waited.start();
-        while (shown->text() != QString::fromUtf8(caption) && waited.elapsed() < 5000) {
-            QTest::qWait(5);
-        }
+        waitForTheNextUpdate(label);
         EXPECT_EQ(shown->text(), QString::fromUtf8(caption));
     }
 }
