@@ -1,7 +1,9 @@
 // Vastro finds files by name. The program is built in layers, each a folder and a library:
+//   engine/   reading folders: the reader, the read-ahead workers, the kept listings and the
+//             name order; every thread and call that waits on a file system;
 //   forms/    the small form runtime: run-time errors, handler error rules, message boxes,
 //             the event pump and the window's basic controls;
-//   fslists/  the drive, folder and file lists, the program's only view of the file system;
+//   fslists/  the drive, folder and file lists over the engine;
 //   search/   Search and Stop, and the walk that fills the result list;
 //   window/   Form1, the search window with its controls, handlers and actions on found files,
 //             and the program's command line.

@@ -193,6 +193,50 @@ std::vector<std::vector<std::size_t>> pieceStarts(std::span<const SortedRun> run
     return starts;
 }
 
+// Where each of the pieces cut at starts writes: its first entry and name byte, and a last row of
+// where they all end.
+std::vector<Written> plannedWrites(std::span<const SortedRun> runs,
+                                   const std::vector<std::vector<std::size_t>>& starts, std::size_t pieces)
+{
+    std::vector<Written> planned(pieces + 1);
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        planned[piece + 1] = planned[piece];
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const std::vector<KeyedEntry>& keyed = runs[r].keyed();
+            planned[piece + 1].entries += starts[piece + 1][r] - starts[piece][r];
+            for (std::size_t i = starts[piece][r]; i < starts[piece + 1][r]; ++i) {
+                planned[piece + 1].nameBytes += keyed[i].entry.nameLength;
+            }
+        }
+    }
+    return planned;
+}
+
+// A piece that met a name twice wrote less than planned: the pieces after it move up, and the
+// listing is cut to what was written.
+void closeGaps(const std::vector<Written>& planned, const std::vector<Written>& written,
+               FolderListing& listing)
+{
+    Written end;
+    for (std::size_t piece = 0; piece < written.size(); ++piece) {
+        const Written& at = planned[piece];
+        if (end.entries != at.entries) {
+            const std::size_t shift = at.nameBytes - end.nameBytes;
+            for (std::size_t i = 0; i < written[piece].entries; ++i) {
+                FolderEntry entry = listing.entries[at.entries + i];
+                entry.nameOffset -= static_cast<std::uint32_t>(shift);
+                listing.entries[end.entries + i] = entry;
+            }
+            std::memmove(listing.names.data() + end.nameBytes, listing.names.data() + at.nameBytes,
+                         written[piece].nameBytes);
+        }
+        end.entries += written[piece].entries;
+        end.nameBytes += written[piece].nameBytes;
+    }
+    listing.entries.resize(end.entries);
+    listing.names.resize(end.nameBytes);
+}
+
 } // namespace
 
 bool nameLess(std::string_view left, std::string_view right)
@@ -238,19 +282,7 @@ void mergeIntoListing(std::span<const SortedRun> runs, FolderListing& listing)
     }
     const std::size_t pieces = threadsFor(entries);
     const std::vector<std::vector<std::size_t>> starts = pieceStarts(runs, pieces);
-
-    // Where each piece writes: its first entry and name byte.
-    std::vector<Written> planned(pieces + 1);
-    for (std::size_t piece = 0; piece < pieces; ++piece) {
-        planned[piece + 1] = planned[piece];
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const std::vector<KeyedEntry>& keyed = runs[r].keyed();
-            planned[piece + 1].entries += starts[piece + 1][r] - starts[piece][r];
-            for (std::size_t i = starts[piece][r]; i < starts[piece + 1][r]; ++i) {
-                planned[piece + 1].nameBytes += keyed[i].entry.nameLength;
-            }
-        }
-    }
+    const std::vector<Written> planned = plannedWrites(runs, starts, pieces);
     listing.entries.resize(planned[pieces].entries);
     listing.names.resize(planned[pieces].nameBytes);
     std::vector<Written> written(pieces);
@@ -264,26 +296,7 @@ void mergeIntoListing(std::span<const SortedRun> runs, FolderListing& listing)
             mergeHeads(std::move(heads), listing.entries.data() + planned[piece].entries,
                        listing.names.data() + planned[piece].nameBytes, planned[piece].nameBytes);
     });
-
-    // A piece that met a name twice wrote less than planned: the pieces after it move up.
-    Written end;
-    for (std::size_t piece = 0; piece < pieces; ++piece) {
-        const Written& at = planned[piece];
-        if (end.entries != at.entries) {
-            const std::size_t shift = at.nameBytes - end.nameBytes;
-            for (std::size_t i = 0; i < written[piece].entries; ++i) {
-                FolderEntry entry = listing.entries[at.entries + i];
-                entry.nameOffset -= static_cast<std::uint32_t>(shift);
-                listing.entries[end.entries + i] = entry;
-            }
-            std::memmove(listing.names.data() + end.nameBytes, listing.names.data() + at.nameBytes,
-                         written[piece].nameBytes);
-        }
-        end.entries += written[piece].entries;
-        end.nameBytes += written[piece].nameBytes;
-    }
-    listing.entries.resize(end.entries);
-    listing.names.resize(end.nameBytes);
+    closeGaps(planned, written, listing);
 }
 
 void sortIntoListing(std::span<const FolderEntry> entries, std::string_view names, FolderListing& listing)
