@@ -2,7 +2,6 @@
 
 #include "FolderReader.h"
 
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +56,15 @@ void forEachSubfolderEntered(std::string_view path, const FolderListing& listing
  * last to the first, each one's own below it before the next. The walk and the read-ahead queue
  * both go by it, so that the workers read the folders in the order the walk comes to them.
  */
-template <std::ranges::bidirectional_range Subfolders> auto inWalkOrder(Subfolders& subfolders)
+template <typename Subfolders> auto inWalkOrder(Subfolders& subfolders)
 {
-    return std::views::reverse(subfolders);
+    // Not std::views::reverse, which clang-tidy's clang cannot parse in this standard library.
+    struct InWalkOrder {
+        Subfolders& subfolders;
+        auto begin() const { return subfolders.rbegin(); }
+        auto end() const { return subfolders.rend(); }
+    };
+    return InWalkOrder{subfolders};
 }
 
 } // namespace engine
