@@ -38,12 +38,11 @@ SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t wal
 
 KeptListings::Kept* KeptListings::find(const std::string& path)
 {
-    // Each listing kept lies within all those kept before it, so asking again for the last one
-    // leaves the chain as it is.
-    if (!m_chain.empty() && m_chain.back().path == path) {
-        return &m_chain.back();
+    // Each listing kept lies within all those kept before it, so those that path is not within
+    // are the last ones: they go from the end, and the folders above path stay, whatever the depth.
+    while (!m_chain.empty() && !isWithin(path, m_chain.back().path)) {
+        m_chain.pop_back();
     }
-    std::erase_if(m_chain, [&](const Kept& kept) { return !isWithin(path, kept.path); });
     if (!m_chain.empty() && m_chain.back().path == path) {
         return &m_chain.back();
     }
