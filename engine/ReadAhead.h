@@ -45,7 +45,7 @@ class ListingSource;
  * the lists' source (when it has any). Begun with the start folder and the rule for which folders
  * the walk enters; it ends when it goes out of scope. While it lives, the source hands out each
  * folder the walk entered as it was when the walk entered it. Everything is called on the walk's
- * thread.
+ * thread, and the walk ends before its source does.
  */
 class ReadAhead {
 public:
