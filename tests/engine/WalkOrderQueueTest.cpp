@@ -82,20 +82,24 @@ TEST(WalkOrderQueueTest, FoldersWithThousandsOfSiblingsComeOutInWalkOrder)
 {
     // Ranks past what one and two bytes hold, at two levels.
     WalkOrderQueue queue;
+    constexpr int siblings = 20000;
     std::vector<std::string> top;
-    for (int i = 0; i < 20000; ++i) {
+    top.reserve(siblings);
+    for (int i = 0; i < siblings; ++i) {
         top.push_back("/t/" + std::to_string(i));
     }
     queue.add({}, top);
     std::vector<std::string> expected;
-    for (int i = 19999; i >= 0; --i) {
+    for (int i = siblings - 1; i >= 0; --i) {
         expected.push_back("/t/" + std::to_string(i));
     }
     // Below the folder entered 200th and the one entered 17,000th, folders of their own.
     for (const int entered : {200, 17000}) {
-        const std::string parent = "/t/" + std::to_string(19999 - entered);
+        const std::string parent = "/t/" + std::to_string(siblings - 1 - entered);
+        constexpr int belowEach = 300;
         std::vector<std::string> below;
-        for (int i = 0; i < 300; ++i) {
+        below.reserve(belowEach);
+        for (int i = 0; i < belowEach; ++i) {
             below.push_back(parent + "/" + std::to_string(i));
         }
         // They take the parent's place, which the walk read itself, last first.

@@ -88,6 +88,7 @@ TEST(DriveTableTest, OpeningTheDriveListShowsTheDrivesMountedNowAndKeepsTheSelec
     list.setChangeHandler([&] { ++changes; });
     const auto items = [&] {
         std::vector<std::string> texts;
+        texts.reserve(static_cast<std::size_t>(shown->count()));
         for (int i = 0; i < shown->count(); ++i) {
             texts.push_back(shown->itemText(i).toStdString());
         }
