@@ -2,8 +2,8 @@
 # Sets up a fresh Debian machine, builds Vastro with its tests and runs every test: once in a
 # normal build (warnings are errors), once under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the engine's tests once more under ThreadSanitizer; last the matcher is fuzzed for a minute.
-# Between the two it checks the tree's format, runs clang-tidy over the program's layers, and makes
-# the Debian package of the normal build and checks it.
+# Between the two it checks the tree's format, runs clang-tidy over the program's layers, its tests
+# and its benchmarks, and makes the Debian package of the normal build and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
