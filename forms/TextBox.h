@@ -22,8 +22,7 @@ public:
     /** The number of characters of the shown text. */
     int length() const;
 
-    /** Selection start and length, in characters of the shown text. */
-    int selStart() const { return m_selStart; }
+    /** The selection's length, in characters of the shown text. */
     int selLength() const { return m_selLength; }
     /** Puts the caret at start (at most the end of the text) and selects nothing; raises error 5 below 0. */
     void setSelStart(int start);
