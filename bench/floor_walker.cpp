@@ -8,6 +8,7 @@
 //   any other pattern for fnmatch without case. THREADS: the processors this process may use.
 // Prints "results=N folders=M" on standard error.
 
+#include "engine/NameOrder.h"
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -34,69 +35,10 @@ namespace {
 struct Folder {
     std::string path;
     std::vector<std::unique_ptr<Folder>> subfolders;
-    std::vector<std::string> files;
+    // The matching files' names back to back, as a listing holds them, and where each lies.
+    std::string names;
+    std::vector<engine::FolderEntry> files;
 };
-
-unsigned char foldAscii(char byte)
-{
-    const auto value = static_cast<unsigned char>(byte);
-    return (value >= 'A' && value <= 'Z') ? static_cast<unsigned char>(value - 'A' + 'a') : value;
-}
-
-// Vastro's order: ASCII letters compared without case, ties broken by the bytes.
-bool nameLess(std::string_view a, std::string_view b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = foldAscii(a[i]);
-        const unsigned char y = foldAscii(b[i]);
-        if (x != y) {
-            return x < y;
-        }
-    }
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-// Eight folded bytes of a name from first on, as a number that orders as they do.
-std::uint64_t keyAt(std::string_view name, std::size_t first)
-{
-    std::uint64_t key = 0;
-    for (std::size_t i = first; i < first + 8; ++i) {
-        key = (key << 8U) | (i < name.size() ? foldAscii(name[i]) : 0U);
-    }
-    return key;
-}
-
-// Sorts names by nameLess, comparing their first sixteen folded bytes as numbers first, as the
-// fastest sort of names in Vastro's order that this machine can do on one thread.
-void sortNames(std::vector<std::string>& names)
-{
-    struct Keyed {
-        std::uint64_t high;
-        std::uint64_t low;
-        std::uint32_t index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i) {
-        keyed.push_back(Keyed{keyAt(names[i], 0), keyAt(names[i], 8), i});
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.high != b.high) {
-            return a.high < b.high;
-        }
-        if (a.low != b.low) {
-            return a.low < b.low;
-        }
-        return nameLess(names[a.index], names[b.index]);
-    });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const Keyed& entry : keyed) {
-        sorted.push_back(std::move(names[entry.index]));
-    }
-    names = std::move(sorted);
-}
 
 class Matcher {
 public:
@@ -229,15 +171,19 @@ private:
                         folder.path == "/" ? "/" + std::string(name) : folder.path + "/" + std::string(name);
                     folder.subfolders.push_back(std::move(subfolder));
                 } else if (type == DT_REG && m_matcher.matches(name)) {
-                    folder.files.emplace_back(name);
+                    folder.files.push_back(engine::FolderEntry{
+                        static_cast<std::uint32_t>(folder.names.size()),
+                        static_cast<std::uint32_t>(name.size()), engine::EntryKind::File});
+                    folder.names.append(name);
                 }
             }
         }
         close(fd);
-        sortNames(folder.files);
+        // The engine's sort on one thread, the one that read the folder, however large the folder is.
+        engine::sortByName(folder.files, folder.names);
         std::sort(folder.subfolders.begin(), folder.subfolders.end(),
                   [](const std::unique_ptr<Folder>& a, const std::unique_ptr<Folder>& b) {
-                      return nameLess(a->path, b->path);
+                      return engine::nameLess(a->path, b->path);
                   });
     }
 
@@ -256,12 +202,12 @@ long long write(const Folder& folder, std::FILE* out)
     for (auto subfolder = folder.subfolders.rbegin(); subfolder != folder.subfolders.rend(); ++subfolder) {
         written += write(**subfolder, out);
     }
-    for (const std::string& name : folder.files) {
+    for (const engine::FolderEntry& file : folder.files) {
         std::fputs(folder.path.c_str(), out);
         if (folder.path != "/") {
             std::fputc('/', out);
         }
-        std::fwrite(name.data(), 1, name.size(), out);
+        std::fwrite(folder.names.data() + file.nameOffset, 1, file.nameLength, out);
         std::fputc('\0', out);
         ++written;
     }
