@@ -130,7 +130,10 @@ void waitForTheNextUpdate(forms::Control& control)
         QEventLoop& m_loop;
     } watch(loop);
     control.installEventFilter(&watch);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    giveUp.start(5000);
     loop.exec();
     control.removeEventFilter(&watch);
 }
