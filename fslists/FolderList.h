@@ -36,8 +36,9 @@ public:
     bool setPath(std::string_view path);
 
     /**
-     * Reads the current folder again, with the hidden flag as it is now; nothing is highlighted
-     * afterwards. Raises the read error, leaving everything as it was, when it cannot be read.
+     * Lists the current folder again as it is now (read anew unless unchanged), with the hidden flag
+     * as it is now; nothing is highlighted afterwards. Raises the read error, leaving everything as
+     * it was, when it cannot be read.
      */
     void reread();
 
