@@ -32,18 +32,25 @@ bool FolderList::setPath(std::string_view path)
     if (target == m_path) {
         return false;
     }
-    Listing listing;
     engine::ReadError error;
-    if (!read(target, listing, error)) {
+    engine::SharedListing folder = m_source.read(target, error);
+    if (!folder) {
         throw readFailure(error);
     }
-    // The listings kept run down from the root, each below the one before: those not above the
-    // target are left.
-    while (!m_listings.empty() &&
-           (m_listings.back().path == target || !engine::isWithin(target, m_listings.back().path))) {
-        m_listings.pop_back();
+    // Going back up to a folder whose listing is as it was shows the names made from it again.
+    const auto made = madeFrom(target, folder);
+    if (made != m_listings.end()) {
+        m_listings.erase(made + 1, m_listings.end());
+    } else {
+        Listing listing = listingOf(target, std::move(folder));
+        // The listings kept run down from the root, each below the one before: those not above the
+        // target are left.
+        while (!m_listings.empty() &&
+               (m_listings.back().path == target || !engine::isWithin(target, m_listings.back().path))) {
+            m_listings.pop_back();
+        }
+        m_listings.push_back(std::move(listing));
     }
-    m_listings.push_back(std::move(listing));
     makeCurrent(std::move(target));
     return true;
 }
@@ -107,19 +114,25 @@ bool FolderList::read(const std::string& path, Listing& listing, engine::ReadErr
     if (!folder) {
         return false;
     }
-    // Names made from the same listing with the same flag are shown again as they are.
-    const auto made = std::find_if(m_listings.begin(), m_listings.end(), [&](const Listing& kept) {
+    const auto made = madeFrom(path, folder);
+    listing = made != m_listings.end() ? *made : listingOf(path, std::move(folder));
+    return true;
+}
+
+std::vector<FolderList::Listing>::iterator FolderList::madeFrom(const std::string& path,
+                                                                const engine::SharedListing& folder)
+{
+    return std::find_if(m_listings.begin(), m_listings.end(), [&](const Listing& kept) {
         return kept.folder == folder && kept.hidden == m_hidden && kept.path == path;
     });
-    if (made != m_listings.end()) {
-        listing = *made;
-        return true;
-    }
+}
+
+FolderList::Listing FolderList::listingOf(const std::string& path, engine::SharedListing folder) const
+{
     auto subfolders = std::make_shared<std::vector<std::string>>();
     engine::forEachSubfolderEntered(path, *folder, m_hidden, m_drives.pseudoMountPoints(),
                                     [&](std::string_view name) { subfolders->emplace_back(name); });
-    listing = Listing{path, std::move(folder), m_hidden, std::move(subfolders)};
-    return true;
+    return Listing{path, std::move(folder), m_hidden, std::move(subfolders)};
 }
 
 const FolderList::SharedNames& FolderList::noNames()

@@ -81,7 +81,11 @@ private:
 
     static const SharedNames& noNames();
 
+    // Reads path; the names shown come from the listings kept where one was made from the same read.
     bool read(const std::string& path, Listing& listing, engine::ReadError& error);
+    // The listing kept for path made from folder with the hidden flag as it is now, if any.
+    std::vector<Listing>::iterator madeFrom(const std::string& path, const engine::SharedListing& folder);
+    Listing listingOf(const std::string& path, engine::SharedListing folder) const;
     void makeCurrent(std::string path);
 
     engine::ListingSource& m_source;
