@@ -80,7 +80,7 @@ TEST(WalkOrderQueueTest, AQueueFilledElsewhereJoinsInWalkOrder)
 
 TEST(WalkOrderQueueTest, FoldersWithThousandsOfSiblingsComeOutInWalkOrder)
 {
-    // Ranks past what one and two bytes hold, at two levels.
+    // Ranks in the thousands and the tens of thousands, at two levels.
     WalkOrderQueue queue;
     constexpr int siblings = 20000;
     std::vector<std::string> top;
