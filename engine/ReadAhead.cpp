@@ -104,7 +104,7 @@ SharedListing ReadAhead::read(const std::string& path, ReadError& error)
         error = std::move(result.error);
         return nullptr;
     }
-    // What the workers read, they queue the subfolders of themselves; a folder read here, the walk does.
+    // The workers queue the subfolders of what they read; the walk those of a folder it read itself.
     if (place) {
         queueSubfolders(path, *place, *result.listing);
     }
