@@ -9,6 +9,7 @@
 // Prints "results=N folders=M" on standard error.
 
 #include "engine/NameOrder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>

@@ -45,12 +45,13 @@ constexpr std::array<PseudoFileSystem, 24> pseudoFileSystems = {{
 bool isOfPseudoFileSystemType(int fd)
 {
     struct statfs fileSystem {};
-    if (fstatfs(fd, &fileSystem) != 0 || fileSystem.f_type == 0) {
+    if (fstatfs(fd, &fileSystem) != 0) {
         return false;
     }
-    return std::any_of(
-        pseudoFileSystems.begin(), pseudoFileSystems.end(),
-        [&](const PseudoFileSystem& pseudo) { return pseudo.magic == static_cast<long>(fileSystem.f_type); });
+    return std::any_of(pseudoFileSystems.begin(), pseudoFileSystems.end(),
+                       [&](const PseudoFileSystem& pseudo) {
+                           return pseudo.magic != 0 && pseudo.magic == static_cast<long>(fileSystem.f_type);
+                       });
 }
 
 } // namespace

@@ -10,7 +10,6 @@ namespace engine {
 
 ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule rule)
     : m_source(source)
-    , m_reader(source.m_reader)
     , m_state(source.m_workers ? &source.m_workers->state() : nullptr)
     , m_rule(std::make_shared<const WalkRule>(std::move(rule)))
 {
@@ -98,7 +97,7 @@ SharedListing ReadAhead::read(const std::string& path, ReadError& error)
     ReadAheadResult result;
     std::optional<WalkOrderQueue::Place> place;
     if (m_state == nullptr || !takeReadAhead(path, result, place)) {
-        result.listing = m_reader.read(path, result.error);
+        result.listing = m_source.m_reader.read(path, result.error);
     }
     if (!result.listing) {
         error = std::move(result.error);

@@ -82,7 +82,6 @@ private:
     void handOverSpent();
 
     ListingSource& m_source;
-    FolderReader& m_reader;
     // Null when the source has no workers: the walk then reads every folder itself.
     ReadAheadState* m_state;
     std::shared_ptr<const WalkRule> m_rule;
