@@ -1,5 +1,6 @@
 #include "EntryGathering.h"
 
+#include "ReadProgress.h"
 #include "Tuning.h"
 
 #include <cerrno>
@@ -71,6 +72,7 @@ GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsA
     std::uint64_t position = startsAt;
     for (;;) {
         const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+        noteAnswer();
         if (got < 0) {
             outcome.errnum = errno;
             return outcome;

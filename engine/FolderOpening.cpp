@@ -1,5 +1,7 @@
 #include "FolderOpening.h"
 
+#include "ReadProgress.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -46,6 +48,7 @@ int openInPieces(const std::string& path)
         const std::string piece = path.substr(start, end - start);
         const int fd = openat2NoLinks(dir, piece.c_str());
         const int openError = errno;
+        noteAnswer();
         if (dir != AT_FDCWD) {
             close(dir);
         }
@@ -71,6 +74,7 @@ int openStepByStep(const std::string& path)
             const std::string name = path.substr(start, end - start);
             const int fd = openat(dir, name.c_str(), folderFlags | O_NOFOLLOW);
             const int openError = errno;
+            noteAnswer();
             close(dir);
             errno = openError;
             dir = fd;

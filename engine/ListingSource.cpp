@@ -3,10 +3,13 @@
 #include "ReadAhead.h"
 #include "ReadAheadWorkers.h"
 
+#include <cerrno>
+#include <mutex>
+
 namespace engine {
 
 ListingSource::ListingSource(FolderReader& reader, const ReadAheadThreads& threads)
-    : m_reader(reader)
+    : m_calls(reader)
 {
     if (threads.steady + threads.forSlowReads > 0) {
         m_workers = std::make_unique<ReadAheadWorkers>(reader, threads);
@@ -18,14 +21,39 @@ ListingSource::~ListingSource() = default;
 SharedListing ListingSource::read(const std::string& path, ReadError& error)
 {
     const std::uint64_t walk = m_walk != nullptr ? m_walk->number() : 0;
-    if (SharedListing kept = m_kept.stillGood(path, walk, m_reader)) {
+    // A folder a worker is stuck in is not asked for again: that would wait as long once more.
+    if (m_walk == nullptr && unansweredAhead(path)) {
+        error = ReadError{path, ETIMEDOUT};
+        return nullptr;
+    }
+    if (SharedListing kept = m_kept.stillGood(path, walk, m_calls)) {
         return kept;
     }
-    SharedListing listing = m_walk != nullptr ? m_walk->read(path, error) : m_reader.read(path, error);
+    SharedListing listing = m_walk != nullptr ? m_walk->read(path, error) : m_calls.read(path, error);
     if (listing) {
         m_kept.keep(path, listing, walk);
     }
     return listing;
+}
+
+void ListingSource::setPatience(std::chrono::milliseconds patience)
+{
+    m_calls.setPatience(patience);
+    if (m_workers) {
+        ReadAheadState& state = m_workers->state();
+        const std::lock_guard lock(state.mutex);
+        state.patience = patience;
+    }
+}
+
+bool ListingSource::unansweredAhead(const std::string& path)
+{
+    if (!m_workers) {
+        return false;
+    }
+    ReadAheadState& state = m_workers->state();
+    const std::lock_guard lock(state.mutex);
+    return state.unanswered(path);
 }
 
 void ListingSource::giveBack(SharedListing listing)

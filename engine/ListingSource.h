@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FolderCalls.h"
 #include "FolderReader.h"
 #include "KeptListings.h"
 #include "ReadAheadThreads.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,8 +19,9 @@ class ReadAheadWorkers;
  * Where the folder and file lists get their listings: the engine's front. It keeps the listings of
  * the folder read last and its ancestors (KeptListings) and hands them out again while they are still
  * good; during a walk (a ReadAhead), it hands out what was read ahead of the walk, and each folder
- * the walk entered as it was then. Everything else it reads through its reader. Called on one thread,
- * the window's.
+ * the walk entered as it was then. Everything else it reads through its reader, on threads of the
+ * engine's own (FolderCalls): the calling thread never waits on a file system itself, and a folder
+ * whose file system does not answer fails with ETIMEDOUT. Called on one thread, the window's.
  */
 class ListingSource {
 public:
@@ -37,10 +40,18 @@ public:
     /** Gives back a listing a list is done with: during a walk, the workers free it; else it is let go. */
     void giveBack(SharedListing listing);
 
+    /** Sets what the window's thread does while it waits for a file system (null: nothing but wait). */
+    void setWhileWaiting(WhileWaiting* whileWaiting) { m_calls.setWhileWaiting(whileWaiting); }
+    /** Sets how long a file system may go without an answer before its folder counts as one that does not. */
+    void setPatience(std::chrono::milliseconds patience);
+
 private:
     friend class ReadAhead;
 
-    FolderReader& m_reader;
+    // Whether a worker has been stuck in a read of path for the patience.
+    bool unansweredAhead(const std::string& path);
+
+    FolderCalls m_calls;
     std::unique_ptr<ReadAheadWorkers> m_workers;
     KeptListings m_kept;
     // The walk under way, which sets and clears this itself; null when none is.

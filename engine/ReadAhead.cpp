@@ -3,6 +3,7 @@
 #include "ListingSource.h"
 #include "ReadAheadWorkers.h"
 
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 
@@ -32,6 +33,7 @@ ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule r
         const std::lock_guard lock(m_state->mutex);
         m_state->walk = m_number;
         m_state->rule = m_rule;
+        m_state->patience = m_source.m_calls.patience();
         m_state->schedule(found);
     }
     // Last, so that a start that throws leaves no walk under way.
@@ -60,29 +62,68 @@ ReadAhead::~ReadAhead()
     spentListings.swap(m_state->spentListings);
 }
 
-bool ReadAhead::awaitRead(const std::string& path, std::chrono::milliseconds most)
+ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::milliseconds most)
 {
     if (m_state == nullptr) {
-        return true;
+        return ReadAheadWait::Ready;
     }
     if (const auto found = m_stash.find(path); found != m_stash.end()) {
         m_foundInStash = found;
-        return true;
+        return ReadAheadWait::Ready;
     }
     ReadAheadState& state = *m_state;
+    bool standInNeeded = false;
     std::unique_lock lock(state.mutex);
-    // With no worker that is sure to take it, a queued folder is the walk's to read.
-    const auto pending = [&] {
-        return state.beingRead.count(path) != 0 || (state.steadyWorkers > 0 && state.queued.contains(path));
-    };
-    if (!pending()) {
-        return true;
+    std::optional<ReadAheadWait> now = standing(path, standInNeeded);
+    if (!now) {
+        state.awaited = path;
+        state.workAvailable.notify_one();
+        state.resultReady.wait_for(lock, most, [&] {
+            now = standing(path, standInNeeded);
+            return now.has_value();
+        });
+        state.awaited.clear();
     }
-    state.awaited = path;
-    state.workAvailable.notify_one();
-    const bool read = state.resultReady.wait_for(lock, most, [&] { return !pending(); });
-    state.awaited.clear();
-    return read;
+    lock.unlock();
+    if (standInNeeded) {
+        m_source.m_workers->standIn();
+    }
+    return now.value_or(ReadAheadWait::Pending);
+}
+
+std::optional<ReadAheadWait> ReadAhead::standing(const std::string& path, bool& standInNeeded)
+{
+    ReadAheadState& state = *m_state;
+    if (const auto reading = state.beingRead.find(path); reading != state.beingRead.end()) {
+        TakenFolder& folder = *reading->second;
+        if (folder.readByWorker() && folder.progress.silentFor(state.patience)) {
+            standInNeeded = standInNeeded || !folder.stoodIn;
+            folder.stoodIn = true;
+            return ReadAheadWait::Unanswered;
+        }
+        if (takeBack(reading)) {
+            return ReadAheadWait::Ready;
+        }
+        return std::nullopt;
+    }
+    // With no worker that is sure to take it, a queued folder is the walk's to read.
+    if (state.steadyWorkers > 0 && state.queued.contains(path)) {
+        return std::nullopt;
+    }
+    return ReadAheadWait::Ready;
+}
+
+bool ReadAhead::takeBack(BeingRead::iterator reading)
+{
+    const std::shared_ptr<TakenFolder> folder = reading->second;
+    // Not begun a while after it was taken: its worker is held up by another read.
+    if (folder->readByWorker() || !folder->progress.silentFor(tuning::takeBackAfter) ||
+        !folder->claimFor(TakenFolder::Reader::Walk)) {
+        return false;
+    }
+    m_takenBack.emplace(reading->first, folder->place);
+    m_state->beingRead.erase(reading);
+    return true;
 }
 
 void ReadAhead::giveBack(SharedListing listing)
@@ -97,7 +138,7 @@ SharedListing ReadAhead::read(const std::string& path, ReadError& error)
     ReadAheadResult result;
     std::optional<WalkOrderQueue::Place> place;
     if (m_state == nullptr || !takeReadAhead(path, result, place)) {
-        result.listing = m_source.m_reader.read(path, result.error);
+        result.listing = m_source.m_calls.read(path, result.error);
     }
     if (!result.listing) {
         error = std::move(result.error);
@@ -118,10 +159,8 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
     }
     ReadAheadState& state = *m_state;
     std::unique_lock lock(state.mutex);
-    if (state.beingRead.count(path) != 0) {
-        state.awaited = path;
-        state.resultReady.wait(lock, [&] { return state.beingRead.count(path) == 0; });
-        state.awaited.clear();
+    if (!waitWhileBeingRead(lock, path, result)) {
+        return true;
     }
     // Everything ready so far moves to the stash at once; the lock is held only to take it.
     ReadyResults arrived;
@@ -138,6 +177,10 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
     } else {
         // The walk got here first: the folder is read by the walk, and taken off the queue.
         place = state.queued.remove(path);
+        if (const auto takenBack = m_takenBack.find(path); takenBack != m_takenBack.end()) {
+            place = std::move(takenBack->second);
+            m_takenBack.erase(takenBack);
+        }
     }
     lock.unlock();
     m_foundInStash.reset();
@@ -147,6 +190,51 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
         m_stash.merge(arrived);
     }
     return readAhead;
+}
+
+bool ReadAhead::waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const std::string& path,
+                                   ReadAheadResult& result)
+{
+    ReadAheadState& state = *m_state;
+    WhileWaiting* whileWaiting = m_source.m_calls.whileWaiting();
+    const auto began = std::chrono::steady_clock::now();
+    bool watched = false;
+    bool answered = true;
+    for (;;) {
+        const auto reading = state.beingRead.find(path);
+        if (reading == state.beingRead.end() || takeBack(reading)) {
+            break;
+        }
+        if (reading->second->readByWorker() && reading->second->progress.silentFor(state.patience)) {
+            result.error = ReadError{path, ETIMEDOUT};
+            answered = false;
+            break;
+        }
+        state.awaited = path;
+        const bool read = state.resultReady.wait_for(lock, tuning::waitSlice,
+                                                     [&] { return state.beingRead.count(path) == 0; });
+        state.awaited.clear();
+        if (read || whileWaiting == nullptr) {
+            continue;
+        }
+        lock.unlock();
+        const bool keep = whileWaiting->keepWaiting(
+            path,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began));
+        watched = true;
+        lock.lock();
+        if (!keep) {
+            result.error = ReadError{path, ECANCELED};
+            answered = false;
+            break;
+        }
+    }
+    if (watched) {
+        lock.unlock();
+        whileWaiting->waitOver();
+        lock.lock();
+    }
+    return answered;
 }
 
 bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)

@@ -18,7 +18,10 @@
 //   given back ---(a worker frees the listing and reuses the node)---> gone
 //
 // A folder is queued by whoever read its parent: a worker, or the walk for a folder it read itself.
-// The walk waits (awaitRead) for a folder that is queued or being read, rather than read it again.
+// The walk waits (awaitRead) for a folder that is queued or being read, rather than read it again;
+// it skips one whose file system has not answered the read for the patience (a share whose server
+// went away), and a worker is started to stand in for the one stuck in that read. A folder a worker
+// took but has not begun to read, because it waits behind such a read, the walk takes back and reads.
 // The states but the stash live in ReadAheadState, under one lock. The walk takes that lock once per
 // batch of ready folders and the workers wake only when half of the stash is used, so that neither
 // waits on the other for each folder. At most tuning::mostAhead folders are ahead of the walk. When
@@ -34,11 +37,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
 
 class ListingSource;
+
+/** Where a folder the walk will enter stands after awaitRead. */
+enum class ReadAheadWait {
+    /** Read ahead, or not to be read ahead: the walk may enter it. */
+    Ready,
+    /** Still queued or being read. */
+    Pending,
+    /** Being read, with no answer from its file system for the patience: the walk skips it. */
+    Unanswered,
+};
 
 /**
  * A walk under way through the folders below its start, reading ahead of it through the workers of
@@ -62,9 +76,9 @@ public:
 
     /**
      * Waits at most most while the folder at path, one the walk will enter, is still queued or being
-     * read; false when it still is after that, true when it is ready or not read ahead at all.
+     * read, and tells where it stands then.
      */
-    bool awaitRead(const std::string& path, std::chrono::milliseconds most);
+    ReadAheadWait awaitRead(const std::string& path, std::chrono::milliseconds most);
     /** Gives back a listing the walk's lists are done with: a worker frees it, as it was mostly theirs. */
     void giveBack(SharedListing listing);
 
@@ -77,6 +91,10 @@ private:
     bool takeReadAhead(const std::string& path, ReadAheadResult& result,
                        std::optional<WalkOrderQueue::Place>& place);
     bool takeFromStash(const std::string& path, ReadAheadResult& result);
+    std::optional<ReadAheadWait> standing(const std::string& path, bool& standInNeeded);
+    bool takeBack(BeingRead::iterator reading);
+    bool waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const std::string& path,
+                            ReadAheadResult& result);
     void queueSubfolders(const std::string& path, const WalkOrderQueue::Place& place,
                          const FolderListing& listing);
     void handOverSpent();
@@ -94,6 +112,8 @@ private:
     std::optional<ReadyResults::iterator> m_foundInStash;
     std::vector<ReadyResults::node_type> m_spentNodes;
     std::vector<SharedListing> m_spentListings;
+    // Folders taken back from workers that had not begun them, with their places, until the walk reads them.
+    std::unordered_map<std::string, WalkOrderQueue::Place> m_takenBack;
 };
 
 } // namespace engine

@@ -22,16 +22,23 @@ void ReadAheadState::schedule(WalkOrderQueue& found)
     }
 }
 
-void ReadAheadState::noteRead(bool wentToDisk)
+void ReadAheadState::noteRead(bool waited)
 {
     constexpr unsigned whole = 16;
-    constexpr unsigned weight = tuning::diskShareWeightOfThePast;
-    diskReadShare = (diskReadShare * weight + (wentToDisk ? whole : 0)) / (weight + 1);
-    const bool slow = diskReadShare >= tuning::slowDiskShareSixteenths;
+    constexpr unsigned weight = tuning::waitShareWeightOfThePast;
+    waitShare = (waitShare * weight + (waited ? whole : 0)) / (weight + 1);
+    const bool slow = waitShare >= tuning::slowWaitShareSixteenths;
     if (slow && !readsAreSlow) {
         slowReadWorkAvailable.notify_all();
     }
     readsAreSlow = slow;
+}
+
+bool ReadAheadState::unanswered(const std::string& path) const
+{
+    const auto taken = beingRead.find(path);
+    return taken != beingRead.end() && taken->second->readByWorker() &&
+           taken->second->progress.silentFor(patience);
 }
 
 std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,

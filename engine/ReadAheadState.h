@@ -2,17 +2,20 @@
 
 #include "FolderReader.h"
 #include "ReadAheadThreads.h"
+#include "ReadProgress.h"
 #include "SpinningMutex.h"
+#include "Tuning.h"
 #include "WalkOrder.h"
 #include "WalkOrderQueue.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -25,16 +28,45 @@ struct ReadAheadResult {
 using ReadyResults = std::unordered_map<std::string, ReadAheadResult>;
 
 /**
+ * A folder a worker has taken to read, shared by that worker and the walk: the walk may find the read
+ * stuck, or take back a folder whose read has not begun because it waits behind one that is.
+ */
+struct TakenFolder {
+    /** Who reads the folder: no one yet, the worker that took it, or the walk, which took it back. */
+    enum class Reader { NoOneYet, Worker, Walk };
+
+    explicit TakenFolder(WalkOrderQueue::Place at)
+        : place(std::move(at))
+    {
+    }
+
+    /** Gives the read to by unless someone has it already; whether by has it now. */
+    bool claimFor(Reader by)
+    {
+        Reader noOne = Reader::NoOneYet;
+        return reader.compare_exchange_strong(noOne, by) || noOne == by;
+    }
+    bool readByWorker() const { return reader.load() == Reader::Worker; }
+
+    std::atomic<Reader> reader{Reader::NoOneYet};
+    ReadProgress progress;
+    const WalkOrderQueue::Place place;
+    /** Whether a worker was started to stand in for the one stuck in this read; under the state's mutex. */
+    bool stoodIn = false;
+};
+using BeingRead = std::unordered_map<std::string, std::shared_ptr<TakenFolder>>;
+
+/**
  * What the walk's thread and the read-ahead workers share; every field is guarded by mutex. The
  * workers hold it as well as their pool does, so that one stuck in a read that never returns (a
  * hung network mount) can be left behind when the pool goes, without its return touching freed
  * memory. ReadAhead.h tells how a folder goes from one field to the next.
  */
 struct ReadAheadState {
-    ReadAheadState(FolderReader& folderReader, unsigned steadyWorkerCount, DiskReadCount diskReadCount)
+    ReadAheadState(FolderReader& folderReader, unsigned steadyWorkerCount, WaitCount waitCount)
         : reader(folderReader)
         , steadyWorkers(steadyWorkerCount)
-        , diskReads(diskReadCount)
+        , waits(waitCount)
     {
     }
 
@@ -42,13 +74,15 @@ struct ReadAheadState {
     std::size_t aheadCount() const { return ready.size() + beingRead.size() + stashed; }
     /** Queues the folders found, and wakes as many sleeping workers as they need. */
     void schedule(WalkOrderQueue& found);
-    /** Takes in whether a worker's read had to wait for the disk. */
-    void noteRead(bool wentToDisk);
+    /** Takes in whether a worker's read had to wait for its file system. */
+    void noteRead(bool waited);
+    /** Whether a worker reads the folder at path and its file system has not answered for the patience. */
+    bool unanswered(const std::string& path) const;
 
     FolderReader& reader;
-    /** How many workers read whether or not reads go to the disk. */
+    /** How many workers read whether or not reads wait for their file system. */
     const unsigned steadyWorkers;
-    const DiskReadCount diskReads;
+    const WaitCount waits;
 
     SpinningMutex mutex;
     std::condition_variable_any workAvailable;
@@ -59,9 +93,13 @@ struct ReadAheadState {
     /** The walk under way (0: none), and which folders it enters. */
     std::uint64_t walk = 0;
     std::shared_ptr<const WalkRule> rule;
+    /** How long a read may go without an answer before its folder counts as one that does not answer. */
+    std::chrono::nanoseconds patience = tuning::patience;
 
     WalkOrderQueue queued;
-    std::unordered_set<std::string> beingRead;
+    /** Folders taken by workers and not yet published, this walk's or, when a read is stuck, an earlier
+     * one's. */
+    BeingRead beingRead;
     ReadyResults ready;
     /** How many ready folders the walk holds in its stash, as the workers last learnt. */
     std::size_t stashed = 0;
@@ -78,8 +116,10 @@ struct ReadAheadState {
     std::size_t runningWorkers = 0;
     std::size_t idleWorkers = 0;
     std::size_t idleSlowReadWorkers = 0;
-    /** Of the last few sampled reads, how many went to the disk, in sixteenths. */
-    unsigned diskReadShare = 0;
+    /** Workers started to stand in for workers stuck in a read. */
+    unsigned standIns = 0;
+    /** Of the last few sampled reads, how many waited for their file system, in sixteenths. */
+    unsigned waitShare = 0;
     bool readsAreSlow = false;
 };
 

@@ -6,21 +6,28 @@
 #include <algorithm>
 #include <mutex>
 #include <sys/resource.h>
+#include <system_error>
 
 namespace engine {
 
 namespace {
 
+// A folder a worker took, by its path.
+struct Taken {
+    std::string path;
+    std::shared_ptr<TakenFolder> folder;
+};
+
 // What one worker took from the queue in one trip through the lock, and what it made of it.
 struct Trip {
-    std::vector<WalkOrderQueue::Waiting> taken;
+    std::vector<Taken> taken;
     std::uint64_t walk = 0;
     std::shared_ptr<const WalkRule> rule;
     // The subfolders of the folders read, and the folders read.
     WalkOrderQueue found;
     ReadyResults arrived;
     bool sampled = false;
-    bool wentToDisk = false;
+    bool waited = false;
 };
 
 // What a worker keeps from one trip to the next.
@@ -61,37 +68,50 @@ bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, b
 }
 
 // Takes the first queued folders: with many waiting, a few at a time, so that the lock is taken once
-// for them all; the walk, which comes after them, seldom waits for the later ones.
+// for them all; the walk, which comes after them, seldom waits for the later ones. A folder still
+// being read for an earlier walk is not read again: its read may be one that never returns.
 void takeFolders(ReadAheadState& state, Trip& trip)
 {
     const std::size_t count =
         std::clamp<std::size_t>(state.queued.size() / (2 * state.runningWorkers), 1, tuning::mostTakenAtOnce);
-    for (std::size_t i = 0; i < count; ++i) {
-        trip.taken.push_back(state.queued.takeFirst());
-        state.beingRead.insert(trip.taken.back().path);
+    for (std::size_t i = 0; i < count && !state.queued.empty(); ++i) {
+        WalkOrderQueue::Waiting waiting = state.queued.takeFirst();
+        if (state.beingRead.count(waiting.path) != 0) {
+            continue;
+        }
+        auto folder = std::make_shared<TakenFolder>(std::move(waiting.place));
+        state.beingRead.emplace(waiting.path, folder);
+        trip.taken.push_back(Taken{std::move(waiting.path), std::move(folder)});
     }
     trip.walk = state.walk;
     trip.rule = state.rule;
 }
 
-// Reads the folders taken, with the lock let go: everything that allocates is done here.
+// Reads the folders taken, with the lock let go: everything that allocates is done here. A folder
+// the walk took back, tired of waiting behind a read that does not answer, is the walk's to read.
 void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
 {
-    for (WalkOrderQueue::Waiting& waiting : trip.taken) {
+    for (const Taken& taken : trip.taken) {
+        if (!taken.folder->claimFor(TakenFolder::Reader::Worker)) {
+            continue;
+        }
         ReadAheadResult result;
-        // Whether reads go to the disk is asked of one read in a few: the asking costs system calls.
-        const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerDiskSample;
-        const long blocksBefore = sampledNow ? state.diskReads() : 0;
-        result.listing = state.reader.read(waiting.path, result.error);
+        // Whether reads wait is asked of one read in a few: the asking costs system calls.
+        const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
+        const long waitsBefore = sampledNow ? state.waits() : 0;
+        {
+            const ReadProgressScope answers(taken.folder->progress);
+            result.listing = state.reader.read(taken.path, result.error);
+        }
         if (sampledNow) {
             trip.sampled = true;
-            trip.wentToDisk = trip.wentToDisk || state.diskReads() != blocksBefore;
+            trip.waited = trip.waited || state.waits() != waitsBefore;
         }
         if (result.listing) {
-            std::vector<std::string> subfolders = subfoldersToRead(waiting.path, *result.listing, *trip.rule);
-            trip.found.add(waiting.place, subfolders);
+            std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
+            trip.found.add(taken.folder->place, subfolders);
         }
-        store.file(trip.arrived, waiting.path, std::move(result));
+        store.file(trip.arrived, taken.path, std::move(result));
     }
 }
 
@@ -101,12 +121,16 @@ void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
 {
     if (trip.sampled) {
         store.readsSinceSample = 0;
-        state.noteRead(trip.wentToDisk);
+        state.noteRead(trip.waited);
     }
     bool awaited = false;
-    for (const WalkOrderQueue::Waiting& waiting : trip.taken) {
-        state.beingRead.erase(waiting.path);
-        awaited = awaited || waiting.path == state.awaited;
+    for (const Taken& taken : trip.taken) {
+        // Taken back by the walk, the folder is off the list already.
+        if (const auto reading = state.beingRead.find(taken.path);
+            reading != state.beingRead.end() && reading->second == taken.folder) {
+            state.beingRead.erase(reading);
+        }
+        awaited = awaited || taken.path == state.awaited;
     }
     if (trip.walk == state.walk) {
         state.schedule(trip.found);
@@ -128,7 +152,7 @@ void freeWhatCameBack(Trip& trip, WorkerStore& store)
     trip.taken.clear();
     trip.rule.reset();
     trip.sampled = false;
-    trip.wentToDisk = false;
+    trip.waited = false;
 }
 
 } // namespace
@@ -142,21 +166,46 @@ ReadAheadThreads ReadAheadThreads::forThisMachine()
     return threads;
 }
 
-long blocksReadFromDisk()
+long timesWaitedForAFileSystem()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_inblock;
+    return usage.ru_inblock + usage.ru_nvcsw;
 }
 
 ReadAheadWorkers::ReadAheadWorkers(FolderReader& reader, const ReadAheadThreads& threads)
-    : m_state(std::make_shared<ReadAheadState>(reader, threads.steady, threads.diskReads))
+    : m_state(std::make_shared<ReadAheadState>(reader, threads.steady, threads.waits))
 {
     const unsigned all = threads.steady + threads.forSlowReads;
-    m_state->runningWorkers = all;
     for (unsigned i = 0; i < all; ++i) {
-        m_threads.emplace_back(
-            [state = m_state, onlyForSlowReads = i >= threads.steady] { work(state, onlyForSlowReads); });
+        start(i >= threads.steady);
+    }
+}
+
+void ReadAheadWorkers::standIn()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->standIns >= tuning::mostStandInWorkers) {
+            return;
+        }
+        ++m_state->standIns;
+    }
+    start(false);
+}
+
+void ReadAheadWorkers::start(bool onlyForSlowReads)
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        ++m_state->runningWorkers;
+    }
+    try {
+        m_threads.emplace_back([state = m_state, onlyForSlowReads] { work(state, onlyForSlowReads); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the others do the work.
+        const std::lock_guard lock(m_state->mutex);
+        --m_state->runningWorkers;
     }
 }
 

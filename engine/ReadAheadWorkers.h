@@ -13,7 +13,8 @@ namespace engine {
 /**
  * The threads that read folders ahead of a walk, each taking the queued folders the walk will enter
  * first (ReadAhead.h tells the whole cycle). They live as long as the lists' source and sleep
- * between walks. Some work only while reads go to the disk, where more reads in flight finish sooner.
+ * between walks. Some work only while reads wait for their file system, where more reads in flight
+ * finish sooner; others are started to stand in for workers stuck in a read that does not return.
  */
 class ReadAheadWorkers {
 public:
@@ -26,8 +27,15 @@ public:
 
     /** What the workers share with the walk under way. */
     ReadAheadState& state() { return *m_state; }
+    /**
+     * Starts a worker in place of one stuck in a read, up to tuning::mostStandInWorkers; called on the
+     * thread that made the workers, with the state's mutex let go.
+     */
+    void standIn();
 
 private:
+    // Starts a worker; none when no thread is to be had.
+    void start(bool onlyForSlowReads);
     static void work(const std::shared_ptr<ReadAheadState>& state, bool onlyForSlowReads);
 
     std::shared_ptr<ReadAheadState> m_state;

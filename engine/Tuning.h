@@ -16,8 +16,8 @@ inline constexpr unsigned workersOnFewProcessors = 4;
 inline constexpr unsigned workersOnManyProcessors = 6;
 /** From how many usable processors the workers are workersOnManyProcessors. */
 inline constexpr unsigned processorsForMoreWorkers = 9;
-/** Workers that join while reads go to the disk: twelve took a cold search 12% less time than four; warm,
- * they sleep. */
+/** Workers that join while reads wait for their file system (a disk, a network): twelve took a cold search
+ * 12% less time than four; warm, they sleep. */
 inline constexpr unsigned workersForSlowReads = 12;
 /** Folders read ahead or being read and not yet taken, at most: how far ahead, against the memory that costs.
  */
@@ -25,17 +25,36 @@ inline constexpr std::size_t mostAhead = 4096;
 /** Folders a worker takes at once: fewer trips through the lock, against the walk waiting for the later ones.
  */
 inline constexpr std::size_t mostTakenAtOnce = 4;
-/** One read in this many is asked whether it went to the disk: each asking costs two system calls. */
-inline constexpr unsigned readsPerDiskSample = 4;
-/** How much the earlier samples weigh against the newest in the share of reads that went to the disk. */
-inline constexpr unsigned diskShareWeightOfThePast = 7;
+/** One read in this many is asked whether it waited for its file system: each asking costs two system calls.
+ */
+inline constexpr unsigned readsPerWaitSample = 4;
+/** How much the earlier samples weigh against the newest in the share of reads that waited. */
+inline constexpr unsigned waitShareWeightOfThePast = 7;
 /** The share, in sixteenths, from which reads count as slow: one cold read calls no one in. */
-inline constexpr unsigned slowDiskShareSixteenths = 4;
+inline constexpr unsigned slowWaitShareSixteenths = 4;
+/** How long a folder taken by a worker may wait for the read to begin before the walk takes it back. */
+inline constexpr std::chrono::milliseconds takeBackAfter{100};
+/** Workers started at most to stand in for workers stuck in reads that do not answer. */
+inline constexpr unsigned mostStandInWorkers = 16;
 /** How long the workers' end waits for one stuck in a read before leaving it behind, against closing at once.
  */
 inline constexpr std::chrono::milliseconds workerStopWait{300};
 /** Tries for a lock before sleeping on it: held for a few steps, it is free within a microsecond. */
 inline constexpr int lockSpinAttempts = 1000;
+
+// Waiting for a file system.
+
+/**
+ * How long a read or stamp may go without an answer from its file system before the folder counts as
+ * one that did not answer, and is skipped or reported. A disk that has spun down takes 3 to 7 s to
+ * answer again, a server on the network milliseconds and a distant one a second or so, while one that
+ * has gone away never does; the window answers all the while, and Escape ends the wait sooner.
+ */
+inline constexpr std::chrono::milliseconds patience{8000};
+/** How often a thread that waits for a file system looks up, to keep the window answering. */
+inline constexpr std::chrono::milliseconds waitSlice{10};
+/** Threads that make the window's calls at most: each one stuck in a call that never returns holds one. */
+inline constexpr unsigned mostCallThreads = 16;
 
 // Keeping listings.
 

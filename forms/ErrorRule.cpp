@@ -33,7 +33,10 @@ bool runStep(const Step& step, const std::function<void(const RuntimeError&)>& o
 
 void showDescription(const RuntimeError& error)
 {
-    MessageBox::show(error.description());
+    // The user who ended a wait knows why it ended.
+    if (error.errorNumber() != ErrorNumber::UserInterrupt) {
+        MessageBox::show(error.description());
+    }
 }
 
 void reportAndEnd(const RuntimeError& error)

@@ -31,7 +31,7 @@ using ErrorHandler = std::function<void(const RuntimeError&)>;
 void runHandler(ErrorRule rule, std::initializer_list<HandlerStep> steps,
                 const ErrorHandler& ownHandler = {});
 
-/** Shows the error's description in a message box; the program goes on. */
+/** Shows the error's description in a message box, unless the user interrupted; the program goes on. */
 void showDescription(const RuntimeError& error);
 
 /** Shows "Run-time error 'N':" with the description, then ends the program with a failure status. */

@@ -1,6 +1,9 @@
 #include "EventPump.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcutEvent>
 
 namespace forms {
 
@@ -14,7 +17,54 @@ using Clock = std::chrono::steady_clock;
 std::chrono::microseconds pumpInterval = std::chrono::milliseconds(10);
 Clock::time_point lastPump;
 
+// Drops the user's input while it is installed, and notes Escape in whatever form it comes: as a key,
+// as the key a shortcut is looked up for, or as the shortcut itself.
+class BusyInputFilter : public QObject {
+public:
+    bool escapePressed = false;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            escapePressed = escapePressed || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+            return true;
+        case QEvent::Shortcut:
+            escapePressed =
+                escapePressed || static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape);
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 } // namespace
+
+bool pumpWhileBusy()
+{
+    BusyInputFilter filter;
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::instance()->removeEventFilter(&filter);
+    return filter.escapePressed;
+}
 
 void doEvents()
 {

@@ -11,6 +11,8 @@ enum class ErrorNumber : int {
     Overflow = 6,
     OutOfMemory = 7,
     SubscriptOutOfRange = 9,
+    /** The user ended a wait (Escape, or closing the window): nothing to tell. */
+    UserInterrupt = 18,
     FileNotFound = 53,
     DeviceUnavailable = 68,
     AccessDenied = 75,

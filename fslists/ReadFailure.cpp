@@ -29,9 +29,16 @@ forms::ErrorNumber numberFor(int errnum)
 
 forms::RuntimeError readFailure(const engine::ReadError& error)
 {
-    if (error.errnum == EOVERFLOW) {
+    switch (error.errnum) {
+    case EOVERFLOW:
         return forms::RuntimeError(numberFor(error.errnum),
                                    "Too many names in the folder to list them: " + error.path);
+    case ETIMEDOUT:
+        return forms::RuntimeError(forms::ErrorNumber::DeviceUnavailable, "Did not answer: " + error.path);
+    case ECANCELED:
+        return forms::RuntimeError(forms::ErrorNumber::UserInterrupt, "Stopped waiting for: " + error.path);
+    default:
+        break;
     }
     return forms::RuntimeError(numberFor(error.errnum),
                                std::string(std::strerror(error.errnum)) + ": " + error.path);

@@ -9,10 +9,12 @@
 #include "forms/MessageBox.h"
 #include "forms/ProgramEnd.h"
 #include "forms/SyncBatch.h"
+#include "fslists/ReadFailure.h"
 
 #include <QScopeGuard>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 
 namespace search {
@@ -144,8 +146,12 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
             break;
         }
         const std::string subfolder = engine::childPath(directory, name);
-        if (!awaitReadAhead(subfolder)) {
+        const AwaitOutcome awaited = awaitReadAhead(subfolder);
+        if (awaited == AwaitOutcome::Abandon) {
             return WalkOutcome::Abandon;
+        }
+        if (awaited == AwaitOutcome::Skip) {
+            continue;
         }
         if (!moveTo(directory)) {
             return WalkOutcome::CarryOn;
@@ -180,15 +186,36 @@ bool SearchCommands::moveTo(const std::string& folder)
     }
 }
 
-bool SearchCommands::awaitReadAhead(const std::string& folder)
+SearchCommands::AwaitOutcome SearchCommands::awaitReadAhead(const std::string& folder)
 {
-    while (!m_walk->awaitRead(folder, readAheadWait)) {
+    const auto began = std::chrono::steady_clock::now();
+    bool waitShown = false;
+    AwaitOutcome outcome = AwaitOutcome::Enter;
+    for (;;) {
+        const engine::ReadAheadWait standing = m_walk->awaitRead(folder, readAheadWait);
+        if (standing == engine::ReadAheadWait::Unanswered) {
+            skip(fslists::readFailure(engine::ReadError{folder, ETIMEDOUT}));
+            outcome = AwaitOutcome::Skip;
+            break;
+        }
+        if (standing == engine::ReadAheadWait::Ready) {
+            break;
+        }
+        if (!waitShown && std::chrono::steady_clock::now() - began >= forms::waitShownAfter) {
+            m_form.lblStatus.setCaption("Waiting for " + folder);
+            waitShown = true;
+        }
         forms::doEvents();
         if (!SearchRunning) {
-            return false;
+            outcome = AwaitOutcome::Abandon;
+            break;
         }
     }
-    return true;
+    // The label names the folder the walk is in again, as before the wait.
+    if (waitShown) {
+        m_form.lblStatus.setCaption(m_form.dirList.path());
+    }
+    return outcome;
 }
 
 SearchCommands::WalkOutcome SearchCommands::listFiles()
@@ -259,6 +286,10 @@ void SearchCommands::reportWalkError(const forms::RuntimeError& error)
 
 void SearchCommands::skip(const forms::RuntimeError& error)
 {
+    // A wait the user ended was no folder's fault: the search is being stopped or the window closed.
+    if (error.errorNumber() == forms::ErrorNumber::UserInterrupt) {
+        return;
+    }
     ++m_skippedCount;
     if (m_skippedNamed.size() < skippedFoldersNamed) {
         m_skippedNamed.push_back(error.description());

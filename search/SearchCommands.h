@@ -30,6 +30,7 @@ struct SearchControls {
     forms::CommandButton& cmdStop;
     forms::ListBox& lstFoundFiles;
     forms::Label& lblCount;
+    forms::Label& lblStatus;
 };
 
 /**
@@ -46,7 +47,8 @@ public:
      * Besides its yield on entering each folder, the walk yields while a folder it is about to
      * enter is still being read ahead of it, every readAheadWait, and after every
      * filesBetweenYields files it lists from one folder, so that Stop ends it at once even in a
-     * huge folder.
+     * huge folder. A folder whose file system does not answer is skipped, and named among those
+     * that could not be searched; while the walk waits for one, the status label names it.
      */
     static constexpr std::chrono::milliseconds readAheadWait{10};
     static constexpr int filesBetweenYields = 4096;
@@ -68,12 +70,14 @@ public:
 private:
     // What the walk does after a folder: go on with the next one, or return through every level at once.
     enum class WalkOutcome { CarryOn, Abandon };
+    // What the walk does with a subfolder once it has waited for it to be read.
+    enum class AwaitOutcome { Enter, Skip, Abandon };
 
     void search();
     WalkOutcome WalkDirectory(std::string directory, const std::string& returnPath);
     WalkOutcome walkFolder(const std::string& directory, const std::string& returnPath);
     bool moveTo(const std::string& folder);
-    bool awaitReadAhead(const std::string& folder);
+    AwaitOutcome awaitReadAhead(const std::string& folder);
     WalkOutcome listFiles();
     void addEntry(std::size_t prefixLength, std::string_view name);
     void showCount();

@@ -49,7 +49,7 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     , dirList(this, source, m_drives, startDirectory)
     , Text1(this)
     , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
-                                      lstFoundFiles, lblCount})
+                                      lstFoundFiles, lblCount, lblStatus})
     , m_resultActions(lstFoundFiles, desktop, *this)
 {
     // The folder list falls back to an ancestor when the start folder cannot be read.

@@ -148,26 +148,26 @@ private:
     std::set<std::thread::id> m_readers;
 };
 
-// Counts that every read went to the disk, or that none did.
-long everyReadFromDisk()
+// Counts that every read waited for its file system, or that none did.
+long everyReadWaits()
 {
-    thread_local long blocks = 0;
-    return ++blocks;
+    thread_local long waits = 0;
+    return ++waits;
 }
-long noReadFromDisk()
+long noReadWaits()
 {
     return 0;
 }
 
-TEST_F(ReadAheadTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
+TEST_F(ReadAheadTest, MoreWorkersReadAheadOnlyWhileReadsWaitForTheFileSystem)
 {
     for (int i = 0; i < 40; ++i) {
         m_tree.folder("many/f" + std::to_string(i));
     }
     // How many threads read during a walk with one worker and three for slow reads.
-    const auto readersOfAWalk = [&](engine::DiskReadCount diskReads) {
+    const auto readersOfAWalk = [&](engine::WaitCount waits) {
         SlowFolderReader slow;
-        engine::ListingSource source(slow, {1, 3, diskReads});
+        engine::ListingSource source(slow, {1, 3, waits});
         const engine::ReadAhead readAhead(source, m_tree.path("many"), engine::WalkRule());
         std::vector<std::string> order;
         walk(source, m_tree.path("many"), order);
@@ -175,18 +175,19 @@ TEST_F(ReadAheadTest, MoreWorkersReadAheadOnlyWhileReadsGoToTheDisk)
         return slow.readerCount();
     };
     // The one worker, and the walk's own thread for the folders it reached first.
-    EXPECT_LE(readersOfAWalk(&noReadFromDisk), 2U);
-    EXPECT_GT(readersOfAWalk(&everyReadFromDisk), 2U);
+    EXPECT_LE(readersOfAWalk(&noReadWaits), 2U);
+    EXPECT_GT(readersOfAWalk(&everyReadWaits), 2U);
 }
 
 TEST_F(ReadAheadTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
 {
-    // Workers only for slow reads, and reads that never go to the disk: no one takes the queue.
+    // Workers only for slow reads, and reads that never wait: no one takes the queue.
     engine::ListingSource source(m_inner, {0, 2, [] {
                                                return 0L;
                                            }});
     engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());
-    EXPECT_TRUE(readAhead.awaitRead(m_tree.path("c"), std::chrono::milliseconds(50)));
+    EXPECT_EQ(readAhead.awaitRead(m_tree.path("c"), std::chrono::milliseconds(50)),
+              engine::ReadAheadWait::Ready);
     std::vector<std::string> order;
     walk(source, m_tree.path(), order);
     EXPECT_EQ(order.size(), 8U);

@@ -282,7 +282,7 @@ private:
 
 // The workers read ahead in an order or by a rule of their own, so that the walk reached folders no
 // worker had read and read them itself, or the workers read folders the walk never entered.
-TEST_F(SearchTest, TheWorkersReadTheFoldersInTheOrderTheWalkEntersThemAndTheWalkReadsNoneOfThem)
+TEST_F(SearchTest, TheWorkersReadTheFoldersInTheOrderTheWalkEntersThemAndTheWindowReadsNone)
 {
     m_tree.file("Work/Notes/b/c/deep.txt")
         .folder("Work/Notes/a")
@@ -298,11 +298,12 @@ TEST_F(SearchTest, TheWorkersReadTheFoldersInTheOrderTheWalkEntersThemAndTheWalk
     std::vector<std::string> here;
     std::vector<std::string> elsewhere;
     noting.takeReads(here, elsewhere);
-    EXPECT_EQ(elsewhere, (std::vector<std::string>{m_tree.path("Work/Notes"), m_tree.path("Work/Notes/b"),
-                                                   m_tree.path("Work/Notes/b/c"), m_tree.path("Work/Notes/a"),
-                                                   m_tree.path("Work/Maps"), m_tree.path("Work/Maps/Old")}));
-    // The start folder is read anew as the walk begins; every folder below it came from the worker.
-    EXPECT_EQ(here, std::vector<std::string>{m_tree.path("Work")});
+    // The start folder is read anew as the walk begins, then every folder below it by the worker.
+    EXPECT_EQ(elsewhere, (std::vector<std::string>{m_tree.path("Work"), m_tree.path("Work/Notes"),
+                                                   m_tree.path("Work/Notes/b"), m_tree.path("Work/Notes/b/c"),
+                                                   m_tree.path("Work/Notes/a"), m_tree.path("Work/Maps"),
+                                                   m_tree.path("Work/Maps/Old")}));
+    EXPECT_TRUE(here.empty());
     EXPECT_EQ(results().size(), workResults().size() + 1);
     destroyWindow();
 }

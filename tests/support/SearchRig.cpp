@@ -22,8 +22,9 @@ SearchRig::SearchRig(engine::ListingSource& source, fslists::DriveTable drives,
     , cmdStop(this, QStringLiteral("Stop"))
     , lstFoundFiles(this)
     , lblCount(this)
+    , lblStatus(this)
     , commands(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
-                                      lstFoundFiles, lblCount})
+                                      lstFoundFiles, lblCount, lblStatus})
 {
     name(drvList, "drvList");
     name(dirList, "dirList");
@@ -32,13 +33,17 @@ SearchRig::SearchRig(engine::ListingSource& source, fslists::DriveTable drives,
     name(cmdStop, "cmdStop");
     name(lstFoundFiles, "lstFoundFiles");
     name(lblCount, "lblCount");
+    name(lblStatus, "lblStatus");
     // Apart from each other, so that a click lands on the control it is meant for.
     lstFoundFiles.widget()->setGeometry(0, 40, 300, 200);
     dirList.widget()->setGeometry(300, 40, 200, 200);
     cmdStop.setVisible(false);
     txtSearchSpec.setText("*.*");
     fillist.setPath(dirList.path());
-    dirList.setChangeHandler([this] { fillist.setPath(dirList.path()); });
+    dirList.setChangeHandler([this] {
+        fillist.setPath(dirList.path());
+        lblStatus.setCaption(dirList.path());
+    });
     cmdSearch.setClickHandler([this] { commands.cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { commands.cmdStop_Click(); });
 }

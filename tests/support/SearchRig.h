@@ -37,6 +37,7 @@ public:
     forms::CommandButton cmdStop;
     forms::ListBox lstFoundFiles;
     forms::Label lblCount;
+    forms::Label lblStatus;
     search::SearchCommands commands;
 };
 

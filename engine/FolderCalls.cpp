@@ -1,0 +1,211 @@
+#include "FolderCalls.h"
+
+#include "ReadProgress.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace engine {
+
+// One call, shared by the thread that makes it and the one that waits for it; the flags and results
+// are guarded by the pool's mutex.
+struct FolderCalls::Call {
+    Call(Kind callKind, std::string folder)
+        : kind(callKind)
+        , path(std::move(folder))
+    {
+    }
+
+    const Kind kind;
+    const std::string path;
+    ReadProgress progress;
+    bool done = false;
+    // No one waits for it any more; a call not yet taken is then never made.
+    bool abandoned = false;
+    SharedListing listing;
+    ReadError error;
+    std::optional<FolderStamp> stamp;
+    // What the call threw (running out of memory, say), thrown again to the thread that waited.
+    std::exception_ptr thrown;
+};
+
+// The threads and their queue; held by every thread as well, so that one stuck in a call can outlive it.
+struct FolderCalls::Pool {
+    explicit Pool(FolderReader& folderReader)
+        : reader(folderReader)
+    {
+    }
+
+    FolderReader& reader;
+    std::mutex mutex;
+    std::condition_variable workReady;
+    std::condition_variable callDone;
+    std::deque<std::shared_ptr<Call>> queue;
+    unsigned threads = 0;
+    unsigned idle = 0;
+    bool stopping = false;
+};
+
+FolderCalls::FolderCalls(FolderReader& reader, std::chrono::milliseconds patience)
+    : m_pool(std::make_shared<Pool>(reader))
+    , m_patience(patience)
+{
+}
+
+FolderCalls::~FolderCalls()
+{
+    const std::lock_guard lock(m_pool->mutex);
+    m_pool->stopping = true;
+    m_pool->workReady.notify_all();
+}
+
+SharedListing FolderCalls::read(const std::string& path, ReadError& error)
+{
+    int outcome = 0;
+    const std::shared_ptr<Call> call = make(Kind::Read, path, outcome);
+    if (outcome != 0) {
+        error = ReadError{path, outcome};
+        return nullptr;
+    }
+    // Done: nothing else touches the call now.
+    if (call->thrown) {
+        std::rethrow_exception(call->thrown);
+    }
+    error = call->error;
+    return call->listing;
+}
+
+std::optional<FolderStamp> FolderCalls::stamp(const std::string& path)
+{
+    int outcome = 0;
+    const std::shared_ptr<Call> call = make(Kind::Stamp, path, outcome);
+    if (outcome != 0) {
+        return std::nullopt;
+    }
+    if (call->thrown) {
+        std::rethrow_exception(call->thrown);
+    }
+    return call->stamp;
+}
+
+std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::string& path, int& outcome)
+{
+    std::shared_ptr<Call> call;
+    {
+        std::unique_lock lock(m_pool->mutex);
+        std::erase_if(m_pending, [](const auto& pending) { return pending.second->done; });
+        if (const auto pending = m_pending.find(path); pending != m_pending.end()) {
+            if (pending->second->progress.silentFor(m_patience)) {
+                outcome = ETIMEDOUT;
+                return pending->second;
+            }
+            if (pending->second->kind == kind) {
+                call = pending->second;
+                call->abandoned = false;
+            }
+        }
+        if (!call) {
+            call = std::make_shared<Call>(kind, path);
+            m_pool->queue.push_back(call);
+            if (m_pool->idle > 0) {
+                m_pool->workReady.notify_one();
+            } else if (m_pool->threads < tuning::mostCallThreads) {
+                try {
+                    std::thread([pool = m_pool] { serve(pool); }).detach();
+                    ++m_pool->threads;
+                } catch (const std::system_error&) {
+                    // No thread to be had now: the call waits for one of those there are.
+                }
+            }
+        }
+    }
+    outcome = waitFor(call);
+    if (const auto pending = m_pending.find(path);
+        outcome == 0 && pending != m_pending.end() && pending->second == call) {
+        m_pending.erase(pending);
+    }
+    return call;
+}
+
+int FolderCalls::waitFor(const std::shared_ptr<Call>& call)
+{
+    const auto began = std::chrono::steady_clock::now();
+    bool watched = false;
+    int outcome = 0;
+    std::unique_lock lock(m_pool->mutex);
+    while (!m_pool->callDone.wait_for(lock, tuning::waitSlice, [&] { return call->done; })) {
+        if (call->progress.silentFor(m_patience)) {
+            outcome = ETIMEDOUT;
+            break;
+        }
+        if (m_whileWaiting != nullptr) {
+            lock.unlock();
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - began);
+            const bool keep = m_whileWaiting->keepWaiting(call->path, waited);
+            watched = true;
+            lock.lock();
+            if (!keep && !call->done) {
+                outcome = ECANCELED;
+                break;
+            }
+        }
+    }
+    if (!call->done) {
+        call->abandoned = true;
+        m_pending[call->path] = call;
+    }
+    lock.unlock();
+    if (watched) {
+        m_whileWaiting->waitOver();
+    }
+    return outcome;
+}
+
+void FolderCalls::serve(const std::shared_ptr<Pool>& pool)
+{
+    std::unique_lock lock(pool->mutex);
+    for (;;) {
+        ++pool->idle;
+        pool->workReady.wait(lock, [&] { return pool->stopping || !pool->queue.empty(); });
+        --pool->idle;
+        if (pool->stopping) {
+            break;
+        }
+        const std::shared_ptr<Call> call = std::move(pool->queue.front());
+        pool->queue.pop_front();
+        if (call->abandoned) {
+            continue;
+        }
+        lock.unlock();
+        SharedListing listing;
+        ReadError error;
+        std::optional<FolderStamp> stamp;
+        std::exception_ptr thrown;
+        try {
+            const ReadProgressScope answers(call->progress);
+            if (call->kind == Kind::Read) {
+                listing = pool->reader.read(call->path, error);
+            } else {
+                stamp = pool->reader.stamp(call->path);
+            }
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        lock.lock();
+        call->listing = std::move(listing);
+        call->error = std::move(error);
+        call->stamp = stamp;
+        call->thrown = std::move(thrown);
+        call->done = true;
+        pool->callDone.notify_all();
+    }
+    --pool->threads;
+}
+
+} // namespace engine
