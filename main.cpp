@@ -59,6 +59,9 @@ int main(int argc, char* argv[])
     }
 
     SystemForm window(*startFolder);
-    window.form().show();
+    // Closed while the start folder was waited for, the window leaves no event loop to end.
+    if (!window.showAndOpenStartFolder()) {
+        return 0;
+    }
     return QApplication::exec();
 }

@@ -44,6 +44,7 @@ public:
     void setWhileWaiting(WhileWaiting* whileWaiting) { m_calls.setWhileWaiting(whileWaiting); }
     /** Sets how long a file system may go without an answer before its folder counts as one that does not. */
     void setPatience(std::chrono::milliseconds patience);
+    std::chrono::milliseconds patience() const { return m_calls.patience(); }
 
 private:
     friend class ReadAhead;

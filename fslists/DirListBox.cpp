@@ -1,6 +1,7 @@
 #include "DirListBox.h"
 
 #include "FolderRowModel.h"
+#include "ReadFailure.h"
 #include "forms/ErrorRule.h"
 #include "forms/FocusFrame.h"
 
@@ -16,8 +17,15 @@ namespace fslists {
 
 DirListBox::DirListBox(QWidget* container, engine::ListingSource& source, DriveTable& drives,
                        const std::string& startPath)
+    : DirListBox(container, source, drives, startPath, FolderList::openLater)
+{
+    m_list.openStart();
+}
+
+DirListBox::DirListBox(QWidget* container, engine::ListingSource& source, DriveTable& drives,
+                       const std::string& startPath, FolderList::OpenLater later)
     : forms::Control(new forms::FocusFramed<QListView>(container))
-    , m_list(source, drives, startPath)
+    , m_list(source, drives, startPath, later)
     , m_view(static_cast<QListView*>(widget()))
     , m_rows(new FolderRowModel(m_view))
 {
@@ -37,6 +45,16 @@ DirListBox::DirListBox(QWidget* container, engine::ListingSource& source, DriveT
 }
 
 DirListBox::~DirListBox() = default;
+
+void DirListBox::openStart()
+{
+    const std::optional<engine::ReadError> unanswered = m_list.openStart();
+    m_rowsStale = true;
+    scheduleSync();
+    if (unanswered) {
+        forms::showDescription(readFailure(*unanswered));
+    }
+}
 
 void DirListBox::setPath(std::string_view path)
 {

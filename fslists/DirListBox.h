@@ -27,7 +27,16 @@ class DirListBox : public forms::Control {
 public:
     DirListBox(QWidget* container, engine::ListingSource& source, DriveTable& drives,
                const std::string& startPath);
+    /** Shows startPath's ancestors and nothing below them until openStart. */
+    DirListBox(QWidget* container, engine::ListingSource& source, DriveTable& drives,
+               const std::string& startPath, FolderList::OpenLater later);
     ~DirListBox() override;
+
+    /**
+     * Opens the start folder, else its nearest ancestor that can be read, with no Change; a start
+     * folder that did not answer is reported with its description.
+     */
+    void openStart();
 
     const std::string& path() const { return m_list.path(); }
     /** Opens path and raises Change if that changed the current folder; raises the read error if not. */

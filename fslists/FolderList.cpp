@@ -5,22 +5,52 @@
 #include "engine/WalkOrder.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace fslists {
 
 FolderList::FolderList(engine::ListingSource& source, DriveTable& drives, const std::string& startPath)
+    : FolderList(source, drives, startPath, openLater)
+{
+    openStart();
+}
+
+FolderList::FolderList(engine::ListingSource& source, DriveTable& drives, const std::string& startPath,
+                       OpenLater /*later*/)
     : m_source(source)
     , m_drives(drives)
 {
-    std::vector<std::string> candidates = engine::pathAndAncestors(engine::normalizePath(startPath));
+    m_listings.push_back(Listing{});
+    makeCurrent(engine::normalizePath(startPath));
+}
+
+std::optional<engine::ReadError> FolderList::openStart()
+{
+    std::vector<std::string> candidates = engine::pathAndAncestors(m_path);
     std::reverse(candidates.begin(), candidates.end());
+    const std::chrono::milliseconds patience = m_source.patience();
+    std::optional<engine::ReadError> unanswered;
     Listing listing;
     engine::ReadError error;
     const auto readable =
-        std::find_if(candidates.begin(), candidates.end(),
-                     [&](const std::string& candidate) { return read(candidate, listing, error); });
-    m_listings.push_back(std::move(listing));
+        std::find_if(candidates.begin(), candidates.end(), [&](const std::string& candidate) {
+            if (read(candidate, listing, error)) {
+                return true;
+            }
+            // The ancestors of a folder on a share that went away may not answer either.
+            if (!unanswered && (error.errnum == ETIMEDOUT || error.errnum == ECANCELED)) {
+                unanswered = error;
+                m_source.setPatience(std::min(patience, ancestorPatience));
+            }
+            return false;
+        });
+    m_source.setPatience(patience);
+    m_listings.back() = std::move(listing);
     makeCurrent(readable != candidates.end() ? *readable : std::string("/"));
+    if (unanswered && unanswered->errnum == ETIMEDOUT) {
+        return unanswered;
+    }
+    return std::nullopt;
 }
 
 bool FolderList::setPath(std::string_view path)

@@ -6,7 +6,9 @@
 #include "engine/ReadAhead.h"
 #include "forms/RuntimeError.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +24,21 @@ namespace fslists {
 class FolderList {
 public:
     using SharedNames = std::shared_ptr<const std::vector<std::string>>;
+    /** Asks a list to be made on its start folder without reading it yet (openStart reads it). */
+    struct OpenLater {};
+    static constexpr OpenLater openLater{};
 
     /** Opens startPath, else the first of its ancestors that can be read; "/" when none can. */
     FolderList(engine::ListingSource& source, DriveTable& drives, const std::string& startPath);
+    /** Makes startPath current, listing nothing until openStart. */
+    FolderList(engine::ListingSource& source, DriveTable& drives, const std::string& startPath, OpenLater);
+
+    /**
+     * Opens the current folder, made current by the constructor, else the first of its ancestors
+     * that can be read; "/" when none can. When the folder did not answer, its ancestors get a
+     * moment each rather than the whole patience, and its read error is returned.
+     */
+    std::optional<engine::ReadError> openStart();
 
     /** The current folder: "/" for the root, else without a trailing "/". */
     const std::string& path() const { return m_path; }
@@ -71,6 +85,10 @@ public:
     std::vector<std::string> ancestors() const { return engine::pathAndAncestors(m_path); }
 
 private:
+    // How long each ancestor of a start folder that did not answer may take to answer: one on a local
+    // disk or a live share answers well within it.
+    static constexpr std::chrono::milliseconds ancestorPatience{1000};
+
     // One folder's subfolders as shown, with the listing and hidden flag they were made from.
     struct Listing {
         std::string path;

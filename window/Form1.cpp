@@ -34,7 +34,8 @@ void name(forms::Control& control, const char* objectName)
 
 Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const std::string& startDirectory,
              Desktop& desktop)
-    : m_drives(std::move(drives))
+    : m_source(source)
+    , m_drives(std::move(drives))
     , fillist(source, startDirectory)
     , lblStatus(this)
     , Frame1(this, QStringLiteral("Enter For Search"))
@@ -46,13 +47,14 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     , chkHidden(this, QStringLiteral("Hidden"))
     , drvList(this, m_drives, startDirectory)
     , lstFoundFiles(this)
-    , dirList(this, source, m_drives, startDirectory)
+    , dirList(this, source, m_drives, startDirectory, fslists::FolderList::openLater)
     , Text1(this)
     , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
                                       lstFoundFiles, lblCount, lblStatus})
     , m_resultActions(lstFoundFiles, desktop, *this)
+    , m_whileWaiting(lblStatus, m_search)
 {
-    // The folder list falls back to an ancestor when the start folder cannot be read.
+    m_source.setWhileWaiting(&m_whileWaiting);
     fillist.setPath(dirList.path());
     Label1.setCaption("Found :");
     lblStatus.elidePathToFit();
@@ -60,7 +62,17 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     connectHandlers();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    m_source.setWhileWaiting(nullptr);
+}
+
+void Form1::openStartFolder()
+{
+    dirList.openStart();
+    // The folder list falls back to an ancestor when the start folder cannot be read.
+    fillist.setPath(dirList.path());
+}
 
 void Form1::layOutControls()
 {
@@ -145,6 +157,7 @@ void Form1::connectHandlers()
 void Form1::closeEvent(QCloseEvent* event)
 {
     m_search.endForClose();
+    m_whileWaiting.windowClosed();
     QWidget::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Desktop.h"
 #include "ResultActions.h"
+#include "WindowWhileWaiting.h"
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
 #include "forms/Frame.h"
@@ -38,11 +39,17 @@ public:
 
     /** Start-up: hides Stop, puts "*.*" in the pattern box and hands it to the file list. */
     void Form_Load();
+    /**
+     * Opens the start folder in the lists, else its nearest ancestor that can be read; called once the
+     * window is shown, so that it answers while a folder that does not answer is waited for.
+     */
+    void openStartFolder();
 
     /** How many folders the last search entered. */
     std::int64_t foldersEntered() const { return m_search.foldersEntered(); }
 
 private:
+    engine::ListingSource& m_source;
     fslists::DriveTable m_drives;
 
 public:
@@ -79,4 +86,5 @@ private:
 
     search::SearchCommands m_search;
     ResultActions m_resultActions;
+    WindowWhileWaiting m_whileWaiting;
 };

@@ -15,6 +15,13 @@ SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirec
     m_form.Form_Load();
 }
 
+bool SystemForm::showAndOpenStartFolder()
+{
+    m_form.show();
+    m_form.openStartFolder();
+    return m_form.isVisible();
+}
+
 std::string SystemForm::currentDirectory()
 {
     std::error_code error;

@@ -20,6 +20,11 @@ public:
     static std::string currentDirectory();
 
     Form1& form() { return m_form; }
+    /**
+     * Shows the window and opens the start folder in it, the window answering while it waits; returns
+     * false when the window was closed meanwhile, and the program is to end.
+     */
+    bool showAndOpenStartFolder();
 
 private:
     SystemForm(fslists::DriveTable drives, const std::string& startDirectory);

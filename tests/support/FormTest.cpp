@@ -17,6 +17,8 @@ Form1& FormTest::start(const std::string& relative, engine::ListingSource* sourc
     form->Form_Load();
     const forms::ListBox& resultList = form->lstFoundFiles;
     m_form = &show(std::move(form), resultList);
+    m_form->openStartFolder();
+    pump();
     return *m_form;
 }
 

@@ -77,6 +77,7 @@ TEST_F(StartFolderTest, AMissingStartFolderOpensItsNearestAncestorSilently)
     testing_support::TempTree tree;
     tree.folder("Work/Maps");
     SystemForm window(tree.path("Work/Maps/gone/deeper"));
+    ASSERT_TRUE(window.showAndOpenStartFolder());
     EXPECT_EQ(window.form().dirList.path(), tree.path("Work/Maps"));
     EXPECT_EQ(window.form().fillist.path(), tree.path("Work/Maps"));
 }

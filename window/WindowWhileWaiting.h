@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/WhileWaiting.h"
+#include "forms/Label.h"
+#include "search/SearchCommands.h"
+
+#include <string>
+
+/**
+ * What the search window does while it waits for a file system in the middle of a handler: it
+ * paints and takes a close, drops the user's other input, names the folder it waits for in the
+ * status label once the wait has lasted a moment, and ends the wait on Escape (which also stops a
+ * search under way) or once the window is closed.
+ */
+class WindowWhileWaiting : public engine::WhileWaiting {
+public:
+    WindowWhileWaiting(forms::Label& lblStatus, search::SearchCommands& search);
+
+    bool keepWaiting(const std::string& path, std::chrono::milliseconds waited) override;
+    void waitOver() override;
+
+    /** Ends every wait from now on at once: the window has been closed. */
+    void windowClosed() { m_windowClosed = true; }
+
+private:
+    forms::Label& m_lblStatus;
+    search::SearchCommands& m_search;
+    bool m_windowClosed = false;
+    bool m_shown = false;
+    std::string m_captionBefore;
+};
