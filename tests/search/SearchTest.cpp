@@ -5,6 +5,7 @@
 #include "SearchTrees.h"
 #include "SwappingFolderReader.h"
 #include "TempTree.h"
+#include "UnansweringFolderReader.h"
 #include "WidgetTest.h"
 #include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
@@ -365,6 +366,32 @@ TEST_F(SearchTest, FoldersThatCannotBeReadAreSkippedAndReportedOnceAtTheEnd)
                   "\nInput/output error: " + m_tree.path("Work/Maps/Old")});
     expectIdleOn(m_tree.path("Work"));
     EXPECT_EQ(takeEndStatus(), std::nullopt);
+}
+
+// A folder on a share whose server went away held the walk up for ever, and every folder after it.
+TEST_F(SearchTest, AFolderThatDoesNotAnswerIsSkippedAndNamedAndEveryOtherIsSearched)
+{
+    m_tree.file("Work/Notes/deep/deeper.txt");
+    testing_support::UnansweringFolderReader unanswering;
+    unanswering.stopAnswering(m_tree.path("Work/Maps"));
+    unanswering.stopAnswering(m_tree.path("Work/Notes/deep"));
+    for (const engine::ReadAheadThreads threads :
+         {engine::ReadAheadThreads{2, 0}, engine::ReadAheadThreads{}}) {
+        engine::ListingSource source(unanswering, threads);
+        source.setPatience(std::chrono::milliseconds(200));
+        start("Work", &source);
+        clickSearch();
+        EXPECT_EQ(results(),
+                  (std::vector<std::string>{m_tree.path("Work/Notes/note.txt"), m_tree.path("Work/alpha.txt"),
+                                            m_tree.path("Work/beta.txt")}))
+            << threads.steady << " workers";
+        EXPECT_EQ(forms::MessageBox::takeShown(),
+                  std::vector<std::string>{"2 folders could not be searched:\n\nDid not answer: " +
+                                           m_tree.path("Work/Notes/deep") +
+                                           "\nDid not answer: " + m_tree.path("Work/Maps")});
+        expectIdleOn(m_tree.path("Work"));
+        destroyWindow();
+    }
 }
 
 TEST_F(SearchTest, ReadingAheadChangesNoResultAndNoMessage)
