@@ -5,10 +5,13 @@
 #include "NameOrder.h"
 #include "PseudoFileSystems.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +42,30 @@ void handOver(GatheredEntries& gathered, FolderListing& listing)
     names = std::string();
 }
 
+// The folder's attributes as its file system last told them, with no round trip to ask again: those
+// of the look-up that just opened it. Older ones can only make the stamp tell of a change that did
+// not happen, and the folder be read once more, never hide one.
+int cachedStat(int fd, struct stat& folder)
+{
+    struct statx got {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &got) != 0) {
+        return fstat(fd, &folder);
+    }
+    folder.st_dev = makedev(got.stx_dev_major, got.stx_dev_minor);
+    folder.st_ino = got.stx_ino;
+    folder.st_mode = got.stx_mode;
+    folder.st_size = static_cast<off_t>(got.stx_size);
+    folder.st_mtim = timespec{got.stx_mtime.tv_sec, got.stx_mtime.tv_nsec};
+    folder.st_ctim = timespec{got.stx_ctime.tv_sec, got.stx_ctime.tv_nsec};
+    return 0;
+}
+
+bool holdsFolders(const FolderListing& listing)
+{
+    return std::any_of(listing.entries.begin(), listing.entries.end(),
+                       [](const FolderEntry& entry) { return entry.kind == EntryKind::Folder; });
+}
+
 FolderStamp stampOf(const struct stat& folder)
 {
     constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
@@ -60,9 +87,9 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
 {
     auto listing = std::make_shared<FolderListing>();
     listing->readNs = nowNs();
-    const Descriptor folderFd(openFolder(path, m_openMethod));
+    Descriptor folderFd(m_keptDescriptors->open(path, m_openMethod));
     struct stat folder {};
-    if (folderFd.get() < 0 || fstat(folderFd.get(), &folder) != 0) {
+    if (folderFd.get() < 0 || cachedStat(folderFd.get(), folder) != 0) {
         error = ReadError{path, errno};
         return nullptr;
     }
@@ -74,6 +101,10 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     if (const int errnum = readEntries(folderFd.get(), folder, *listing); errnum != 0) {
         error = ReadError{path, errnum};
         return nullptr;
+    }
+    // Its subfolders are likely read next.
+    if (holdsFolders(*listing)) {
+        m_keptDescriptors->keep(path, folderFd.release());
     }
     return listing;
 }
@@ -104,7 +135,7 @@ int PosixFolderReader::readEntries(int fd, const struct stat& folder, FolderList
 
 std::optional<FolderStamp> PosixFolderReader::stamp(const std::string& path)
 {
-    const Descriptor fd(openFolder(path, m_openMethod));
+    const Descriptor fd(m_keptDescriptors->open(path, m_openMethod));
     struct stat folder {};
     if (fd.get() < 0 || fstat(fd.get(), &folder) != 0) {
         return std::nullopt;

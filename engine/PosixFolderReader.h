@@ -2,12 +2,14 @@
 
 #include "FolderOpening.h"
 #include "FolderReader.h"
+#include "KeptDescriptors.h"
 #include "Tuning.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 struct stat;
 
@@ -15,7 +17,8 @@ namespace engine {
 
 /**
  * Reads folders with getdents64, taking the entry type it gives and asking stat only where it must.
- * A folder is opened without following a link in any step of its path (openFolder). A folder on a
+ * A folder is opened without following a link in any step of its path: from the descriptor of its
+ * parent when that was read lately (KeptDescriptors), else by its whole path (openFolder). A folder on a
  * pseudo file system lists nothing. A folder whose names together pass what a listing can address
  * fails with EOVERFLOW. A large folder that ext4 keeps in hash order is read by several threads at
  * once, each over a range of hashes (HashRangeParts).
@@ -48,6 +51,7 @@ private:
     std::size_t m_mostNameBytes;
     OpenMethod m_openMethod;
     std::size_t m_bytesPerPart;
+    std::unique_ptr<KeptDescriptors> m_keptDescriptors = std::make_unique<KeptDescriptors>();
 };
 
 } // namespace engine

@@ -64,6 +64,15 @@ inline constexpr std::int64_t settleNs = 2'000'000'000;
 
 // Reading one folder.
 
+/** Descriptors of folders read lately kept to open their subfolders from: a walk's frontier, against
+ * descriptors. */
+inline constexpr std::size_t keptDescriptors = 128;
+/**
+ * How long a kept descriptor is used: the subfolders of a folder are mostly read within it, and a folder
+ * moved or replaced since gives way to what its path names now.
+ */
+inline constexpr std::int64_t keptDescriptorAgeNs = 2'000'000'000;
+
 /** Each thread's getdents64 buffer: a huge folder in few system calls, against memory per thread. */
 inline constexpr std::size_t entryBufferBytes = std::size_t{64} * 1024;
 /** Entries up to which a folder is sorted whole and copied to measure, and its buffers kept for the next. */

@@ -3,13 +3,25 @@
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+// The reader lives as long as the program: a read stuck on a share that went away may return
+// into it at any time, even as the program ends.
+engine::PosixFolderReader& programReader()
+{
+    static engine::PosixFolderReader* const reader = new engine::PosixFolderReader();
+    return *reader;
+}
+
+} // namespace
+
 SystemForm::SystemForm(const std::string& startDirectory)
     : SystemForm(fslists::DriveTable::fromSystem(startDirectory), startDirectory)
 {
 }
 
 SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirectory)
-    : m_source(m_reader, engine::ReadAheadThreads::forThisMachine())
+    : m_source(programReader(), engine::ReadAheadThreads::forThisMachine())
     , m_form(m_source, std::move(drives), startDirectory, m_desktop)
 {
     m_form.Form_Load();

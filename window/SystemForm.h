@@ -29,7 +29,6 @@ public:
 private:
     SystemForm(fslists::DriveTable drives, const std::string& startDirectory);
 
-    engine::PosixFolderReader m_reader;
     engine::ListingSource m_source;
     SystemDesktop m_desktop;
     Form1 m_form;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,3 +65,36 @@ TEST(PosixFolderReaderTest, AFolderOnAPseudoFileSystemListsNothingWhereverItIsMe
 }
 
 } // namespace
+
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// Subfolders are opened from the descriptor of their parent, kept from its read: those kept are
+// few, and one kept for a folder that was replaced since does not stand in for what its path names.
+TEST(PosixFolderReaderTest, SubfoldersOpenedFromTheirParentsFollowWhatThePathNamesWithFewDescriptors)
+{
+    TempTree tree;
+    for (int i = 0; i < 400; ++i) {
+        tree.folder("many/f" + std::to_string(i) + "/sub");
+    }
+    tree.file("replaced/sub/old.txt");
+    engine::PosixFolderReader reader;
+    engine::ReadError error;
+    const std::size_t before = openDescriptors();
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(reader.read(tree.path("many/f" + std::to_string(i)), error));
+        ASSERT_TRUE(reader.read(tree.path("many/f" + std::to_string(i) + "/sub"), error));
+    }
+    EXPECT_LE(openDescriptors(), before + 200);
+
+    ASSERT_TRUE(reader.read(tree.path("replaced"), error));
+    std::filesystem::remove_all(tree.path("replaced"));
+    tree.file("replaced/sub/new.txt");
+    const engine::SharedListing listing = reader.read(tree.path("replaced/sub"), error);
+    ASSERT_TRUE(listing) << error.errnum;
+    ASSERT_EQ(listing->entries.size(), 1U);
+    EXPECT_EQ(listing->nameOf(listing->entries[0]), "new.txt");
+}

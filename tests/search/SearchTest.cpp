@@ -534,6 +534,8 @@ TEST_P(LinkSwapTest, AFolderSwappedForALinkBeforeTheWalkEntersItIsSkipped)
     EXPECT_NE(shown[0].find(m_tree.path("Work/Maps")), std::string::npos) << shown[0];
 }
 
+// Its subfolders are opened from the descriptor of the folder that was listed, which was moved aside
+// for the link but never left the start folder: what they hold is found, and nothing behind the link.
 TEST_P(LinkSwapTest, AnAncestorSwappedForALinkWhileFoldersAreReadAheadLeadsNowhere)
 {
     makeWideTree(m_tree, 40);
@@ -543,13 +545,19 @@ TEST_P(LinkSwapTest, AnAncestorSwappedForALinkWhileFoldersAreReadAheadLeadsNowhe
     testing_support::SwappingFolderReader swapping(GetParam());
     engine::ListingSource readingAhead(swapping, {3, 0});
     start("Work", &readingAhead);
-    // The subfolders of Wide are read ahead once Wide has been read, by then through the link.
+    // The subfolders of Wide are read ahead once Wide has been read, by then swapped for the link.
     swapping.swapAfterReading(m_tree.path("Work/Wide"), m_tree.path("Work/Wide"), m_tree.path("Outside"));
     clickSearch();
     swapping.undo();
     expectOnlyRealFilesUnder(m_tree.path("Work"));
-    EXPECT_EQ(results(), workResults());
-    EXPECT_EQ(forms::MessageBox::takeShown().size(), 1U) << "the folders behind the link are reported once";
+    std::vector<std::string> expected;
+    for (int i = 39; i >= 0; --i) {
+        expected.push_back(m_tree.path(wideFolder(i) + "/f.txt"));
+    }
+    for (const std::string& result : workResults()) {
+        expected.push_back(result);
+    }
+    EXPECT_EQ(results(), expected);
     destroyWindow();
 }
 

@@ -1,0 +1,60 @@
+#include "KeptDescriptors.h"
+
+#include "ReadProgress.h"
+#include "Tuning.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+
+namespace engine {
+
+int KeptDescriptors::open(const std::string& path, OpenMethod method)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash + 1 < path.size()) {
+        const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+        if (const std::shared_ptr<const Descriptor> parentFd = find(parent)) {
+            const int fd = openat(parentFd->get(), path.c_str() + slash + 1,
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            noteAnswer();
+            if (fd >= 0) {
+                return fd;
+            }
+        }
+    }
+    return openFolder(path, method);
+}
+
+void KeptDescriptors::keep(const std::string& path, int fd)
+{
+    Kept kept{path, std::make_shared<const Descriptor>(fd), steadyNowNs()};
+    // Dropped with the lock let go: the last reference closes its descriptor.
+    std::shared_ptr<const Descriptor> dropped;
+    const std::lock_guard lock(m_mutex);
+    if (const auto old = m_byPath.find(path); old != m_byPath.end()) {
+        dropped = std::move(old->second->descriptor);
+        m_kept.erase(old->second);
+        m_byPath.erase(old);
+    }
+    m_kept.push_front(std::move(kept));
+    m_byPath.emplace(path, m_kept.begin());
+    if (m_kept.size() > tuning::keptDescriptors) {
+        m_byPath.erase(m_kept.back().path);
+        m_kept.back().descriptor.swap(dropped);
+        m_kept.pop_back();
+    }
+}
+
+std::shared_ptr<const Descriptor> KeptDescriptors::find(const std::string& path)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_byPath.find(path);
+    if (found == m_byPath.end() || steadyNowNs() - found->second->keptNs > tuning::keptDescriptorAgeNs) {
+        return nullptr;
+    }
+    m_kept.splice(m_kept.begin(), m_kept, found->second);
+    return found->second->descriptor;
+}
+
+} // namespace engine

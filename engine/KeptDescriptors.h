@@ -1,0 +1,48 @@
+#pragma once
+
+#include "FolderOpening.h"
+#include "SpinningMutex.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+
+/**
+ * The descriptors of the folders read last, by path, so that a subfolder of one is opened from it
+ * with one look-up of its own name rather than from the root a step at a time: on a share that
+ * caches nothing, each step of a whole path is one more round trip to its server. A few are kept,
+ * each for a short while, so that the descriptors stay few and a folder moved since gives way to
+ * what its path names now. Thread-safe.
+ */
+class KeptDescriptors {
+public:
+    /**
+     * Opens the folder at path for reading with no link followed: from its parent's kept descriptor
+     * by its bare name (O_NOFOLLOW), else as openFolder does by method, which is also tried when the
+     * first fails. Returns the descriptor, or -1 with errno set.
+     */
+    int open(const std::string& path, OpenMethod method);
+    /** Keeps fd, which it owns from now on, as the descriptor of the folder at path. */
+    void keep(const std::string& path, int fd);
+
+private:
+    struct Kept {
+        std::string path;
+        std::shared_ptr<const Descriptor> descriptor;
+        std::int64_t keptNs = 0;
+    };
+
+    // The kept descriptor of path while it is young enough, else null.
+    std::shared_ptr<const Descriptor> find(const std::string& path);
+
+    SpinningMutex m_mutex;
+    // The most recently kept or used first.
+    std::list<Kept> m_kept;
+    std::unordered_map<std::string, std::list<Kept>::iterator> m_byPath;
+};
+
+} // namespace engine
