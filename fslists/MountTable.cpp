@@ -49,8 +49,14 @@ std::string unescapeHex(const std::string& name)
     return unescape(name, "\\x", 2, 16);
 }
 
+// Only a device node is resolved: the source of a network mount ("server:/export", "sshfs") is no
+// path, and taken as one it would be looked up from the current folder, which may lie on a share
+// whose server went away.
 std::string resolvedPath(const std::string& path)
 {
+    if (!path.starts_with("/dev/")) {
+        return path;
+    }
     std::array<char, PATH_MAX> buffer{};
     return realpath(path.c_str(), buffer.data()) != nullptr ? std::string(buffer.data()) : path;
 }

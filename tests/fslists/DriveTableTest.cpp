@@ -45,6 +45,26 @@ TEST(DriveTableTest, VolumesAreTheRealFileSystemsRootFirst)
     EXPECT_FALSE(drives.pseudoMountPoints().holds("/", "home"));
 }
 
+TEST(DriveTableTest, NetworkSharesAreDrivesShownWithTheirSource)
+{
+    TempTree tree;
+    std::ofstream(tree.path("mounts")) << "/dev/sda1 / ext4 rw 0 0\n"
+                                          "server:/export /mnt/nfs nfs4 rw 0 0\n"
+                                          "//nas/share /mnt/smb cifs rw 0 0\n"
+                                          "ann@host:/home/ann /mnt/ssh fuse.sshfs rw 0 0\n"
+                                          "view /mnt/view fuse.slow_view ro 0 0\n";
+    std::vector<std::string> pseudo;
+    const fslists::DriveTable drives(fslists::readVolumes(tree.path("mounts"), pseudo), pseudo, "/");
+    std::vector<std::string> shown;
+    for (int i = 0; i < drives.count(); ++i) {
+        shown.push_back(drives.drive(i).shownName);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"/ [/dev/sda1]", "/mnt/nfs [server:/export]",
+                                               "/mnt/smb [//nas/share]", "/mnt/ssh [ann@host:/home/ann]",
+                                               "/mnt/view [view]"}));
+    EXPECT_TRUE(pseudo.empty());
+}
+
 TEST(DriveTableTest, AnUnreadableMountTableStillGivesTheRoot)
 {
     std::vector<std::string> pseudo;
