@@ -45,6 +45,7 @@ struct FolderCalls::Pool {
     std::mutex mutex;
     std::condition_variable workReady;
     std::condition_variable callDone;
+    std::condition_variable threadEnded;
     std::deque<std::shared_ptr<Call>> queue;
     unsigned threads = 0;
     unsigned idle = 0;
@@ -59,9 +60,11 @@ FolderCalls::FolderCalls(FolderReader& reader, std::chrono::milliseconds patienc
 
 FolderCalls::~FolderCalls()
 {
-    const std::lock_guard lock(m_pool->mutex);
+    std::unique_lock lock(m_pool->mutex);
     m_pool->stopping = true;
     m_pool->workReady.notify_all();
+    // Those that end soon are waited for, so that none is left in the reader as it goes.
+    m_pool->threadEnded.wait_for(lock, tuning::workerStopWait, [&] { return m_pool->threads == 0; });
 }
 
 SharedListing FolderCalls::read(const std::string& path, ReadError& error)
@@ -206,6 +209,7 @@ void FolderCalls::serve(const std::shared_ptr<Pool>& pool)
         pool->callDone.notify_all();
     }
     --pool->threads;
+    pool->threadEnded.notify_all();
 }
 
 } // namespace engine

@@ -22,7 +22,7 @@ namespace engine {
 class FolderCalls : public FolderReader {
 public:
     explicit FolderCalls(FolderReader& reader, std::chrono::milliseconds patience = tuning::patience);
-    /** Lets the threads go; those still in a call end when it returns. */
+    /** Lets the threads go, waiting a moment for them; those still in a call then end when it returns. */
     ~FolderCalls() override;
     FolderCalls(const FolderCalls&) = delete;
     FolderCalls& operator=(const FolderCalls&) = delete;

@@ -9,11 +9,16 @@ namespace testing_support {
 
 Form1& FormTest::start(const std::string& relative, engine::ListingSource* source)
 {
-    m_tree.folder(relative).folder("Volume");
+    m_tree.folder(relative);
+    return startAt(m_tree.path(relative), source);
+}
+
+Form1& FormTest::startAt(const std::string& folder, engine::ListingSource* source)
+{
+    m_tree.folder("Volume");
     const std::vector<fslists::Volume> volumes = {{"/", "root"}, {m_tree.path("Volume"), "Volume"}};
     auto form = std::make_unique<Form1>(source != nullptr ? *source : m_source,
-                                        fslists::DriveTable(volumes, {}, m_tree.path(relative)),
-                                        m_tree.path(relative), m_desktop);
+                                        fslists::DriveTable(volumes, {}, folder), folder, m_desktop);
     form->Form_Load();
     const forms::ListBox& resultList = form->lstFoundFiles;
     m_form = &show(std::move(form), resultList);

@@ -20,6 +20,8 @@ protected:
      * the window asks m_desktop for what reaches outside the program.
      */
     Form1& start(const std::string& relative = "Work", engine::ListingSource* source = nullptr);
+    /** As start, with the lists on folder, a full path that is not made. */
+    Form1& startAt(const std::string& folder, engine::ListingSource* source = nullptr);
 
     /** Replaces the pattern box's text by typing, as the user does. */
     void typePattern(const char* pattern);
