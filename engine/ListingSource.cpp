@@ -11,7 +11,7 @@ namespace engine {
 ListingSource::ListingSource(FolderReader& reader, const ReadAheadThreads& threads)
     : m_calls(reader)
 {
-    if (threads.steady + threads.forSlowReads > 0) {
+    if (threads.steady + threads.forSlowReads + threads.forLongReads > 0) {
         m_workers = std::make_unique<ReadAheadWorkers>(reader, threads);
     }
 }

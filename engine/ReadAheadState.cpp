@@ -20,9 +20,14 @@ void ReadAheadState::schedule(WalkOrderQueue& found)
             slowReadWorkAvailable.notify_one();
         }
     }
+    if (readsAreLong) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(count, idleLongReadWorkers); ++i) {
+            longReadWorkAvailable.notify_one();
+        }
+    }
 }
 
-void ReadAheadState::noteRead(bool waited)
+void ReadAheadState::noteRead(bool waited, std::int64_t tookNs)
 {
     constexpr unsigned whole = 16;
     constexpr unsigned weight = tuning::waitShareWeightOfThePast;
@@ -32,6 +37,13 @@ void ReadAheadState::noteRead(bool waited)
         slowReadWorkAvailable.notify_all();
     }
     readsAreSlow = slow;
+    readNs = (readNs * weight + tookNs) / (weight + 1);
+    // Long reads are slow reads too: time alone does not tell a read that waited from a huge folder.
+    const bool long_ = slow && readNs >= tuning::longReadNs;
+    if (long_ && !readsAreLong) {
+        longReadWorkAvailable.notify_all();
+    }
+    readsAreLong = long_;
 }
 
 bool ReadAheadState::unanswered(const std::string& path) const

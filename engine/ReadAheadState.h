@@ -20,6 +20,10 @@
 
 namespace engine {
 
+/** Which reads a worker reads: all, or only while they wait for their file system, or only while each takes
+ * long. */
+enum class WorkerKind { Steady, ForSlowReads, ForLongReads };
+
 /** A folder read ahead: its listing, or why it could not be read. */
 struct ReadAheadResult {
     SharedListing listing;
@@ -74,8 +78,13 @@ struct ReadAheadState {
     std::size_t aheadCount() const { return ready.size() + beingRead.size() + stashed; }
     /** Queues the folders found, and wakes as many sleeping workers as they need. */
     void schedule(WalkOrderQueue& found);
-    /** Takes in whether a worker's read had to wait for its file system. */
-    void noteRead(bool waited);
+    /** Takes in whether a worker's read had to wait for its file system, and how long it took. */
+    void noteRead(bool waited, std::int64_t tookNs);
+    /** Whether a worker of kind has work while reads are as they are now. */
+    bool worksNow(WorkerKind kind) const
+    {
+        return kind == WorkerKind::Steady || (kind == WorkerKind::ForSlowReads ? readsAreSlow : readsAreLong);
+    }
     /** Whether a worker reads the folder at path and its file system has not answered for the patience. */
     bool unanswered(const std::string& path) const;
 
@@ -87,6 +96,7 @@ struct ReadAheadState {
     SpinningMutex mutex;
     std::condition_variable_any workAvailable;
     std::condition_variable_any slowReadWorkAvailable;
+    std::condition_variable_any longReadWorkAvailable;
     std::condition_variable_any resultReady;
     std::condition_variable_any workerEnded;
 
@@ -116,11 +126,15 @@ struct ReadAheadState {
     std::size_t runningWorkers = 0;
     std::size_t idleWorkers = 0;
     std::size_t idleSlowReadWorkers = 0;
+    std::size_t idleLongReadWorkers = 0;
     /** Workers started to stand in for workers stuck in a read. */
     unsigned standIns = 0;
     /** Of the last few sampled reads, how many waited for their file system, in sixteenths. */
     unsigned waitShare = 0;
     bool readsAreSlow = false;
+    /** How long the last few sampled reads took, weighed as waitShare is. */
+    std::int64_t readNs = 0;
+    bool readsAreLong = false;
 };
 
 /** The full paths of the subfolders of folder, as listed, that rule lets a walk enter, in the listing's

@@ -20,6 +20,8 @@ struct ReadAheadThreads {
      * where more reads in flight finish sooner.
      */
     unsigned forSlowReads = 0;
+    /** Threads that join those only while each slow read also takes long, as on a distant share. */
+    unsigned forLongReads = 0;
     /** What tells whether a read waited. */
     WaitCount waits = timesWaitedForAFileSystem;
 

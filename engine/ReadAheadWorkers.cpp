@@ -28,6 +28,7 @@ struct Trip {
     ReadyResults arrived;
     bool sampled = false;
     bool waited = false;
+    std::int64_t sampledNs = 0;
 };
 
 // What a worker keeps from one trip to the next.
@@ -53,16 +54,22 @@ struct WorkerStore {
 };
 
 // Sleeps until there is work for this worker; false when the workers are to stop.
-bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, bool onlyForSlowReads)
+bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, WorkerKind kind)
 {
     const auto workToDo = [&] {
         return state.stopping ||
                (!state.queued.empty() && (state.aheadCount() < tuning::mostAhead || !state.awaited.empty()) &&
-                (!onlyForSlowReads || state.readsAreSlow));
+                state.worksNow(kind));
     };
-    std::size_t& idle = onlyForSlowReads ? state.idleSlowReadWorkers : state.idleWorkers;
+    std::size_t& idle = kind == WorkerKind::Steady         ? state.idleWorkers
+                        : kind == WorkerKind::ForSlowReads ? state.idleSlowReadWorkers
+                                                           : state.idleLongReadWorkers;
+    std::condition_variable_any& workAvailable = kind == WorkerKind::Steady ? state.workAvailable
+                                                 : kind == WorkerKind::ForSlowReads
+                                                     ? state.slowReadWorkAvailable
+                                                     : state.longReadWorkAvailable;
     ++idle;
-    (onlyForSlowReads ? state.slowReadWorkAvailable : state.workAvailable).wait(lock, workToDo);
+    workAvailable.wait(lock, workToDo);
     --idle;
     return !state.stopping;
 }
@@ -99,6 +106,7 @@ void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
         // Whether reads wait is asked of one read in a few: the asking costs system calls.
         const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
         const long waitsBefore = sampledNow ? state.waits() : 0;
+        const std::int64_t startedNs = sampledNow ? steadyNowNs() : 0;
         {
             const ReadProgressScope answers(taken.folder->progress);
             result.listing = state.reader.read(taken.path, result.error);
@@ -106,6 +114,7 @@ void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
         if (sampledNow) {
             trip.sampled = true;
             trip.waited = trip.waited || state.waits() != waitsBefore;
+            trip.sampledNs = std::max(trip.sampledNs, steadyNowNs() - startedNs);
         }
         if (result.listing) {
             std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
@@ -121,7 +130,7 @@ void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
 {
     if (trip.sampled) {
         store.readsSinceSample = 0;
-        state.noteRead(trip.waited);
+        state.noteRead(trip.waited, trip.sampledNs);
     }
     bool awaited = false;
     for (const Taken& taken : trip.taken) {
@@ -153,6 +162,7 @@ void freeWhatCameBack(Trip& trip, WorkerStore& store)
     trip.rule.reset();
     trip.sampled = false;
     trip.waited = false;
+    trip.sampledNs = 0;
 }
 
 } // namespace
@@ -163,6 +173,7 @@ ReadAheadThreads ReadAheadThreads::forThisMachine()
     threads.steady = usableProcessors() >= tuning::processorsForMoreWorkers ? tuning::workersOnManyProcessors
                                                                             : tuning::workersOnFewProcessors;
     threads.forSlowReads = tuning::workersForSlowReads;
+    threads.forLongReads = tuning::workersForLongReads;
     return threads;
 }
 
@@ -176,9 +187,14 @@ long timesWaitedForAFileSystem()
 ReadAheadWorkers::ReadAheadWorkers(FolderReader& reader, const ReadAheadThreads& threads)
     : m_state(std::make_shared<ReadAheadState>(reader, threads.steady, threads.waits))
 {
-    const unsigned all = threads.steady + threads.forSlowReads;
-    for (unsigned i = 0; i < all; ++i) {
-        start(i >= threads.steady);
+    for (unsigned i = 0; i < threads.steady; ++i) {
+        start(WorkerKind::Steady);
+    }
+    for (unsigned i = 0; i < threads.forSlowReads; ++i) {
+        start(WorkerKind::ForSlowReads);
+    }
+    for (unsigned i = 0; i < threads.forLongReads; ++i) {
+        start(WorkerKind::ForLongReads);
     }
 }
 
@@ -191,17 +207,17 @@ void ReadAheadWorkers::standIn()
         }
         ++m_state->standIns;
     }
-    start(false);
+    start(WorkerKind::Steady);
 }
 
-void ReadAheadWorkers::start(bool onlyForSlowReads)
+void ReadAheadWorkers::start(WorkerKind kind)
 {
     {
         const std::lock_guard lock(m_state->mutex);
         ++m_state->runningWorkers;
     }
     try {
-        m_threads.emplace_back([state = m_state, onlyForSlowReads] { work(state, onlyForSlowReads); });
+        m_threads.emplace_back([state = m_state, kind] { work(state, kind); });
     } catch (const std::system_error&) {
         // No thread to be had: the others do the work.
         const std::lock_guard lock(m_state->mutex);
@@ -216,6 +232,7 @@ ReadAheadWorkers::~ReadAheadWorkers()
     state.stopping = true;
     state.workAvailable.notify_all();
     state.slowReadWorkAvailable.notify_all();
+    state.longReadWorkAvailable.notify_all();
     const bool allEnded =
         state.workerEnded.wait_for(lock, tuning::workerStopWait, [&] { return state.runningWorkers == 0; });
     lock.unlock();
@@ -228,13 +245,13 @@ ReadAheadWorkers::~ReadAheadWorkers()
     }
 }
 
-void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, bool onlyForSlowReads)
+void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, WorkerKind kind)
 {
     ReadAheadState& state = *shared;
     WorkerStore store;
     Trip trip;
     std::unique_lock lock(state.mutex);
-    while (waitForWork(state, lock, onlyForSlowReads)) {
+    while (waitForWork(state, lock, kind)) {
         takeFolders(state, trip);
         lock.unlock();
         readFolders(state, trip, store);

@@ -14,7 +14,8 @@ namespace engine {
  * The threads that read folders ahead of a walk, each taking the queued folders the walk will enter
  * first (ReadAhead.h tells the whole cycle). They live as long as the lists' source and sleep
  * between walks. Some work only while reads wait for their file system, where more reads in flight
- * finish sooner; others are started to stand in for workers stuck in a read that does not return.
+ * finish sooner, and more only while each of those also takes long, as on a distant share; others
+ * are started to stand in for workers stuck in a read that does not return.
  */
 class ReadAheadWorkers {
 public:
@@ -35,8 +36,8 @@ public:
 
 private:
     // Starts a worker; none when no thread is to be had.
-    void start(bool onlyForSlowReads);
-    static void work(const std::shared_ptr<ReadAheadState>& state, bool onlyForSlowReads);
+    void start(WorkerKind kind);
+    static void work(const std::shared_ptr<ReadAheadState>& state, WorkerKind kind);
 
     std::shared_ptr<ReadAheadState> m_state;
     std::vector<std::thread> m_threads;

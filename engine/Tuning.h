@@ -19,6 +19,14 @@ inline constexpr unsigned processorsForMoreWorkers = 9;
 /** Workers that join while reads wait for their file system (a disk, a network): twelve took a cold search
  * 12% less time than four; warm, they sleep. */
 inline constexpr unsigned workersForSlowReads = 12;
+/**
+ * Workers that join those while slow reads also take long, each of the last few a millisecond or more
+ * (longReadNs): on a share at 10 ms a request they took a search to a third of its time; on a disk
+ * reads seldom take so long, and they sleep.
+ */
+inline constexpr unsigned workersForLongReads = 32;
+/** How long the last few slow reads must have taken for reads to count as long. */
+inline constexpr std::int64_t longReadNs = 1'000'000;
 /** Folders read ahead or being read and not yet taken, at most: how far ahead, against the memory that costs.
  */
 inline constexpr std::size_t mostAhead = 4096;

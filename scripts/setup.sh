@@ -12,6 +12,7 @@ packages=(
     fonts-dejavu-core fonts-symbola
     dpkg-dev file lintian desktop-file-utils appstream
     dbus-daemon dbus-bin
+    fuse3 libfuse3-dev pkg-config
 )
 [ $# -gt 0 ] && packages=("$@")
 

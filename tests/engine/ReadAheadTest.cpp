@@ -167,7 +167,7 @@ TEST_F(ReadAheadTest, MoreWorkersReadAheadOnlyWhileReadsWaitForTheFileSystem)
     // How many threads read during a walk with one worker and three for slow reads.
     const auto readersOfAWalk = [&](engine::WaitCount waits) {
         SlowFolderReader slow;
-        engine::ListingSource source(slow, {1, 3, waits});
+        engine::ListingSource source(slow, {1, 3, 0, waits});
         const engine::ReadAhead readAhead(source, m_tree.path("many"), engine::WalkRule());
         std::vector<std::string> order;
         walk(source, m_tree.path("many"), order);
@@ -182,7 +182,7 @@ TEST_F(ReadAheadTest, MoreWorkersReadAheadOnlyWhileReadsWaitForTheFileSystem)
 TEST_F(ReadAheadTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
 {
     // Workers only for slow reads, and reads that never wait: no one takes the queue.
-    engine::ListingSource source(m_inner, {0, 2, [] {
+    engine::ListingSource source(m_inner, {0, 2, 0, [] {
                                                return 0L;
                                            }});
     engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());

@@ -1,0 +1,156 @@
+#include "FormTest.h"
+#include "SearchTrees.h"
+#include "SlowView.h"
+#include "engine/ListingSource.h"
+#include "engine/PosixFolderReader.h"
+#include "forms/MessageBox.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing_support::SlowView;
+using testing_support::SlowViewOptions;
+
+constexpr std::chrono::milliseconds patience = 1000ms;
+
+// The window over a FUSE view of a tree, as over a network share, with the program's own reader and
+// read-ahead; the view's server may stop answering for a folder or go away altogether.
+class DeadShareTest : public testing_support::FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        if (const std::string why = SlowView::whyUnavailable(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        testing_support::makeWorkTree(m_tree);
+        m_tree.file("Work/Dead/x.txt").file("Work/Dead/below/y.txt");
+        m_shareSource.setPatience(patience);
+    }
+
+    // Mounts the view of the tree, and starts the window in relative inside it.
+    void startOnView(const std::string& relative, const SlowViewOptions& options)
+    {
+        m_view = std::make_unique<SlowView>(m_tree.path(), options);
+        startAt(m_view->path(relative), &m_shareSource);
+    }
+
+    // Notes the status label's caption every 20 ms while the window's event loop runs.
+    void watchCaptions()
+    {
+        QObject::connect(&m_watcher, &QTimer::timeout, [this] {
+            if (m_form != nullptr) {
+                m_captions.insert(m_form->lblStatus.caption());
+            }
+        });
+        m_watcher.start(20);
+    }
+
+    std::vector<std::string> onView(const std::vector<std::string>& paths) const
+    {
+        std::vector<std::string> mapped;
+        for (const std::string& path : paths) {
+            mapped.push_back(m_view->path(path.substr(m_tree.path().size() + 1)));
+        }
+        return mapped;
+    }
+
+    // The view goes first, and with it every read stuck on it, then the source and its reader.
+    engine::PosixFolderReader m_posixReader;
+    engine::ListingSource m_shareSource{m_posixReader, {4, 4}};
+    std::unique_ptr<SlowView> m_view;
+    QTimer m_watcher;
+    std::set<std::string> m_captions;
+};
+
+TEST_F(DeadShareTest, ASearchSkipsAFolderThatNeverAnswersAndListsEverythingElseInWalkOrder)
+{
+    startOnView("Work", {.deadFolders = {"Work/Dead"}});
+    watchCaptions();
+    const Clock::time_point began = Clock::now();
+    clickSearch();
+    EXPECT_LT(Clock::now() - began, patience + 5s);
+    EXPECT_EQ(results(), onView(testing_support::workResults(m_tree)));
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"1 folder could not be searched:\n\nDid not answer: " +
+                                       m_view->path("Work/Dead")});
+    EXPECT_EQ(m_captions.count("Waiting for " + m_view->path("Work/Dead")), 1U);
+    EXPECT_EQ(m_form->dirList.path(), m_view->path("Work"));
+    EXPECT_EQ(m_form->lblStatus.caption(), m_view->path("Work"));
+}
+
+TEST_F(DeadShareTest, OpeningAFolderThatNeverAnswersSaysSoWhileTheWindowAnswers)
+{
+    startOnView("Work", {.deadFolders = {"Work/Dead"}});
+    const std::vector<std::string>& names = *m_form->dirList.sharedSubfolderNames();
+    ASSERT_EQ(names.front(), "Dead");
+    m_form->dirList.setListIndex(0);
+    watchCaptions();
+    m_form->dirList.openHighlighted();
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Did not answer: " + m_view->path("Work/Dead")});
+    EXPECT_EQ(m_captions.count("Waiting for " + m_view->path("Work/Dead")), 1U);
+    EXPECT_EQ(m_form->dirList.path(), m_view->path("Work"));
+    EXPECT_EQ(m_form->fillist.path(), m_view->path("Work"));
+
+    // Asked again while the first read is still stuck, the folder says so at once.
+    const Clock::time_point began = Clock::now();
+    m_form->dirList.setListIndex(0);
+    m_form->dirList.openHighlighted();
+    EXPECT_LT(Clock::now() - began, patience);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Did not answer: " + m_view->path("Work/Dead")});
+}
+
+TEST_F(DeadShareTest, StartedInAFolderThatNeverAnswersTheWindowOpensItsParentAndSaysSo)
+{
+    startOnView("Work/Dead", {.deadFolders = {"Work/Dead"}});
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Did not answer: " + m_view->path("Work/Dead")});
+    EXPECT_EQ(m_form->dirList.path(), m_view->path("Work"));
+    EXPECT_EQ(m_form->fillist.path(), m_view->path("Work"));
+}
+
+TEST_F(DeadShareTest, ASearchOfAShareWhoseServerWentAwayEndsWithTheMessageAndTheWindowAnswers)
+{
+    startOnView("Work", {});
+    m_view->goDead();
+    const Clock::time_point began = Clock::now();
+    clickSearch();
+    // The start folder itself does not answer now: the search finds nothing and says why.
+    EXPECT_LT(Clock::now() - began, 3 * patience + 5s);
+    EXPECT_TRUE(results().empty());
+    const std::vector<std::string> shown = forms::MessageBox::takeShown();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_NE(shown[0].find("Did not answer: " + m_view->path("Work")), std::string::npos) << shown[0];
+}
+
+TEST_F(DeadShareTest, ASearchAtTwoMillisecondsARequestListsWhatTheSameSearchListsOnTheTreeItself)
+{
+    for (int folder = 0; folder < 30; ++folder) {
+        for (int file = 0; file < 8; ++file) {
+            m_tree.file("Work/Wide/w" + std::to_string(folder) + "/deep/f" + std::to_string(file) + ".txt");
+        }
+    }
+    start("Work", &m_shareSource);
+    clickSearch();
+    const std::vector<std::string> onTree = results();
+    destroyWindow();
+    startOnView("Work", {.delayMs = 2});
+    clickSearch();
+    EXPECT_EQ(results(), onView(onTree));
+    EXPECT_GT(onTree.size(), 240U);
+}
+
+} // namespace
