@@ -78,6 +78,11 @@ public:
 
     /** The folder's stamp as it is now, or nothing when it cannot be had. */
     virtual std::optional<FolderStamp> stamp(const std::string& path) = 0;
+    /**
+     * Closes what the reader keeps open of the folders read ahead of a walk, so that no volume stays
+     * busy for it; called by a worker once the walk has ended.
+     */
+    virtual void letGoOfKept() {}
 };
 
 } // namespace engine

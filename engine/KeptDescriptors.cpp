@@ -9,6 +9,22 @@
 
 namespace engine {
 
+namespace {
+
+thread_local bool keepingOnThisThread = false;
+
+} // namespace
+
+KeepingDescriptors::KeepingDescriptors()
+{
+    keepingOnThisThread = true;
+}
+
+KeepingDescriptors::~KeepingDescriptors()
+{
+    keepingOnThisThread = false;
+}
+
 int KeptDescriptors::open(const std::string& path, OpenMethod method)
 {
     const std::size_t slash = path.rfind('/');
@@ -28,6 +44,10 @@ int KeptDescriptors::open(const std::string& path, OpenMethod method)
 
 void KeptDescriptors::keep(const std::string& path, int fd)
 {
+    if (!keepingOnThisThread) {
+        const Descriptor closed(fd);
+        return;
+    }
     Kept kept{path, std::make_shared<const Descriptor>(fd), steadyNowNs()};
     // Dropped with the lock let go: the last reference closes its descriptor.
     std::shared_ptr<const Descriptor> dropped;
@@ -44,6 +64,14 @@ void KeptDescriptors::keep(const std::string& path, int fd)
         m_kept.back().descriptor.swap(dropped);
         m_kept.pop_back();
     }
+}
+
+void KeptDescriptors::letGoOfAll()
+{
+    std::list<Kept> closed;
+    const std::lock_guard lock(m_mutex);
+    closed.swap(m_kept);
+    m_byPath.clear();
 }
 
 std::shared_ptr<const Descriptor> KeptDescriptors::find(const std::string& path)

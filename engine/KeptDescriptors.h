@@ -16,7 +16,8 @@ namespace engine {
  * with one look-up of its own name rather than from the root a step at a time: on a share that
  * caches nothing, each step of a whole path is one more round trip to its server. A few are kept,
  * each for a short while, so that the descriptors stay few and a folder moved since gives way to
- * what its path names now. Thread-safe.
+ * what its path names now; only threads that read ahead of a walk keep them (KeepingDescriptors),
+ * and they are let go of once the walk has ended, so that no volume stays busy for them. Thread-safe.
  */
 class KeptDescriptors {
 public:
@@ -26,8 +27,13 @@ public:
      * first fails. Returns the descriptor, or -1 with errno set.
      */
     int open(const std::string& path, OpenMethod method);
-    /** Keeps fd, which it owns from now on, as the descriptor of the folder at path. */
+    /**
+     * Keeps fd, which it owns from now on, as the descriptor of the folder at path, when the calling
+     * thread keeps descriptors (KeepingDescriptors); else closes it.
+     */
     void keep(const std::string& path, int fd);
+    /** Closes every kept descriptor. */
+    void letGoOfAll();
 
 private:
     struct Kept {
@@ -43,6 +49,15 @@ private:
     // The most recently kept or used first.
     std::list<Kept> m_kept;
     std::unordered_map<std::string, std::list<Kept>::iterator> m_byPath;
+};
+
+/** While this lives, the calling thread keeps the descriptors of the folders it reads (KeptDescriptors). */
+class KeepingDescriptors {
+public:
+    KeepingDescriptors();
+    ~KeepingDescriptors();
+    KeepingDescriptors(const KeepingDescriptors&) = delete;
+    KeepingDescriptors& operator=(const KeepingDescriptors&) = delete;
 };
 
 } // namespace engine

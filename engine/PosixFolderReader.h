@@ -43,6 +43,7 @@ public:
 
     SharedListing read(const std::string& path, ReadError& error) override;
     std::optional<FolderStamp> stamp(const std::string& path) override;
+    void letGoOfKept() override { m_keptDescriptors->letGoOfAll(); }
 
 private:
     // Reads the entries of the folder open as fd, whose stat is folder, into listing; 0 or an errno.

@@ -33,6 +33,8 @@ ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule r
         const std::lock_guard lock(m_state->mutex);
         m_state->walk = m_number;
         m_state->rule = m_rule;
+        // What the last walk kept open serves this one, which lets go of it when it ends.
+        m_state->letGoOfKept = false;
         m_state->patience = m_source.m_calls.patience();
         m_state->schedule(found);
     }
@@ -55,6 +57,8 @@ ReadAhead::~ReadAhead()
     const std::lock_guard lock(m_state->mutex);
     m_state->walk = 0;
     m_state->rule.reset();
+    m_state->letGoOfKept = true;
+    m_state->workAvailable.notify_one();
     m_state->stashed = 0;
     queued.merge(m_state->queued);
     ready.swap(m_state->ready);

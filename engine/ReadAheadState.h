@@ -122,6 +122,8 @@ struct ReadAheadState {
     std::vector<ReadyResults::node_type> spentNodes;
     std::vector<SharedListing> spentListings;
 
+    /** Whether a walk has ended since the workers last let go of what the reader keeps for walks. */
+    bool letGoOfKept = false;
     bool stopping = false;
     std::size_t runningWorkers = 0;
     std::size_t idleWorkers = 0;

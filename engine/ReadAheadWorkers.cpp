@@ -1,5 +1,6 @@
 #include "ReadAheadWorkers.h"
 
+#include "KeptDescriptors.h"
 #include "Processors.h"
 #include "Tuning.h"
 
@@ -57,7 +58,7 @@ struct WorkerStore {
 bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, WorkerKind kind)
 {
     const auto workToDo = [&] {
-        return state.stopping ||
+        return state.stopping || (kind == WorkerKind::Steady && state.letGoOfKept) ||
                (!state.queued.empty() && (state.aheadCount() < tuning::mostAhead || !state.awaited.empty()) &&
                 state.worksNow(kind));
     };
@@ -250,8 +251,17 @@ void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, Worke
     ReadAheadState& state = *shared;
     WorkerStore store;
     Trip trip;
+    // The folders read ahead are kept open for their subfolders, until the walk has ended.
+    const KeepingDescriptors keeping;
     std::unique_lock lock(state.mutex);
     while (waitForWork(state, lock, kind)) {
+        if (state.letGoOfKept) {
+            state.letGoOfKept = false;
+            lock.unlock();
+            state.reader.letGoOfKept();
+            lock.lock();
+            continue;
+        }
         takeFolders(state, trip);
         lock.unlock();
         readFolders(state, trip, store);

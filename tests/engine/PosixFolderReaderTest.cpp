@@ -72,10 +72,12 @@ std::size_t openDescriptors()
                                                   std::filesystem::directory_iterator()));
 }
 
-// Subfolders are opened from the descriptor of their parent, kept from its read: those kept are
-// few, and one kept for a folder that was replaced since does not stand in for what its path names.
+// Subfolders are opened from the descriptor of their parent, kept from its read as on a worker that
+// reads ahead of a walk: those kept are few and let go of at the end, and one kept for a folder that
+// was replaced since does not stand in for what its path names.
 TEST(PosixFolderReaderTest, SubfoldersOpenedFromTheirParentsFollowWhatThePathNamesWithFewDescriptors)
 {
+    const engine::KeepingDescriptors keeping;
     TempTree tree;
     for (int i = 0; i < 400; ++i) {
         tree.folder("many/f" + std::to_string(i) + "/sub");
@@ -97,4 +99,7 @@ TEST(PosixFolderReaderTest, SubfoldersOpenedFromTheirParentsFollowWhatThePathNam
     ASSERT_TRUE(listing) << error.errnum;
     ASSERT_EQ(listing->entries.size(), 1U);
     EXPECT_EQ(listing->nameOf(listing->entries[0]), "new.txt");
+
+    reader.letGoOfKept();
+    EXPECT_EQ(openDescriptors(), before);
 }

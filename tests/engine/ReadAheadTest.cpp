@@ -4,6 +4,7 @@
 #include "TempTree.h"
 #include "engine/ListingSource.h"
 #include "engine/PathSyntax.h"
+#include "engine/PosixFolderReader.h"
 #include "engine/Processors.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -191,6 +194,35 @@ TEST_F(ReadAheadTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
     std::vector<std::string> order;
     walk(source, m_tree.path(), order);
     EXPECT_EQ(order.size(), 8U);
+}
+
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// The workers keep folders open to open their subfolders from; kept after the walk, they would keep
+// a volume busy, so that it could not be unmounted.
+TEST_F(ReadAheadTest, NoFolderIsLeftOpenOnceTheWalkHasEnded)
+{
+    for (int i = 0; i < 30; ++i) {
+        m_tree.folder("many/f" + std::to_string(i) + "/sub");
+    }
+    engine::PosixFolderReader reader;
+    engine::ListingSource source(reader, {3, 0});
+    const std::size_t before = openDescriptors();
+    {
+        const engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());
+        std::vector<std::string> order;
+        walk(source, m_tree.path(), order);
+        EXPECT_GT(openDescriptors(), before);
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    while (openDescriptors() > before && std::chrono::steady_clock::now() - ended < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(ReadAheadTest, WhatTheWalkGaveBackIsFreedWhenTheWalkEnds)

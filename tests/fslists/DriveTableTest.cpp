@@ -56,6 +56,7 @@ TEST(DriveTableTest, NetworkSharesAreDrivesShownWithTheirSource)
     std::vector<std::string> pseudo;
     const fslists::DriveTable drives(fslists::readVolumes(tree.path("mounts"), pseudo), pseudo, "/");
     std::vector<std::string> shown;
+    shown.reserve(static_cast<std::size_t>(drives.count()));
     for (int i = 0; i < drives.count(); ++i) {
         shown.push_back(drives.drive(i).shownName);
     }

@@ -60,6 +60,7 @@ protected:
     std::vector<std::string> onView(const std::vector<std::string>& paths) const
     {
         std::vector<std::string> mapped;
+        mapped.reserve(paths.size());
         for (const std::string& path : paths) {
             mapped.push_back(m_view->path(path.substr(m_tree.path().size() + 1)));
         }

@@ -22,6 +22,7 @@ public:
         return m_real.read(path, error);
     }
     std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_real.stamp(path); }
+    void letGoOfKept() override { m_real.letGoOfKept(); }
 
 private:
     engine::PosixFolderReader m_real;
