@@ -1,13 +1,19 @@
 #include "CommandLine.h"
 
+#include "engine/RealPath.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <system_error>
 
 namespace {
+
+// How long the start folder's file system may take to tell its real path: a local disk or a live
+// share answers well within it.
+constexpr std::chrono::milliseconds startFolderPatience{1000};
 
 QStringList qtArguments(const std::vector<std::string>& arguments)
 {
@@ -41,10 +47,9 @@ std::string absoluteFolder(const std::string& folder, const std::string& current
     if (path.is_relative()) {
         path = std::filesystem::path(current) / path;
     }
-    // Folders are opened without following links, so the start folder is taken by its real path.
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-    std::string normal = (error ? path.lexically_normal() : real).string();
+    // Folders are opened without following links, so the start folder is taken by its real path,
+    // as far as its file system answers in a moment: the window is not up yet.
+    std::string normal = engine::realPathWithin(path.string(), startFolderPatience);
     while (normal.size() > 1 && normal.back() == '/') {
         normal.pop_back();
     }

@@ -4,6 +4,7 @@
 #include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
 #include "forms/MessageBox.h"
+#include "window/CommandLine.h"
 
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +137,17 @@ TEST_F(DeadShareTest, ASearchOfAShareWhoseServerWentAwayEndsWithTheMessageAndThe
     const std::vector<std::string> shown = forms::MessageBox::takeShown();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_NE(shown[0].find("Did not answer: " + m_view->path("Work")), std::string::npos) << shown[0];
+}
+
+// The start folder's real path was asked of the share before any window was shown, which then never was.
+TEST_F(DeadShareTest, AStartFolderOnAShareWhoseServerWentAwayIsTakenAsWrittenWithinAMoment)
+{
+    m_view = std::make_unique<SlowView>(m_tree.path());
+    m_view->goDead();
+    const Clock::time_point began = Clock::now();
+    EXPECT_EQ(CommandLine::startFolder({"vastro", m_view->path("Work/./Maps/..")}, "/"),
+              std::optional<std::string>(m_view->path("Work")));
+    EXPECT_LT(Clock::now() - began, 3s);
 }
 
 TEST_F(DeadShareTest, ASearchAtTwoMillisecondsARequestListsWhatTheSameSearchListsOnTheTreeItself)
