@@ -167,19 +167,22 @@ TEST_F(ReadAheadTest, MoreWorkersReadAheadOnlyWhileReadsWaitForTheFileSystem)
     for (int i = 0; i < 40; ++i) {
         m_tree.folder("many/f" + std::to_string(i));
     }
-    // How many threads read during a walk with one worker and three for slow reads.
-    const auto readersOfAWalk = [&](engine::WaitCount waits) {
+    // How many threads read during a walk with one steady worker and three that join it.
+    const auto readersOfAWalk = [&](const engine::ReadAheadThreads& threads) {
         SlowFolderReader slow;
-        engine::ListingSource source(slow, {1, 3, 0, waits});
+        engine::ListingSource source(slow, threads);
         const engine::ReadAhead readAhead(source, m_tree.path("many"), engine::WalkRule());
         std::vector<std::string> order;
         walk(source, m_tree.path("many"), order);
         EXPECT_EQ(order.size(), 41U);
         return slow.readerCount();
     };
-    // The one worker, and the walk's own thread for the folders it reached first.
-    EXPECT_LE(readersOfAWalk(&noReadWaits), 2U);
-    EXPECT_GT(readersOfAWalk(&everyReadWaits), 2U);
+    // The steady worker, and the thread that makes the walk's own reads of the folders it reached first.
+    EXPECT_LE(readersOfAWalk({1, 3, 0, &noReadWaits}), 2U);
+    EXPECT_GT(readersOfAWalk({1, 3, 0, &everyReadWaits}), 2U);
+    // Those for long reads join while reads wait and each takes long, as these do.
+    EXPECT_LE(readersOfAWalk({1, 0, 3, &noReadWaits}), 2U);
+    EXPECT_GT(readersOfAWalk({1, 0, 3, &everyReadWaits}), 2U);
 }
 
 TEST_F(ReadAheadTest, AWalkNeverWaitsForAFolderNoWorkerWillTake)
