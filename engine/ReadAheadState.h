@@ -129,6 +129,8 @@ struct ReadAheadState {
     std::size_t idleWorkers = 0;
     std::size_t idleSlowReadWorkers = 0;
     std::size_t idleLongReadWorkers = 0;
+    /** Workers for long reads still to be started, the first time reads are long. */
+    unsigned longReadWorkersToStart = 0;
     /** Workers started to stand in for workers stuck in a read. */
     unsigned standIns = 0;
     /** Of the last few sampled reads, how many waited for their file system, in sixteenths. */

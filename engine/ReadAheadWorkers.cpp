@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <system_error>
+#include <utility>
 
 namespace engine {
 
@@ -194,9 +195,8 @@ ReadAheadWorkers::ReadAheadWorkers(FolderReader& reader, const ReadAheadThreads&
     for (unsigned i = 0; i < threads.forSlowReads; ++i) {
         start(WorkerKind::ForSlowReads);
     }
-    for (unsigned i = 0; i < threads.forLongReads; ++i) {
-        start(WorkerKind::ForLongReads);
-    }
+    // Those for long reads start only once reads are long: most machines never need them.
+    m_state->longReadWorkersToStart = threads.forLongReads;
 }
 
 void ReadAheadWorkers::standIn()
@@ -267,12 +267,33 @@ void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, Worke
         readFolders(state, trip, store);
         lock.lock();
         publish(state, trip, store);
+        const unsigned longReadWorkers =
+            state.readsAreLong ? std::exchange(state.longReadWorkersToStart, 0) : 0;
         lock.unlock();
+        startLongReadWorkers(shared, longReadWorkers);
         freeWhatCameBack(trip, store);
         lock.lock();
     }
     --state.runningWorkers;
     state.workerEnded.notify_all();
+}
+
+void ReadAheadWorkers::startLongReadWorkers(const std::shared_ptr<ReadAheadState>& shared, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        {
+            const std::lock_guard lock(shared->mutex);
+            ++shared->runningWorkers;
+        }
+        try {
+            // Started by a worker, they are detached: the pool's end waits for them as for the rest.
+            std::thread([shared] { work(shared, WorkerKind::ForLongReads); }).detach();
+        } catch (const std::system_error&) {
+            const std::lock_guard lock(shared->mutex);
+            --shared->runningWorkers;
+            return;
+        }
+    }
 }
 
 } // namespace engine

@@ -38,6 +38,7 @@ private:
     // Starts a worker; none when no thread is to be had.
     void start(WorkerKind kind);
     static void work(const std::shared_ptr<ReadAheadState>& state, WorkerKind kind);
+    static void startLongReadWorkers(const std::shared_ptr<ReadAheadState>& state, unsigned count);
 
     std::shared_ptr<ReadAheadState> m_state;
     std::vector<std::thread> m_threads;

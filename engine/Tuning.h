@@ -21,10 +21,10 @@ inline constexpr unsigned processorsForMoreWorkers = 9;
 inline constexpr unsigned workersForSlowReads = 12;
 /**
  * Workers that join those while slow reads also take long, each of the last few a millisecond or more
- * (longReadNs): on a share at 10 ms a request they took a search to a third of its time; on a disk
- * reads seldom take so long, and they sleep.
+ * (longReadNs), started the first time they do: 32 took a search over a share at 10 ms a request to
+ * half its time, and 64 took 13% off that at 2 ms; on a disk reads seldom take so long.
  */
-inline constexpr unsigned workersForLongReads = 32;
+inline constexpr unsigned workersForLongReads = 64;
 /** How long the last few slow reads must have taken for reads to count as long. */
 inline constexpr std::int64_t longReadNs = 1'000'000;
 /** Folders read ahead or being read and not yet taken, at most: how far ahead, against the memory that costs.
