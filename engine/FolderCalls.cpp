@@ -1,7 +1,9 @@
 #include "FolderCalls.h"
 
+#include "PathSyntax.h"
 #include "ReadProgress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -102,15 +104,21 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
     {
         std::unique_lock lock(m_pool->mutex);
         std::erase_if(m_pending, [](const auto& pending) { return pending.second->done; });
-        if (const auto pending = m_pending.find(path); pending != m_pending.end()) {
-            if (pending->second->progress.silentFor(m_patience)) {
-                outcome = ETIMEDOUT;
-                return pending->second;
-            }
-            if (pending->second->kind == kind) {
-                call = pending->second;
-                call->abandoned = false;
-            }
+        // A folder within one whose call has gone unanswered lies on the same silent file system.
+        const bool belowUnanswered =
+            std::any_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
+                return pending.first != path && isWithin(path, pending.first) &&
+                       pending.second->progress.silentFor(m_patience);
+            });
+        const auto pending = m_pending.find(path);
+        if (belowUnanswered ||
+            (pending != m_pending.end() && pending->second->progress.silentFor(m_patience))) {
+            outcome = ETIMEDOUT;
+            return nullptr;
+        }
+        if (pending != m_pending.end() && pending->second->kind == kind) {
+            call = pending->second;
+            call->abandoned = false;
         }
         if (!call) {
             call = std::make_shared<Call>(kind, path);

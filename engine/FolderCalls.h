@@ -17,7 +17,8 @@ namespace engine {
  * fails with ETIMEDOUT, and one whose waiting is ended by WhileWaiting fails with ECANCELED. A call
  * that never returns holds only its own thread and is left to end when it will; while it is pending,
  * a later call on the same folder waits for it rather than make it again, and fails at once once it
- * has been silent for the patience. The reader must outlive every call, those left behind included.
+ * has been silent for the patience, as does a call on any folder within it. The reader must outlive
+ * every call, those left behind included.
  */
 class FolderCalls : public FolderReader {
 public:
@@ -43,7 +44,8 @@ private:
     struct Pool;
     enum class Kind { Read, Stamp };
 
-    // The call of kind on path, done or left pending; the waiting outcome as 0, ETIMEDOUT or ECANCELED.
+    // The call of kind on path, done or left pending (null when not made); the waiting outcome as 0,
+    // ETIMEDOUT or ECANCELED.
     std::shared_ptr<Call> make(Kind kind, const std::string& path, int& outcome);
     int waitFor(const std::shared_ptr<Call>& call);
     static void serve(const std::shared_ptr<Pool>& pool);

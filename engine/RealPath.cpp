@@ -23,7 +23,7 @@ struct Resolving {
 
 std::string realPathWithin(const std::string& path, std::chrono::milliseconds patience)
 {
-    const std::string normal = std::filesystem::path(path).lexically_normal().string();
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
     auto resolving = std::make_shared<Resolving>();
     try {
         std::thread([resolving, normal] {

@@ -95,13 +95,17 @@ TEST_F(UnansweredReadsTest, AReadThatDoesNotAnswerFailsAfterThePatienceAndIsNotM
     EXPECT_EQ(error.errnum, ETIMEDOUT);
     EXPECT_GE(since(began), patience);
 
-    // Asked again while the read is pending, the folder fails at once and is not read again.
+    // Asked again while the read is pending, the folder fails at once and is not read again, nor is
+    // a folder within it, which lies on the same silent file system.
     began = Clock::now();
     EXPECT_FALSE(calls.read(dead, error));
     EXPECT_EQ(error.errnum, ETIMEDOUT);
     EXPECT_FALSE(calls.stamp(dead));
+    EXPECT_FALSE(calls.read(dead + "/in", error));
+    EXPECT_EQ(error.errnum, ETIMEDOUT);
     EXPECT_LT(since(began), patience);
     EXPECT_EQ(m_reader.callsOf(dead), 1);
+    EXPECT_EQ(m_reader.callsOf(dead + "/in"), 0);
     // Other folders answer meanwhile.
     EXPECT_TRUE(calls.read(m_tree.path("f2"), error));
 

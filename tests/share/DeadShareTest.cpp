@@ -131,8 +131,9 @@ TEST_F(DeadShareTest, ASearchOfAShareWhoseServerWentAwayEndsWithTheMessageAndThe
     m_view->goDead();
     const Clock::time_point began = Clock::now();
     clickSearch();
-    // The start folder itself does not answer now: the search finds nothing and says why.
-    EXPECT_LT(Clock::now() - began, 3 * patience + 5s);
+    // The start folder itself does not answer now, nor do the folders within it: the search finds
+    // nothing, says why, and waits once rather than once for each folder.
+    EXPECT_LT(Clock::now() - began, 2 * patience);
     EXPECT_TRUE(results().empty());
     const std::vector<std::string> shown = forms::MessageBox::takeShown();
     ASSERT_EQ(shown.size(), 1U);
