@@ -126,44 +126,9 @@ note "saved $screenshot (${shot_width} x ${shot_height}, $shot_colours colours)"
 
 # --- closing ----------------------------------------------------------------------------------
 # Closing the window is what a window manager does when the user clicks the close button: it
-# sends WM_DELETE_WINDOW. xdotool here cannot send that, so a few lines of Python talk to Xlib.
+# sends WM_DELETE_WINDOW, which tests/smoke/look.py sends as one does.
 send_wm_delete() {
-    python3 - "$1" <<'PY'
-import ctypes, ctypes.util, sys
-
-xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-xlib.XOpenDisplay.restype = ctypes.c_void_p
-xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-xlib.XInternAtom.restype = ctypes.c_ulong
-xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-xlib.XFlush.argtypes = [ctypes.c_void_p]
-xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-display = xlib.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open display")
-event = XEvent()
-event.xclient.type = 33  # ClientMessage
-event.xclient.window = int(sys.argv[1], 0)
-event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.xclient.format = 32
-event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-event.xclient.data[1] = 0  # CurrentTime
-if not xlib.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event)):
-    sys.exit("XSendEvent failed")
-xlib.XFlush(display)
-xlib.XCloseDisplay(display)
-PY
+    python3 -I -S "$(dirname "${BASH_SOURCE[0]}")/look.py" "$1" close
 }
 
 wait_for_exit() {
