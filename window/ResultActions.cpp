@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 
 ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window)
     : m_results(results)
@@ -18,6 +19,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     , m_open(addAction("actionOpen", tr("&Open"), &ResultActions::open))
     , m_showInFolder(addAction("actionShowInFolder", tr("Show in &folder"), &ResultActions::showInFolder))
     , m_copyPaths(addAction("actionCopyPath", tr("&Copy path"), &ResultActions::copyPaths))
+    , m_copyNames(addAction("actionCopyName", tr("Copy &name"), &ResultActions::copyNames))
     , m_copyAll(addAction("actionCopyAll", tr("Copy &all results"), &ResultActions::copyAll))
     , m_saveList(addAction("actionSaveList", tr("&Save list..."), &ResultActions::saveList))
 {
@@ -36,7 +38,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
         const bool anySelected = m_results.anySelected();
         const bool anyResult = m_results.listCount() > 0;
-        for (QAction* action : {m_open, m_showInFolder, m_copyPaths}) {
+        for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyNames}) {
             action->setEnabled(anySelected);
         }
         m_copyAll->setEnabled(anyResult);
@@ -44,7 +46,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     });
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
         // The menu hides before the chosen action runs, which needs it enabled still.
-        for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyAll, m_saveList}) {
+        for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyNames, m_copyAll, m_saveList}) {
             action->setEnabled(true);
         }
     });
@@ -109,6 +111,26 @@ void ResultActions::copyPaths()
     if (std::unique_ptr<QMimeData> selected = selectedTransfer()) {
         QGuiApplication::clipboard()->setMimeData(selected.release());
     }
+}
+
+void ResultActions::copyNames()
+{
+    QByteArray names;
+    for (const std::string& path : selectedPaths()) {
+        if (!names.isEmpty()) {
+            names += '\n';
+        }
+        const std::size_t start = path.rfind('/') + 1;
+        names.append(path.data() + start, static_cast<qsizetype>(path.size() - start));
+    }
+    if (names.isEmpty()) {
+        return;
+    }
+    // As bytes, not through a QString, so that a name that is not UTF-8 keeps its bytes.
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/plain"), names);
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), names);
+    QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 void ResultActions::copyAll()

@@ -18,7 +18,7 @@ class QWidget;
 
 /**
  * What the user does with found files in the result list: open them, show them in the file
- * manager, copy their paths, drag them into other programs, copy or save the whole list. The
+ * manager, copy their paths or names, drag them into other programs, copy or save the whole list. The
  * actions act on the selected results; their menu opens on a right click, the Menu key and
  * Shift+F10, Enter opens and Ctrl+C copies while the list has the focus. A failure shows its
  * reason in a message box and the program goes on.
@@ -39,6 +39,8 @@ public:
     void showInFolder();
     /** Puts the selected paths on the clipboard, as text and as files. */
     void copyPaths();
+    /** Puts the bare names of the selected files on the clipboard as text, one a line, byte for byte. */
+    void copyNames();
     /** Puts every result on the clipboard, in list order, as text and as files. */
     void copyAll();
     /** Asks for a file and writes every result to it, one a line. */
@@ -60,6 +62,7 @@ private:
     QAction* m_open;
     QAction* m_showInFolder;
     QAction* m_copyPaths;
+    QAction* m_copyNames;
     QAction* m_copyAll;
     QAction* m_saveList;
 };

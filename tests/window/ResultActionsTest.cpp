@@ -150,8 +150,9 @@ TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhat
     clickSearch();
     rightClickRow(1);
     ASSERT_TRUE(menu()->isVisible());
-    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"&Open", "Show in &folder", "&Copy path",
-                                                          "Copy &all results", "&Save list..."}));
+    EXPECT_EQ(enabledActions(),
+              (std::vector<std::string>{"&Open", "Show in &folder", "&Copy path", "Copy &name",
+                                        "Copy &all results", "&Save list..."}));
     EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), std::vector<int>{1})
         << "the right click selected its row";
     menu()->hide();
@@ -192,6 +193,16 @@ TEST_F(ResultActionsTest, CopyPathPutsTheSelectedPathsOnTheClipboardByteForByteA
     choose(0, "actionCopyPath");
     EXPECT_EQ(clipboardData("text/plain").toStdString(), paths({0})[0]);
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl(workUri() + "/Sub/c.txt")});
+}
+
+TEST_F(ResultActionsTest, CopyNamePutsTheBareNamesOfTheSelectedFilesOnTheClipboardByteForByte)
+{
+    searchWork();
+    select({0, 2});
+    choose(2, "actionCopyName");
+    EXPECT_EQ(clipboardData("text/plain"), QByteArray("c.txt\nb\xFF.txt"));
+    EXPECT_EQ(clipboardData("text/plain;charset=utf-8"), QByteArray("c.txt\nb\xFF.txt"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->urls().isEmpty()) << "names are not files";
 }
 
 TEST_F(ResultActionsTest, CopyAllResultsCopiesEveryEntryInListOrder)
