@@ -16,8 +16,11 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    /** Opens the file with the desktop's default program for it; returns at once. */
-    virtual void openFile(const std::string& path) = 0;
+    /**
+     * Opens the file with the desktop's default program for it; returns at once, false when the
+     * desktop has no program to hand it to.
+     */
+    virtual bool openFile(const std::string& path) = 0;
     /** Shows the files in the file manager, selected; returns at once. */
     virtual void showInFolder(const std::vector<std::string>& paths) = 0;
     /** Asks the user, over parent, for the file to save a list to; nothing when the user cancels. */

@@ -84,8 +84,14 @@ void ResultActions::open()
         !forms::MessageBox::ask("Open " + std::to_string(paths.size()) + " files at once?")) {
         return;
     }
+    std::string unopened;
     for (const std::string& path : paths) {
-        m_desktop.openFile(path);
+        if (!m_desktop.openFile(path)) {
+            unopened += "\n" + path;
+        }
+    }
+    if (!unopened.empty()) {
+        forms::MessageBox::show("No program was found to open:\n" + unopened);
     }
 }
 

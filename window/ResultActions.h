@@ -33,7 +33,7 @@ public:
     /** Gives results its menu, shortcuts and drag; desktop does what reaches outside the program. */
     ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window);
 
-    /** Opens each selected file with its default program. */
+    /** Opens each selected file with its default program; one message names those no program took. */
     void open();
     /** Shows the selected files in the file manager. */
     void showInFolder();

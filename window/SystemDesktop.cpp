@@ -14,9 +14,9 @@ SystemDesktop::SystemDesktop()
 {
 }
 
-void SystemDesktop::openFile(const std::string& path)
+bool SystemDesktop::openFile(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(path), QUrl::StrictMode));
+    return QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(path), QUrl::StrictMode));
 }
 
 void SystemDesktop::showInFolder(const std::vector<std::string>& paths)

@@ -12,7 +12,7 @@ class SystemDesktop : public Desktop {
 public:
     SystemDesktop();
 
-    void openFile(const std::string& path) override;
+    bool openFile(const std::string& path) override;
     void showInFolder(const std::vector<std::string>& paths) override;
     std::optional<QString> askSaveTarget(QWidget& parent) override;
 

@@ -242,6 +242,18 @@ TEST_F(ResultActionsTest, EnterADoubleClickAndOpenInTheMenuOpenTheSelectedFiles)
     EXPECT_EQ(m_desktop.shownInFolder, std::vector<std::vector<std::string>>{paths({1})});
 }
 
+// With no program to open a file with, opening one said nothing: the reason went to standard error.
+TEST_F(ResultActionsTest, OpeningFilesNoProgramTakesSaysSoNamingEachOne)
+{
+    searchWork();
+    m_desktop.opens = false;
+    select({0, 2});
+    choose(2, "actionOpen");
+    EXPECT_EQ(m_desktop.opened, paths({0, 2}));
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{"No program was found to open:\n\n" +
+                                                                       paths({0})[0] + "\n" + paths({2})[0]});
+}
+
 TEST_F(ResultActionsTest, OpeningManyFilesAtOnceAsksFirst)
 {
     for (int i = 0; i < 12; ++i) {
