@@ -2,6 +2,7 @@
 
 #include "PathSyntax.h"
 #include "ReadProgress.h"
+#include "WaitingForAnswer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,35 +146,13 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
 
 int FolderCalls::waitFor(const std::shared_ptr<Call>& call)
 {
-    const auto began = std::chrono::steady_clock::now();
-    bool watched = false;
-    int outcome = 0;
     std::unique_lock lock(m_pool->mutex);
-    while (!m_pool->callDone.wait_for(lock, tuning::waitSlice, [&] { return call->done; })) {
-        if (call->progress.silentFor(m_patience)) {
-            outcome = ETIMEDOUT;
-            break;
-        }
-        if (m_whileWaiting != nullptr) {
-            lock.unlock();
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - began);
-            const bool keep = m_whileWaiting->keepWaiting(call->path, waited);
-            watched = true;
-            lock.lock();
-            if (!keep && !call->done) {
-                outcome = ECANCELED;
-                break;
-            }
-        }
-    }
+    const int outcome = waitForAnswer(
+        lock, m_pool->callDone, call->path, m_whileWaiting, [&] { return call->done; },
+        [&] { return call->progress.silentFor(m_patience); });
     if (!call->done) {
         call->abandoned = true;
         m_pending[call->path] = call;
-    }
-    lock.unlock();
-    if (watched) {
-        m_whileWaiting->waitOver();
     }
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "ListingSource.h"
 #include "ReadAheadWorkers.h"
+#include "WaitingForAnswer.h"
 
 #include <cerrno>
 #include <mutex>
@@ -200,45 +201,23 @@ bool ReadAhead::waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const 
                                    ReadAheadResult& result)
 {
     ReadAheadState& state = *m_state;
-    WhileWaiting* whileWaiting = m_source.m_calls.whileWaiting();
-    const auto began = std::chrono::steady_clock::now();
-    bool watched = false;
-    bool answered = true;
-    for (;;) {
-        const auto reading = state.beingRead.find(path);
-        if (reading == state.beingRead.end() || takeBack(reading)) {
-            break;
-        }
-        if (reading->second->readByWorker() && reading->second->progress.silentFor(state.patience)) {
-            result.error = ReadError{path, ETIMEDOUT};
-            answered = false;
-            break;
-        }
-        state.awaited = path;
-        const bool read = state.resultReady.wait_for(lock, tuning::waitSlice,
-                                                     [&] { return state.beingRead.count(path) == 0; });
-        state.awaited.clear();
-        if (read || whileWaiting == nullptr) {
-            continue;
-        }
-        lock.unlock();
-        const bool keep = whileWaiting->keepWaiting(
-            path,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began));
-        watched = true;
-        lock.lock();
-        if (!keep) {
-            result.error = ReadError{path, ECANCELED};
-            answered = false;
-            break;
-        }
+    state.awaited = path;
+    const int outcome = waitForAnswer(
+        lock, state.resultReady, path, m_source.m_calls.whileWaiting(),
+        [&] {
+            const auto reading = state.beingRead.find(path);
+            return reading == state.beingRead.end() || takeBack(reading);
+        },
+        [&] {
+            const auto reading = state.beingRead.find(path);
+            return reading != state.beingRead.end() && reading->second->readByWorker() &&
+                   reading->second->progress.silentFor(state.patience);
+        });
+    state.awaited.clear();
+    if (outcome != 0) {
+        result.error = ReadError{path, outcome};
     }
-    if (watched) {
-        lock.unlock();
-        whileWaiting->waitOver();
-        lock.lock();
-    }
-    return answered;
+    return outcome == 0;
 }
 
 bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)
