@@ -21,10 +21,11 @@ unsigned char foldAscii(char byte)
     return (value >= 'A' && value <= 'Z') ? static_cast<unsigned char>(value - 'A' + 'a') : value;
 }
 
-// Eight bytes of a name from first on, folded as nameLess folds them, as one number that orders as
-// they do. Names hold no zero bytes, so the zeros after a short name put it before every longer
-// name it begins, as nameLess does. The eight bytes are folded together, as one word.
-std::uint64_t keyAt(std::string_view name, std::size_t first)
+} // namespace
+
+// Names hold no zero bytes, so the zeros after a short name put it before every longer name it
+// begins, as nameLess does. The eight bytes are folded together, as one word.
+std::uint64_t nameKeyAt(std::string_view name, std::size_t first)
 {
     constexpr std::size_t keyBytes = 8;
     std::uint64_t bytes = 0;
@@ -44,10 +45,12 @@ std::uint64_t keyAt(std::string_view name, std::size_t first)
     return std::endian::native == std::endian::little ? __builtin_bswap64(folded) : folded;
 }
 
+namespace {
+
 KeyedEntry keyedFor(const FolderEntry& entry, std::string_view names)
 {
     const std::string_view name = names.substr(entry.nameOffset, entry.nameLength);
-    return KeyedEntry{keyAt(name, 0), keyAt(name, 8), entry};
+    return KeyedEntry{nameKeyAt(name, 0), nameKeyAt(name, 8), entry};
 }
 
 // Whether a, whose name lies in aNames, goes before b, whose name lies in bNames.

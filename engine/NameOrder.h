@@ -12,6 +12,12 @@ namespace engine {
 /** The lists' sort order: ASCII letters compared without case, ties broken by the bytes. */
 bool nameLess(std::string_view left, std::string_view right);
 
+/**
+ * Eight bytes of name from first on, folded as nameLess folds them, as one number that orders as they
+ * do; bytes past the name's end count as zeros, so a name goes before every longer name it begins.
+ */
+std::uint64_t nameKeyAt(std::string_view name, std::size_t first);
+
 /** Sorts entries, whose names lie in names, by nameLess. */
 void sortByName(std::vector<FolderEntry>& entries, std::string_view names);
 

@@ -99,5 +99,12 @@ inline constexpr std::size_t samplesPerRunAndPiece = 16;
 inline constexpr std::size_t mergeNameLookAhead = 8;
 /** How many sort keys ahead a merge asks for its run, likewise. */
 inline constexpr std::size_t mergeKeyLookAhead = 32;
+/** Threads that sort found files at most: past eight, the merges of the slices take what more would give. */
+inline constexpr std::size_t mostResultSortThreads = 8;
+/** Files of one folder whose facts one thread asks at a time, so that a huge folder spreads over threads. */
+inline constexpr std::size_t factsPerBatch = 256;
+/** Threads that ask files' facts for a sort, at least and at most: asks on a share wait on the network. */
+inline constexpr std::size_t leastFactsThreads = 8;
+inline constexpr std::size_t mostFactsThreads = 32;
 
 } // namespace engine::tuning

@@ -37,6 +37,14 @@ public:
 
     /** Appends an entry; throws std::bad_alloc when memory runs out, leaving the store as it was. */
     void append(std::string_view entry);
+    /**
+     * Gives the entry at index, which must be below size(), the text entry; throws std::bad_alloc when
+     * memory runs out, leaving the store as it was. The old text's bytes stay stored until clear().
+     */
+    void replace(std::size_t index, std::string_view entry);
+    /** Removes the entries at indexes, which are below size(), sorted and distinct; the others keep their
+     * order. */
+    void erase(const std::vector<std::size_t>& indexes);
 
     void clear();
 
@@ -50,6 +58,10 @@ private:
     static char* newBlock(std::size_t bytes);
     // Copies text into the current block, which has room for it.
     const char* store(std::string_view text);
+    // Makes room for bytes more bytes in the current block, and for a head more when newHead.
+    void makeRoom(std::size_t bytes, bool newHead);
+    // The head an entry goes under: that of the last entry when it is the same, else a new one.
+    std::string_view headOf(std::string_view entry, bool& newHead) const;
 
     struct Entry {
         const char* tail;

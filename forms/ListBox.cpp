@@ -26,7 +26,7 @@ void fitRowsToFont(QTableView* view)
 ListBox::ListBox(QWidget* container)
     : Control(new ListBoxView(container))
     , m_view(static_cast<ListBoxView*>(widget()))
-    , m_model(new ListBoxModel(m_entries, m_view))
+    , m_model(new ListBoxModel(m_entries, m_order, m_view))
 {
     m_view->setModel(m_model);
     fitRowsToFont(m_view);
@@ -55,9 +55,15 @@ void ListBox::addItem(std::string_view entry)
         throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory: the list is full");
     }
     try {
+        if (!m_order.empty()) {
+            m_order.reserve(m_order.size() + 1);
+        }
         m_entries.append(entry);
     } catch (const std::bad_alloc&) {
         throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory");
+    }
+    if (!m_order.empty()) {
+        m_order.push_back(static_cast<std::uint32_t>(m_entries.size() - 1));
     }
     scheduleSync();
 }
@@ -65,9 +71,113 @@ void ListBox::addItem(std::string_view entry)
 void ListBox::clear()
 {
     m_entries.clear();
+    m_order.clear();
     m_listIndex = -1;
     m_model->resetToStore();
     scheduleSync();
+}
+
+void ListBox::setEntry(int index, std::string_view entry)
+{
+    const std::size_t at = stored(index);
+    try {
+        m_entries.replace(at, entry);
+    } catch (const std::bad_alloc&) {
+        throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory");
+    }
+    m_model->entryChanged(index);
+}
+
+void ListBox::removeEntries(const std::vector<int>& indexes)
+{
+    if (indexes.empty()) {
+        return;
+    }
+    std::vector<std::size_t> removed;
+    removed.reserve(indexes.size());
+    for (const int index : indexes) {
+        removed.push_back(stored(index));
+    }
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    const int firstRow = *std::min_element(indexes.begin(), indexes.end());
+    if (!m_order.empty()) {
+        // Each kept entry moves up by the number of entries removed before it in the order added.
+        std::vector<std::uint32_t> kept;
+        kept.reserve(m_order.size() - removed.size());
+        for (const std::uint32_t entry : m_order) {
+            const auto before = std::lower_bound(removed.begin(), removed.end(), entry);
+            if (before == removed.end() || *before != entry) {
+                kept.push_back(entry - static_cast<std::uint32_t>(before - removed.begin()));
+            }
+        }
+        m_order = std::move(kept);
+    }
+    m_entries.erase(removed);
+    m_model->resetToAll();
+    m_listIndex = -1;
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    m_view->clearSelection();
+    m_view->setCurrentIndex(QModelIndex());
+    const int next = std::min(firstRow, listCount() - 1);
+    if (next < 0) {
+        scheduleSync();
+        raise(m_click);
+        return;
+    }
+    setListIndex(next);
+}
+
+void ListBox::setOrder(std::vector<std::uint32_t> order)
+{
+    std::vector<std::size_t> selectedEntries;
+    for (const int row : selectedIndexes()) {
+        selectedEntries.push_back(stored(row));
+    }
+    const std::size_t highlighted = m_listIndex < 0 ? m_entries.size() : stored(m_listIndex);
+    m_order = std::move(order);
+    std::vector<int> rowOf(m_entries.size());
+    for (std::size_t row = 0; row < rowOf.size(); ++row) {
+        rowOf[m_order.empty() ? row : m_order[row]] = static_cast<int>(row);
+    }
+    std::vector<int> selectedRows;
+    selectedRows.reserve(selectedEntries.size());
+    for (const std::size_t entry : selectedEntries) {
+        selectedRows.push_back(rowOf[entry]);
+    }
+    std::sort(selectedRows.begin(), selectedRows.end());
+    m_model->resetToAll();
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    // The highlight stays on the same entry, so it raises no Click.
+    if (highlighted < m_entries.size()) {
+        m_listIndex = rowOf[highlighted];
+        m_view->selectionModel()->setCurrentIndex(m_model->index(m_listIndex), QItemSelectionModel::NoUpdate);
+        m_view->scrollTo(m_model->index(m_listIndex));
+    }
+    selectRows(selectedRows);
+}
+
+void ListBox::selectRows(const std::vector<int>& rows)
+{
+    QItemSelection selection;
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) {
+            ++last;
+        }
+        selection.select(m_model->index(rows[first]), m_model->index(rows[last]));
+        first = last + 1;
+    }
+    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::size_t ListBox::stored(int index) const
+{
+    if (index < 0 || index >= listCount()) {
+        throw subscriptOutOfRange(index);
+    }
+    const auto row = static_cast<std::size_t>(index);
+    return m_order.empty() ? row : m_order[row];
 }
 
 std::string ListBox::list(int index) const
@@ -77,10 +187,7 @@ std::string ListBox::list(int index) const
 
 StoredEntry ListBox::entry(int index) const
 {
-    if (index < 0 || index >= listCount()) {
-        throw subscriptOutOfRange(index);
-    }
-    return m_entries.at(static_cast<std::size_t>(index));
+    return m_entries.at(stored(index));
 }
 
 void ListBox::setListIndex(int index)
@@ -134,6 +241,11 @@ void ListBox::setMenuHandler(std::function<void(const QPoint& screenPosition)> h
 void ListBox::setDragData(std::function<std::unique_ptr<QMimeData>()> dragData)
 {
     m_view->setDragData(std::move(dragData));
+}
+
+void ListBox::setToolTipMaker(std::function<QString(const std::string& entry)> toolTipMaker)
+{
+    m_model->setToolTipMaker(std::move(toolTipMaker));
 }
 
 void ListBox::highlightFromView(int row)

@@ -4,8 +4,10 @@
 #include "EntryStore.h"
 
 #include <QPoint>
+#include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,10 +25,10 @@ class ListBoxView;
 enum class MultiSelect { None, Extended };
 
 /**
- * An unsorted list of text entries, kept in the order added. Entries are bytes, shown as UTF-8
- * with replacement marks where they are not. Click follows every change of the highlighted entry
- * and every mouse click on an entry. The highlighted entry is the current one; with extended
- * selection the user may select more entries around it.
+ * A list of text entries, shown in the order added unless given another order. Entries are bytes,
+ * shown as UTF-8 with replacement marks where they are not. Indexes count rows as shown. Click follows every
+ * change of the highlighted entry and every mouse click on an entry. The highlighted entry is the current
+ * one; with extended selection the user may select more entries around it.
  */
 class ListBox : public Control {
     Q_OBJECT
@@ -40,8 +42,24 @@ public:
 
     /** Appends an entry; raises error 7 when the list already holds its capacity. */
     void addItem(std::string_view entry);
-    /** Removes every entry; nothing is highlighted afterwards. */
+    /** Removes every entry; nothing is highlighted afterwards, and entries show in the order added again. */
     void clear();
+    /** Gives the entry at index the text entry; raises error 9 outside the list, error 7 when memory runs
+     * out. */
+    void setEntry(int index, std::string_view entry);
+    /**
+     * Removes the entries at indexes (raising error 9 for one outside the list); the entry that comes
+     * to stand where the first of them stood, if any, is highlighted, and Click follows.
+     */
+    void removeEntries(const std::vector<int>& indexes);
+
+    /** For each row, the index of its entry in the order added; empty while they show in that order. */
+    const std::vector<std::uint32_t>& order() const { return m_order; }
+    /**
+     * Shows the entries in order, which holds each entry's index in the order added once (empty: that
+     * order); the highlighted and the selected entries stay so, and the highlight stays in sight.
+     */
+    void setOrder(std::vector<std::uint32_t> order);
 
     int listCount() const { return static_cast<int>(m_entries.size()); }
     /** The entry at index; raises error 9 outside 0 to listCount() - 1. */
@@ -76,6 +94,9 @@ public:
     void setMenuHandler(std::function<void(const QPoint& screenPosition)> handler);
     /** Lets the user drag the selected entries out of the list, carrying the data dragData makes. */
     void setDragData(std::function<std::unique_ptr<QMimeData>()> dragData);
+    /** Sets what an entry's tooltip shows, made from its text when it is shown; by default the text, whole.
+     */
+    void setToolTipMaker(std::function<QString(const std::string& entry)> toolTipMaker);
 
 protected:
     void syncWidget() override;
@@ -83,9 +104,13 @@ protected:
 
 private:
     void highlightFromView(int row);
+    std::size_t stored(int index) const;
+    // Selects rows, sorted and distinct, in as few ranges as they make.
+    void selectRows(const std::vector<int>& rows);
 
     ListBoxView* m_view;
     EntryStore m_entries;
+    std::vector<std::uint32_t> m_order;
     ListBoxModel* m_model;
     std::size_t m_capacity = defaultCapacity;
     int m_listIndex = -1;

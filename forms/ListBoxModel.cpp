@@ -8,9 +8,11 @@
 
 namespace forms {
 
-ListBoxModel::ListBoxModel(const EntryStore& entries, QObject* parent)
+ListBoxModel::ListBoxModel(const EntryStore& entries, const std::vector<std::uint32_t>& order,
+                           QObject* parent)
     : QAbstractListModel(parent)
     , m_entries(entries)
+    , m_order(order)
 {
 }
 
@@ -21,12 +23,17 @@ int ListBoxModel::rowCount(const QModelIndex& parent) const
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const
 {
-    // The tooltip shows the whole entry, which the row may show elided.
     if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
         index.row() >= m_announcedRows) {
         return {};
     }
-    return visibleText(m_entries.at(static_cast<std::size_t>(index.row())).text());
+    const auto row = static_cast<std::size_t>(index.row());
+    const std::string text = m_entries.at(m_order.empty() ? row : m_order[row]).text();
+    // The tooltip shows the whole entry, which the row may show elided.
+    if (role == Qt::ToolTipRole && m_toolTipMaker) {
+        return m_toolTipMaker(text);
+    }
+    return visibleText(text);
 }
 
 Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const
@@ -45,6 +52,26 @@ void ListBoxModel::announceAppended()
     beginInsertRows(QModelIndex(), m_announcedRows, stored - 1);
     m_announcedRows = stored;
     endInsertRows();
+}
+
+void ListBoxModel::resetToAll()
+{
+    beginResetModel();
+    m_announcedRows = static_cast<int>(
+        std::min<std::size_t>(m_entries.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    endResetModel();
+}
+
+void ListBoxModel::entryChanged(int row)
+{
+    if (row < m_announcedRows) {
+        emit dataChanged(index(row), index(row));
+    }
+}
+
+void ListBoxModel::setToolTipMaker(std::function<QString(const std::string& entry)> toolTipMaker)
+{
+    m_toolTipMaker = std::move(toolTipMaker);
 }
 
 void ListBoxModel::resetToStore()

@@ -4,6 +4,11 @@
 
 #include <QAbstractListModel>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace forms {
 
 /**
@@ -14,7 +19,10 @@ class ListBoxModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    explicit ListBoxModel(const EntryStore& entries, QObject* parent = nullptr);
+    /** Shows entries in order: for each row, the index of its entry in entries; empty for the stored order.
+     */
+    ListBoxModel(const EntryStore& entries, const std::vector<std::uint32_t>& order,
+                 QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -25,10 +33,18 @@ public:
     void announceAppended();
     /** Tells the view that every entry is gone; call right after the store is cleared. */
     void resetToStore();
+    /** Tells the view that the rows are what the store and the order hold now, every one of them. */
+    void resetToAll();
+    /** Tells the view that the entry shown in row has a new text. */
+    void entryChanged(int row);
+    /** Sets what a row's tooltip shows for its entry's text; by default that text, whole. */
+    void setToolTipMaker(std::function<QString(const std::string& entry)> toolTipMaker);
 
 private:
     const EntryStore& m_entries;
+    const std::vector<std::uint32_t>& m_order;
     int m_announcedRows = 0;
+    std::function<QString(const std::string& entry)> m_toolTipMaker;
 };
 
 } // namespace forms

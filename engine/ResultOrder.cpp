@@ -1,0 +1,467 @@
+#include "ResultOrder.h"
+
+#include "FolderOpening.h"
+#include "NameOrder.h"
+#include "Processors.h"
+#include "SideBySide.h"
+#include "Tuning.h"
+#include "WithinLimit.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// The folder's path as it is opened: without its last "/", unless it is the root.
+std::string openable(std::string_view folder)
+{
+    if (folder.size() > 1 && folder.back() == '/') {
+        folder.remove_suffix(1);
+    }
+    return std::string(folder);
+}
+
+std::optional<FileFacts> factsAt(int folderFd, const char* name)
+{
+    struct statx got {};
+    constexpr unsigned wanted = STATX_SIZE | STATX_MTIME;
+    // A link is taken for what it leads to; a dangling one for itself.
+    if (statx(folderFd, name, AT_STATX_DONT_SYNC, wanted, &got) != 0 &&
+        statx(folderFd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, wanted, &got) != 0) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t nsPerSecond = 1'000'000'000;
+    return FileFacts{static_cast<std::int64_t>(got.stx_size),
+                     got.stx_mtime.tv_sec * nsPerSecond + got.stx_mtime.tv_nsec};
+}
+
+// A found file as a sort compares it: one or two numbers that decide most comparisons, and where it
+// was in the order given.
+struct SortItem {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::uint32_t index;
+};
+
+unsigned char foldAscii(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return (value >= 'A' && value <= 'Z') ? static_cast<unsigned char>(value - 'A' + 'a') : value;
+}
+
+bool sameWithoutCase(std::string_view left, std::string_view right)
+{
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [](char a, char b) { return foldAscii(a) == foldAscii(b); });
+}
+
+// Folder paths a step at a time: "/" weighs least, so that a folder comes right before the folders
+// within it; ASCII letters without case first, then the bytes.
+bool folderLess(std::string_view left, std::string_view right)
+{
+    const auto weigh = [](char byte, bool folded) {
+        return byte == '/' ? 0 : 1 + (folded ? foldAscii(byte) : static_cast<unsigned char>(byte));
+    };
+    for (const bool folded : {true, false}) {
+        const std::size_t common = std::min(left.size(), right.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const int a = weigh(left[i], folded);
+            const int b = weigh(right[i], folded);
+            if (a != b) {
+                return a < b;
+            }
+        }
+        if (left.size() != right.size()) {
+            return left.size() < right.size();
+        }
+    }
+    return false;
+}
+
+// The extension of a name: what follows its last ".", unless that dot begins the name.
+std::string_view extensionOf(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
+}
+
+// Sorts items by less, in slices side by side, then merges the slices in pairs side by side.
+template <typename Less> void sortSideBySide(std::vector<SortItem>& items, const Less& less)
+{
+    const std::size_t slices = items.size() < tuning::entriesWorthSortThreads
+                                   ? 1
+                                   : std::min<std::size_t>(usableProcessors(), tuning::mostResultSortThreads);
+    std::vector<std::size_t> bounds;
+    for (std::size_t slice = 0; slice <= slices; ++slice) {
+        bounds.push_back(items.size() * slice / slices);
+    }
+    sideBySide(slices, [&](std::size_t slice) {
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(bounds[slice]),
+                  items.begin() + static_cast<std::ptrdiff_t>(bounds[slice + 1]), less);
+    });
+    std::vector<SortItem> merged(items.size());
+    while (bounds.size() > 2) {
+        const std::size_t pairs = (bounds.size() - 1) / 2;
+        sideBySide(pairs, [&](std::size_t pair) {
+            const auto at = [&](std::size_t bound) {
+                return static_cast<std::ptrdiff_t>(bounds[bound]);
+            };
+            std::merge(items.begin() + at(2 * pair), items.begin() + at(2 * pair + 1),
+                       items.begin() + at(2 * pair + 1), items.begin() + at(2 * pair + 2),
+                       merged.begin() + at(2 * pair), less);
+        });
+        // A slice left without a partner is carried over as it is.
+        if ((bounds.size() - 1) % 2 == 1) {
+            std::copy(items.begin() + static_cast<std::ptrdiff_t>(bounds[bounds.size() - 2]), items.end(),
+                      merged.begin() + static_cast<std::ptrdiff_t>(bounds[bounds.size() - 2]));
+        }
+        items.swap(merged);
+        std::vector<std::size_t> fewer;
+        for (std::size_t bound = 0; bound < bounds.size(); bound += 2) {
+            fewer.push_back(bounds[bound]);
+        }
+        if (fewer.back() != items.size()) {
+            fewer.push_back(items.size());
+        }
+        bounds = std::move(fewer);
+    }
+}
+
+} // namespace
+
+std::optional<FileFacts> fileFacts(std::string_view folder, std::string_view name)
+{
+    const Descriptor folderFd(openFolder(openable(folder), OpenMethod::Openat2IfThere));
+    if (folderFd.get() < 0) {
+        return std::nullopt;
+    }
+    return factsAt(folderFd.get(), std::string(name).c_str());
+}
+
+std::optional<FileFacts> fileFactsWithin(const std::string& path, std::chrono::milliseconds limit)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return std::nullopt;
+    }
+    std::optional<std::optional<FileFacts>> facts = resultWithin<std::optional<FileFacts>>(
+        limit, [folder = path.substr(0, slash + 1), name = path.substr(slash + 1)] {
+            return fileFacts(folder, name);
+        });
+    return facts ? *facts : std::nullopt;
+}
+
+// The facts of the files, asked by threads of their own from copies of the files' texts, in batches
+// of one folder's files; shared with those threads, which may outlive the sort.
+struct ResultSort::Facts {
+    struct Batch {
+        std::size_t folder;
+        std::size_t first;
+        std::size_t end;
+    };
+
+    explicit Facts(const std::vector<FoundFile>& files)
+        : facts(files.size())
+        , known(files.size(), 0)
+    {
+        const char* lastFolder = nullptr;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const FoundFile& file = files[i];
+            if (file.folder.data() != lastFolder || batches.empty() ||
+                i - batches.back().first >= tuning::factsPerBatch) {
+                if (file.folder.data() != lastFolder) {
+                    folders.push_back(openable(file.folder));
+                    lastFolder = file.folder.data();
+                }
+                if (!batches.empty()) {
+                    batches.back().end = i;
+                }
+                batches.push_back(Batch{folders.size() - 1, i, files.size()});
+            }
+            nameStarts.push_back(names.size());
+            // Each name ends with a zero, as a system call takes it.
+            names.append(file.name).push_back('\0');
+        }
+        batchDone = std::make_unique<std::atomic<bool>[]>(batches.size());
+    }
+
+    // Asks the facts of batch after batch until none is left or the sort is over.
+    void ask(ReadProgress& answers)
+    {
+        const ReadProgressScope scope(answers);
+        std::size_t openFolderIndex = folders.size();
+        int folderFd = -1;
+        for (;;) {
+            const std::size_t b = nextBatch.fetch_add(1);
+            if (b >= batches.size() || stop.load()) {
+                break;
+            }
+            const Batch& batch = batches[b];
+            if (batch.folder != openFolderIndex) {
+                if (folderFd >= 0) {
+                    close(folderFd);
+                }
+                folderFd = openFolder(folders[batch.folder], OpenMethod::Openat2IfThere);
+                openFolderIndex = batch.folder;
+            }
+            for (std::size_t i = batch.first; i < batch.end && folderFd >= 0; ++i) {
+                if (const std::optional<FileFacts> got = factsAt(folderFd, names.data() + nameStarts[i])) {
+                    facts[i] = *got;
+                    known[i] = 1;
+                }
+                noteAnswer();
+            }
+            batchDone[b].store(true, std::memory_order_release);
+            const std::lock_guard lock(mutex);
+            ++batchesDone;
+            changed.notify_all();
+        }
+        if (folderFd >= 0) {
+            close(folderFd);
+        }
+    }
+
+    std::vector<std::string> folders;
+    std::string names;
+    std::vector<std::size_t> nameStarts;
+    std::vector<Batch> batches;
+    // Written by the thread that asks a batch, and read once the batch is marked done.
+    std::vector<FileFacts> facts;
+    std::vector<std::uint8_t> known;
+    std::unique_ptr<std::atomic<bool>[]> batchDone;
+    std::atomic<std::size_t> nextBatch{0};
+    std::atomic<bool> stop{false};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t batchesDone = 0;
+    bool goOn = false;
+    // One for each asking thread; a thread that has no batch left no longer counts.
+    std::vector<std::unique_ptr<ReadProgress>> progress;
+    std::vector<bool> asking;
+};
+
+struct ResultSort::Done {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    ResultOrder order;
+};
+
+ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key)
+    : m_files(std::move(files))
+    , m_done(std::make_shared<Done>())
+{
+    if (key == ResultKey::Size || key == ResultKey::Modified) {
+        m_facts = std::make_shared<Facts>(m_files);
+        // Many asks at once, since on a share each waits for the network far more than for a processor.
+        const std::size_t threads = std::min<std::size_t>(
+            m_facts->batches.size(),
+            std::clamp<std::size_t>(std::size_t{2} * usableProcessors(), tuning::leastFactsThreads,
+                                    tuning::mostFactsThreads));
+        for (std::size_t t = 0; t < threads; ++t) {
+            m_facts->progress.push_back(std::make_unique<ReadProgress>());
+            m_facts->asking.push_back(true);
+        }
+        for (std::size_t t = 0; t < threads; ++t) {
+            try {
+                std::thread([facts = m_facts, t] {
+                    facts->ask(*facts->progress[t]);
+                    const std::lock_guard lock(facts->mutex);
+                    facts->asking[t] = false;
+                    facts->changed.notify_all();
+                }).detach();
+            } catch (const std::system_error&) {
+                const std::lock_guard lock(m_facts->mutex);
+                m_facts->asking[t] = false;
+            }
+        }
+    }
+    m_sorter = std::jthread([this, key] { sort(key); });
+}
+
+ResultSort::~ResultSort()
+{
+    m_stop = true;
+    if (m_facts) {
+        const std::lock_guard lock(m_facts->mutex);
+        m_facts->stop = true;
+        m_facts->changed.notify_all();
+    }
+}
+
+bool ResultSort::waitFor(std::chrono::milliseconds slice)
+{
+    std::unique_lock lock(m_done->mutex);
+    return m_done->changed.wait_for(lock, slice, [&] { return m_done->finished; });
+}
+
+bool ResultSort::silentFor(std::chrono::milliseconds patience) const
+{
+    if (!m_facts) {
+        return false;
+    }
+    const std::lock_guard lock(m_facts->mutex);
+    bool anyAsking = false;
+    for (std::size_t t = 0; t < m_facts->asking.size(); ++t) {
+        if (m_facts->asking[t]) {
+            anyAsking = true;
+            if (!m_facts->progress[t]->silentFor(patience)) {
+                return false;
+            }
+        }
+    }
+    return anyAsking;
+}
+
+void ResultSort::goOnWithoutTheSilent()
+{
+    if (m_facts) {
+        const std::lock_guard lock(m_facts->mutex);
+        m_facts->goOn = true;
+        m_facts->changed.notify_all();
+    }
+}
+
+ResultOrder ResultSort::take()
+{
+    const std::lock_guard lock(m_done->mutex);
+    return std::move(m_done->order);
+}
+
+void ResultSort::sort(ResultKey key)
+{
+    ResultOrder result;
+    std::vector<SortItem> items;
+    items.reserve(m_files.size());
+    const auto index = [](std::size_t i) {
+        return static_cast<std::uint32_t>(i);
+    };
+    const auto byIndex = [](const SortItem& a, const SortItem& b) {
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        if (a.second != b.second) {
+            return a.second < b.second;
+        }
+        return a.index < b.index;
+    };
+    if (m_facts) {
+        {
+            std::unique_lock lock(m_facts->mutex);
+            m_facts->changed.wait(lock, [&] {
+                return m_facts->stop || m_facts->goOn || m_facts->batchesDone == m_facts->batches.size() ||
+                       std::none_of(m_facts->asking.begin(), m_facts->asking.end(), [](bool a) { return a; });
+            });
+        }
+        if (m_stop) {
+            return;
+        }
+        std::vector<std::uint32_t> gone;
+        for (std::size_t b = 0; b < m_facts->batches.size(); ++b) {
+            const Facts::Batch& batch = m_facts->batches[b];
+            const bool done = m_facts->batchDone[b].load(std::memory_order_acquire);
+            for (std::size_t i = batch.first; i < batch.end; ++i) {
+                if (!done || m_facts->known[i] == 0) {
+                    gone.push_back(index(i));
+                    continue;
+                }
+                const FileFacts& facts = m_facts->facts[i];
+                // The sign bit flipped, dates before 1970 order as numbers without a sign do.
+                const std::uint64_t value =
+                    key == ResultKey::Size
+                        ? static_cast<std::uint64_t>(facts.size)
+                        : static_cast<std::uint64_t>(facts.modifiedNs) ^ (std::uint64_t{1} << 63U);
+                items.push_back(SortItem{value, 0, index(i)});
+            }
+        }
+        sortSideBySide(items, byIndex);
+        result.gone = gone.size();
+        result.order.reserve(m_files.size());
+        for (const SortItem& item : items) {
+            result.order.push_back(item.index);
+        }
+        result.order.insert(result.order.end(), gone.begin(), gone.end());
+    } else {
+        std::vector<std::uint64_t> folderRanks;
+        if (key == ResultKey::Folder) {
+            // Folders are few beside files: each is ranked once, and files compare by rank.
+            std::vector<std::string_view> folders;
+            const char* last = nullptr;
+            for (const FoundFile& file : m_files) {
+                if (file.folder.data() != last) {
+                    folders.push_back(file.folder);
+                    last = file.folder.data();
+                }
+            }
+            std::sort(folders.begin(), folders.end(), folderLess);
+            folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+            for (const FoundFile& file : m_files) {
+                folderRanks.push_back(static_cast<std::uint64_t>(
+                    std::lower_bound(folders.begin(), folders.end(), file.folder, folderLess) -
+                    folders.begin()));
+            }
+        }
+        for (std::size_t i = 0; i < m_files.size(); ++i) {
+            const std::string_view name = m_files[i].name;
+            switch (key) {
+            case ResultKey::Name:
+                items.push_back(SortItem{nameKeyAt(name, 0), nameKeyAt(name, 8), index(i)});
+                break;
+            case ResultKey::Extension:
+                items.push_back(
+                    SortItem{nameKeyAt(extensionOf(name), 0), nameKeyAt(extensionOf(name), 8), index(i)});
+                break;
+            default:
+                items.push_back(SortItem{folderRanks[i], nameKeyAt(name, 0), index(i)});
+                break;
+            }
+            if (m_stop) {
+                return;
+            }
+        }
+        const auto& files = m_files;
+        sortSideBySide(items, [&](const SortItem& a, const SortItem& b) {
+            if (a.first != b.first) {
+                return a.first < b.first;
+            }
+            if (a.second != b.second) {
+                return a.second < b.second;
+            }
+            const std::string_view aName = files[a.index].name;
+            const std::string_view bName = files[b.index].name;
+            // Extensions that differ only by case go together, ordered by name.
+            if (key == ResultKey::Extension) {
+                const std::string_view aExtension = extensionOf(aName);
+                const std::string_view bExtension = extensionOf(bName);
+                if (!sameWithoutCase(aExtension, bExtension)) {
+                    return nameLess(aExtension, bExtension);
+                }
+            }
+            if (aName != bName) {
+                return nameLess(aName, bName);
+            }
+            return a.index < b.index;
+        });
+        result.order.reserve(items.size());
+        for (const SortItem& item : items) {
+            result.order.push_back(item.index);
+        }
+    }
+    if (m_stop) {
+        return;
+    }
+    const std::lock_guard lock(m_done->mutex);
+    m_done->order = std::move(result);
+    m_done->finished = true;
+    m_done->changed.notify_all();
+}
+
+} // namespace engine

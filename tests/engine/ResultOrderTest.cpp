@@ -1,0 +1,173 @@
+#include "engine/ResultOrder.h"
+
+#include "engine/NameOrder.h"
+
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::ResultKey;
+using testing_support::TempTree;
+
+// Found files as the result list holds them: paths, each cut into its folder and its name.
+struct Found {
+    explicit Found(std::vector<std::string> foundPaths)
+        : paths(std::move(foundPaths))
+    {
+        for (const std::string& path : paths) {
+            const std::size_t slash = path.rfind('/');
+            files.push_back(engine::FoundFile{std::string_view(path).substr(0, slash + 1),
+                                              std::string_view(path).substr(slash + 1)});
+        }
+    }
+
+    // The paths in the order a sort by key gives them, and how many it found gone.
+    std::vector<std::string> sorted(ResultKey key, std::size_t* gone = nullptr) const
+    {
+        engine::ResultSort sort(files, key);
+        while (!sort.waitFor(std::chrono::milliseconds(10))) {
+        }
+        const engine::ResultOrder order = sort.take();
+        if (gone != nullptr) {
+            *gone = order.gone;
+        }
+        std::vector<std::string> inOrder;
+        for (const std::uint32_t index : order.order) {
+            inOrder.push_back(paths.at(index));
+        }
+        return inOrder;
+    }
+
+    std::vector<std::string> paths;
+    std::vector<engine::FoundFile> files;
+};
+
+void writeFile(const std::string& path, std::size_t bytes, std::int64_t modifiedSeconds)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    const std::string content(bytes, 'x');
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    const timespec times[2] = {{modifiedSeconds, 0}, {modifiedSeconds, 0}};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+}
+
+TEST(ResultOrderTest, NamesFoldersAndExtensionsSortAsTheListsCompareWithEqualKeysInTheOrderFound)
+{
+    // Names that differ only by case, bytes past ASCII, names without an extension, a folder whose
+    // name begins another's, and a name found twice in two folders.
+    const Found found({
+        "/t/b/README",
+        "/t/b/readme.TXT",
+        "/t/a-z/x.txt",
+        "/t/a/Readme.txt",
+        "/t/a/\xC3\xA9t\xC3\xA9.md",
+        "/t/a/deep/z.c",
+        "/t/a/.hidden",
+        "/t/a/Zeta.C",
+        "/t/b/x.txt",
+    });
+    struct Case {
+        ResultKey key;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {ResultKey::Name,
+         {"/t/a/.hidden", "/t/b/README", "/t/a/Readme.txt", "/t/b/readme.TXT", "/t/a-z/x.txt", "/t/b/x.txt",
+          "/t/a/deep/z.c", "/t/a/Zeta.C", "/t/a/\xC3\xA9t\xC3\xA9.md"}},
+        {ResultKey::Folder,
+         {"/t/a/.hidden", "/t/a/Readme.txt", "/t/a/Zeta.C", "/t/a/\xC3\xA9t\xC3\xA9.md", "/t/a/deep/z.c",
+          "/t/a-z/x.txt", "/t/b/README", "/t/b/readme.TXT", "/t/b/x.txt"}},
+        {ResultKey::Extension,
+         {"/t/a/.hidden", "/t/b/README", "/t/a/deep/z.c", "/t/a/Zeta.C", "/t/a/\xC3\xA9t\xC3\xA9.md",
+          "/t/a/Readme.txt", "/t/b/readme.TXT", "/t/a-z/x.txt", "/t/b/x.txt"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(found.sorted(c.key), c.expected) << "key " << static_cast<int>(c.key);
+    }
+}
+
+TEST(ResultOrderTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFilesGoneLast)
+{
+    TempTree tree;
+    tree.folder("sub");
+    writeFile(tree.path("big"), 300, 1'000);
+    writeFile(tree.path("sub/small"), 10, 3'000);
+    writeFile(tree.path("sub/same1"), 100, 2'000);
+    writeFile(tree.path("same2"), 100, 2'000);
+    tree.link("sub/small", "link");
+    tree.link("nowhere", "dangling");
+    const Found found({tree.path("gone"), tree.path("big"), tree.path("sub/same1"), tree.path("same2"),
+                       tree.path("sub/small"), tree.path("link"), tree.path("sub/gone too"),
+                       tree.path("dangling")});
+    std::size_t gone = 0;
+    // A link sorts as what it leads to, a dangling one as itself.
+    const std::vector<std::string> bySize = found.sorted(ResultKey::Size, &gone);
+    EXPECT_EQ(bySize,
+              (std::vector<std::string>{tree.path("dangling"), tree.path("sub/small"), tree.path("link"),
+                                        tree.path("sub/same1"), tree.path("same2"), tree.path("big"),
+                                        tree.path("gone"), tree.path("sub/gone too")}));
+    EXPECT_EQ(gone, 2U);
+    const std::vector<std::string> byDate = found.sorted(ResultKey::Modified, &gone);
+    EXPECT_EQ(byDate[0], tree.path("big"));
+    EXPECT_EQ(std::vector<std::string>(byDate.begin() + 1, byDate.begin() + 3),
+              (std::vector<std::string>{tree.path("sub/same1"), tree.path("same2")}));
+    EXPECT_EQ(std::vector<std::string>(byDate.begin() + 6, byDate.end()),
+              (std::vector<std::string>{tree.path("gone"), tree.path("sub/gone too")}));
+    EXPECT_EQ(gone, 2U);
+}
+
+TEST(ResultOrderTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
+{
+    // Enough files to be sorted in slices and merged, with many equal names to keep in the order found.
+    std::mt19937 random(7);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100'000; ++i) {
+        paths.push_back("/d" + std::to_string(random() % 50) + "/name" + std::to_string(random() % 5000) +
+                        (random() % 2 == 0 ? ".TXT" : ".c"));
+    }
+    const Found found(paths);
+    const std::vector<std::string> byName = found.sorted(ResultKey::Name);
+    std::vector<std::size_t> expected(paths.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = i;
+    }
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return engine::nameLess(found.files[a].name, found.files[b].name);
+    });
+    ASSERT_EQ(byName.size(), paths.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(byName[i], paths[expected[i]]) << "at " << i;
+    }
+}
+
+TEST(ResultOrderTest, ASortEndedBeforeItIsDoneLeavesNoThreadOnTheFiles)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100'000; ++i) {
+        paths.push_back("/nowhere/f" + std::to_string(i));
+    }
+    auto found = std::make_unique<Found>(paths);
+    {
+        engine::ResultSort sort(found->files, ResultKey::Name);
+    }
+    // The texts go right after the sort, as the result list's do when a new search starts; under the
+    // sanitizers, a thread still reading them fails the test.
+    found.reset();
+}
+
+} // namespace
