@@ -18,14 +18,16 @@ namespace engine {
 // One call, shared by the thread that makes it and the one that waits for it; the flags and results
 // are guarded by the pool's mutex.
 struct FolderCalls::Call {
-    Call(Kind callKind, std::string folder)
+    Call(Kind callKind, std::string folder, std::function<int()> callTask)
         : kind(callKind)
         , path(std::move(folder))
+        , task(std::move(callTask))
     {
     }
 
     const Kind kind;
     const std::string path;
+    const std::function<int()> task;
     ReadProgress progress;
     bool done = false;
     // No one waits for it any more; a call not yet taken is then never made.
@@ -33,6 +35,7 @@ struct FolderCalls::Call {
     SharedListing listing;
     ReadError error;
     std::optional<FolderStamp> stamp;
+    int taskOutcome = 0;
     // What the call threw (running out of memory, say), thrown again to the thread that waited.
     std::exception_ptr thrown;
 };
@@ -99,7 +102,21 @@ std::optional<FolderStamp> FolderCalls::stamp(const std::string& path)
     return call->stamp;
 }
 
-std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::string& path, int& outcome)
+int FolderCalls::run(const std::string& path, std::function<int()> task)
+{
+    int outcome = 0;
+    const std::shared_ptr<Call> call = make(Kind::Task, path, outcome, std::move(task));
+    if (outcome != 0) {
+        return outcome;
+    }
+    if (call->thrown) {
+        std::rethrow_exception(call->thrown);
+    }
+    return call->taskOutcome;
+}
+
+std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::string& path, int& outcome,
+                                                     std::function<int()> task)
 {
     std::shared_ptr<Call> call;
     {
@@ -117,12 +134,13 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
             outcome = ETIMEDOUT;
             return nullptr;
         }
-        if (pending != m_pending.end() && pending->second->kind == kind) {
+        // A task is never one already made: each changes something.
+        if (pending != m_pending.end() && pending->second->kind == kind && kind != Kind::Task) {
             call = pending->second;
             call->abandoned = false;
         }
         if (!call) {
-            call = std::make_shared<Call>(kind, path);
+            call = std::make_shared<Call>(kind, path, std::move(task));
             m_pool->queue.push_back(call);
             if (m_pool->idle > 0) {
                 m_pool->workReady.notify_one();
@@ -176,13 +194,16 @@ void FolderCalls::serve(const std::shared_ptr<Pool>& pool)
         SharedListing listing;
         ReadError error;
         std::optional<FolderStamp> stamp;
+        int taskOutcome = 0;
         std::exception_ptr thrown;
         try {
             const ReadProgressScope answers(call->progress);
             if (call->kind == Kind::Read) {
                 listing = pool->reader.read(call->path, error);
-            } else {
+            } else if (call->kind == Kind::Stamp) {
                 stamp = pool->reader.stamp(call->path);
+            } else {
+                taskOutcome = call->task();
             }
         } catch (...) {
             thrown = std::current_exception();
@@ -191,6 +212,7 @@ void FolderCalls::serve(const std::shared_ptr<Pool>& pool)
         call->listing = std::move(listing);
         call->error = std::move(error);
         call->stamp = stamp;
+        call->taskOutcome = taskOutcome;
         call->thrown = std::move(thrown);
         call->done = true;
         pool->callDone.notify_all();

@@ -5,6 +5,7 @@
 #include "WhileWaiting.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,13 @@ public:
     /** As the reader stamps, or nothing when the wait ended first. */
     std::optional<FolderStamp> stamp(const std::string& path) override;
 
+    /**
+     * Runs task, a call on the file system holding the file or folder at path, as reads are run, and
+     * gives what it returns (0 or an errno), or ETIMEDOUT or ECANCELED when the wait ended first; the
+     * task may then end later, so it must own all it uses.
+     */
+    int run(const std::string& path, std::function<int()> task);
+
     /** Sets what the waiting thread does while it waits (null: nothing but wait). */
     void setWhileWaiting(WhileWaiting* whileWaiting) { m_whileWaiting = whileWaiting; }
     WhileWaiting* whileWaiting() const { return m_whileWaiting; }
@@ -42,11 +50,12 @@ public:
 private:
     struct Call;
     struct Pool;
-    enum class Kind { Read, Stamp };
+    enum class Kind { Read, Stamp, Task };
 
     // The call of kind on path, done or left pending (null when not made); the waiting outcome as 0,
     // ETIMEDOUT or ECANCELED.
-    std::shared_ptr<Call> make(Kind kind, const std::string& path, int& outcome);
+    std::shared_ptr<Call> make(Kind kind, const std::string& path, int& outcome,
+                               std::function<int()> task = {});
     int waitFor(const std::shared_ptr<Call>& call);
     static void serve(const std::shared_ptr<Pool>& pool);
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
     SharedListing read(const std::string& path, ReadError& error);
     /** Gives back a listing a list is done with: during a walk, the workers free it; else it is let go. */
     void giveBack(SharedListing listing);
+
+    /** Runs task on the file system holding path as the window's reads run: see FolderCalls::run. */
+    int run(const std::string& path, std::function<int()> task) { return m_calls.run(path, std::move(task)); }
 
     /** Sets what the window's thread does while it waits for a file system (null: nothing but wait). */
     void setWhileWaiting(WhileWaiting* whileWaiting) { m_calls.setWhileWaiting(whileWaiting); }

@@ -53,6 +53,8 @@ public:
      */
     void removeEntries(const std::vector<int>& indexes);
 
+    /** The entry at index in the order added, which must be below listCount(), without a copy, as entry(). */
+    StoredEntry entryAdded(std::size_t index) const { return m_entries.at(index); }
     /** For each row, the index of its entry in the order added; empty while they show in that order. */
     const std::vector<std::uint32_t>& order() const { return m_order; }
     /**

@@ -51,8 +51,9 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     , Text1(this)
     , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
                                       lstFoundFiles, lblCount, lblStatus})
-    , m_resultActions(lstFoundFiles, desktop, *this)
     , m_whileWaiting(lblStatus, m_search)
+    , m_sorting(lstFoundFiles, m_search, m_whileWaiting)
+    , m_resultActions(lstFoundFiles, desktop, *this, m_sorting)
 {
     m_source.setWhileWaiting(&m_whileWaiting);
     fillist.setPath(dirList.path());

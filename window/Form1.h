@@ -2,6 +2,7 @@
 
 #include "Desktop.h"
 #include "ResultActions.h"
+#include "ResultSorting.h"
 #include "WindowWhileWaiting.h"
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
@@ -85,6 +86,7 @@ private:
     void lstFoundFiles_DblClick();
 
     search::SearchCommands m_search;
-    ResultActions m_resultActions;
     WindowWhileWaiting m_whileWaiting;
+    ResultSorting m_sorting;
+    ResultActions m_resultActions;
 };

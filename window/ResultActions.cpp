@@ -11,10 +11,12 @@
 #include <QMenu>
 #include <QMimeData>
 
-ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window)
+ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window,
+                             ResultSorting& sorting)
     : m_results(results)
     , m_desktop(desktop)
     , m_window(window)
+    , m_sorting(sorting)
     , m_menu(new QMenu(&window))
     , m_open(addAction("actionOpen", tr("&Open"), &ResultActions::open))
     , m_showInFolder(addAction("actionShowInFolder", tr("Show in &folder"), &ResultActions::showInFolder))
@@ -26,6 +28,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     m_menu->setObjectName(QStringLiteral("resultMenu"));
     m_menu->insertSeparator(m_copyPaths);
     m_menu->insertSeparator(m_saveList);
+    addSortMenu();
     m_open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     m_copyPaths->setShortcut(QKeySequence::Copy);
     // The shortcuts work while the list has the focus, and only then.
@@ -43,12 +46,15 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
         }
         m_copyAll->setEnabled(anyResult);
         m_saveList->setEnabled(anyResult);
+        m_sortMenu->setEnabled(m_sorting.available());
+        m_sortMenu->setTitle(m_sorting.reversed() ? tr("Sort &by (reversed)") : tr("Sort &by"));
     });
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
         // The menu hides before the chosen action runs, which needs it enabled still.
         for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyNames, m_copyAll, m_saveList}) {
             action->setEnabled(true);
         }
+        m_sortMenu->setEnabled(true);
     });
     m_results.setMultiSelect(forms::MultiSelect::Extended);
     m_results.setMenuHandler([this](const QPoint& screenPosition) { showMenu(screenPosition); });
@@ -57,15 +63,56 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
 
 QAction* ResultActions::addAction(const char* objectName, const QString& text, void (ResultActions::*act)())
 {
-    QAction* action = m_menu->addAction(text);
+    return addAction(m_menu, objectName, text, [this, act] { (this->*act)(); });
+}
+
+QAction* ResultActions::addAction(QMenu* menu, const char* objectName, const QString& text,
+                                  std::function<void()> act)
+{
+    QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(objectName));
-    connect(action, &QAction::triggered, this, [this, act] {
-        forms::runHandler(forms::ErrorRule::OwnHandler, {[this, act] {
-                              (this->*act)();
-                          }},
-                          forms::showDescription);
+    connect(action, &QAction::triggered, this, [act = std::move(act)] {
+        forms::runHandler(forms::ErrorRule::OwnHandler, {act}, forms::showDescription);
     });
     return action;
+}
+
+void ResultActions::addSortMenu()
+{
+    m_menu->addSeparator();
+    m_sortMenu = m_menu->addMenu(tr("Sort &by"));
+    m_sortMenu->setObjectName(QStringLiteral("sortMenu"));
+    struct SortEntry {
+        const char* objectName;
+        QString text;
+        ResultListOrder order;
+        Qt::Key key;
+    };
+    const SortEntry entries[] = {
+        {"actionSortWalk", tr("&Walk order"), ResultListOrder::Walk, Qt::Key_0},
+        {"actionSortName", tr("&Name"), ResultListOrder::Name, Qt::Key_1},
+        {"actionSortFolder", tr("&Folder"), ResultListOrder::Folder, Qt::Key_2},
+        {"actionSortExtension", tr("&Extension"), ResultListOrder::Extension, Qt::Key_4},
+        {"actionSortSize", tr("&Size"), ResultListOrder::Size, Qt::Key_3},
+        {"actionSortModified", tr("&Modified"), ResultListOrder::Modified, Qt::Key_5},
+    };
+    QWidget* list = m_results.widget();
+    for (const SortEntry& entry : entries) {
+        QAction* action = addAction(m_sortMenu, entry.objectName, entry.text,
+                                    [this, order = entry.order] { m_sorting.sortBy(order); });
+        action->setCheckable(true);
+        action->setShortcut(QKeySequence(Qt::CTRL | entry.key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        list->addAction(action);
+        m_sortActions.emplace_back(action, entry.order);
+    }
+    // The mark shows the order shown, and an arrow which way it runs.
+    connect(m_sortMenu, &QMenu::aboutToShow, this, [this] {
+        for (const auto& [action, order] : m_sortActions) {
+            action->setChecked(order == m_sorting.shown());
+        }
+        m_sortMenu->setTitle(m_sorting.reversed() ? tr("Sort &by (reversed)") : tr("Sort &by"));
+    });
 }
 
 std::vector<std::string> ResultActions::selectedPaths() const

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Desktop.h"
+#include "ResultSorting.h"
 #include "forms/ListBox.h"
 
 #include <QObject>
 #include <QPoint>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -18,8 +21,8 @@ class QWidget;
 
 /**
  * What the user does with found files in the result list: open them, show them in the file
- * manager, copy their paths or names, drag them into other programs, copy or save the whole list. The
- * actions act on the selected results; their menu opens on a right click, the Menu key and
+ * manager, copy their paths or names, drag them into other programs, copy or save the whole list, and
+ * sort it. The actions act on the selected results; their menu opens on a right click, the Menu key and
  * Shift+F10, Enter opens and Ctrl+C copies while the list has the focus. A failure shows its
  * reason in a message box and the program goes on.
  */
@@ -30,8 +33,11 @@ public:
     /** Opening more files than this at once asks the user first. */
     static constexpr std::size_t openWithoutAsking = 10;
 
-    /** Gives results its menu, shortcuts and drag; desktop does what reaches outside the program. */
-    ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window);
+    /**
+     * Gives results its menu, shortcuts and drag; desktop does what reaches outside the program, and
+     * sorting sorts the list.
+     */
+    ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, ResultSorting& sorting);
 
     /** Opens each selected file with its default program; one message names those no program took. */
     void open();
@@ -51,6 +57,8 @@ public:
 
 private:
     QAction* addAction(const char* objectName, const QString& text, void (ResultActions::*act)());
+    QAction* addAction(QMenu* menu, const char* objectName, const QString& text, std::function<void()> act);
+    void addSortMenu();
     std::vector<std::string> selectedPaths() const;
     /** What copying or dragging the selected results hands over; null when none is selected. */
     std::unique_ptr<QMimeData> selectedTransfer() const;
@@ -58,7 +66,10 @@ private:
     forms::ListBox& m_results;
     Desktop& m_desktop;
     QWidget& m_window;
+    ResultSorting& m_sorting;
     QMenu* m_menu;
+    QMenu* m_sortMenu = nullptr;
+    std::vector<std::pair<QAction*, ResultListOrder>> m_sortActions;
     QAction* m_open;
     QAction* m_showInFolder;
     QAction* m_copyPaths;

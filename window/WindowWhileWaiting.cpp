@@ -10,12 +10,17 @@ WindowWhileWaiting::WindowWhileWaiting(forms::Label& lblStatus, search::SearchCo
 
 bool WindowWhileWaiting::keepWaiting(const std::string& path, std::chrono::milliseconds waited)
 {
+    return keepBusy("Waiting for " + path, waited);
+}
+
+bool WindowWhileWaiting::keepBusy(const std::string& caption, std::chrono::milliseconds waited)
+{
     if (m_windowClosed) {
         return false;
     }
     if (!m_shown && waited >= forms::waitShownAfter) {
         m_captionBefore = m_lblStatus.caption();
-        m_lblStatus.setCaption("Waiting for " + path);
+        m_lblStatus.setCaption(caption);
         m_shown = true;
     }
     if (forms::pumpWhileBusy()) {

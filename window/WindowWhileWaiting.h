@@ -18,6 +18,11 @@ public:
 
     bool keepWaiting(const std::string& path, std::chrono::milliseconds waited) override;
     void waitOver() override;
+    /**
+     * As keepWaiting, for the window's own work rather than a folder: caption is what the status label
+     * says once the work has lasted a moment.
+     */
+    bool keepBusy(const std::string& caption, std::chrono::milliseconds waited);
 
     /** Ends every wait from now on at once: the window has been closed. */
     void windowClosed() { m_windowClosed = true; }

@@ -152,7 +152,7 @@ TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhat
     ASSERT_TRUE(menu()->isVisible());
     EXPECT_EQ(enabledActions(),
               (std::vector<std::string>{"&Open", "Show in &folder", "&Copy path", "Copy &name",
-                                        "Copy &all results", "&Save list..."}));
+                                        "Copy &all results", "&Save list...", "Sort &by"}));
     EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), std::vector<int>{1})
         << "the right click selected its row";
     menu()->hide();
@@ -173,7 +173,7 @@ TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhat
     QTest::keyClick(list(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(m_form->lstFoundFiles.selectedIndexes().empty());
     QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"Copy &all results", "&Save list..."}));
+    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"Copy &all results", "&Save list...", "Sort &by"}));
     menu()->hide();
 }
 

@@ -1,0 +1,162 @@
+#include "FormTest.h"
+#include "QtPrinters.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Names that differ only by case, with bytes past ASCII, without an extension, and of equal sizes,
+// with the size each file is made with; the walk finds Sub's files before Work's own.
+struct Named {
+    std::string name;
+    std::size_t size;
+};
+const std::vector<Named> made = {
+    {"Sub/b.TXT", 30}, {"Sub/\xC3\xA9t\xC3\xA9.md", 10}, {"A.txt", 20}, {"a.c", 30}, {"README", 20},
+};
+
+class ResultSortingTest : public testing_support::FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        for (const Named& file : made) {
+            m_tree.file("Work/" + file.name);
+            const std::string path = m_tree.path("Work/" + file.name);
+            ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(file.size)), 0);
+        }
+    }
+
+    void searchWork()
+    {
+        start();
+        clickSearch();
+        ASSERT_EQ(results(), in({"Sub/b.TXT", "Sub/\xC3\xA9t\xC3\xA9.md", "a.c", "A.txt", "README"}));
+    }
+
+    std::vector<std::string> in(const std::vector<std::string>& names) const
+    {
+        std::vector<std::string> full;
+        for (const std::string& name : names) {
+            full.push_back(m_tree.path("Work/" + name));
+        }
+        return full;
+    }
+
+    QAbstractItemView* list() const { return widget<QAbstractItemView>("lstFoundFiles"); }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(list(), key, modifiers);
+        pump();
+    }
+};
+
+TEST_F(ResultSortingTest, EachKeySortsTheListAndTheSameKeyAgainReversesIt)
+{
+    searchWork();
+    list()->setFocus();
+    struct Case {
+        Qt::Key key;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_1, in({"a.c", "A.txt", "Sub/b.TXT", "README", "Sub/\xC3\xA9t\xC3\xA9.md"})},
+        {Qt::Key_2, in({"a.c", "A.txt", "README", "Sub/b.TXT", "Sub/\xC3\xA9t\xC3\xA9.md"})},
+        // Equal sizes keep the order found.
+        {Qt::Key_3, in({"Sub/\xC3\xA9t\xC3\xA9.md", "A.txt", "README", "Sub/b.TXT", "a.c"})},
+        {Qt::Key_4, in({"README", "a.c", "Sub/\xC3\xA9t\xC3\xA9.md", "A.txt", "Sub/b.TXT"})},
+        {Qt::Key_0, in({"Sub/b.TXT", "Sub/\xC3\xA9t\xC3\xA9.md", "a.c", "A.txt", "README"})},
+    };
+    for (const Case& c : cases) {
+        press(c.key);
+        EXPECT_EQ(results(), c.expected) << "Ctrl+" << (c.key - Qt::Key_0);
+    }
+    press(Qt::Key_1);
+    press(Qt::Key_1);
+    EXPECT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "README", "Sub/b.TXT", "A.txt", "a.c"}));
+    press(Qt::Key_1);
+    EXPECT_EQ(results().front(), in({"a.c"})[0]) << "a third time, it runs forward again";
+}
+
+TEST_F(ResultSortingTest, TheHighlightSelectionClicksCopiesAndHomeEndFollowTheOrderShown)
+{
+    searchWork();
+    clickRow("lstFoundFiles", 4);
+    clickRow("lstFoundFiles", 0, Qt::ControlModifier);
+    ASSERT_EQ(m_form->Text1.text(), in({"Sub/b.TXT"})[0]);
+    press(Qt::Key_1);
+    // The same files stay selected and highlighted, where they now stand.
+    EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(m_form->lstFoundFiles.text(), in({"Sub/b.TXT"})[0]);
+    EXPECT_EQ(m_form->Text1.text(), in({"Sub/b.TXT"})[0]);
+
+    clickRow("lstFoundFiles", 1);
+    EXPECT_EQ(m_form->Text1.text(), in({"A.txt"})[0]);
+    press(Qt::Key_End, Qt::NoModifier);
+    EXPECT_EQ(m_form->Text1.text(), in({"Sub/\xC3\xA9t\xC3\xA9.md"})[0]);
+    press(Qt::Key_Home, Qt::NoModifier);
+    EXPECT_EQ(m_form->Text1.text(), in({"a.c"})[0]);
+    widget<QAction>("actionCopyAll")->trigger();
+    const std::vector<std::string> sorted = results();
+    std::string all;
+    for (const std::string& path : sorted) {
+        all += (all.empty() ? "" : "\n") + path;
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).toStdString(),
+              all);
+}
+
+TEST_F(ResultSortingTest, ANewSearchShowsWalkOrderAndNoSortIsMadeWhileOneRuns)
+{
+    searchWork();
+    list()->setFocus();
+    press(Qt::Key_1);
+    ASSERT_NE(results().front(), in({"Sub/b.TXT"})[0]);
+    auto* sortMenu = widget<QMenu>("sortMenu");
+    sortMenu->popup(QPoint(0, 0));
+    pump();
+    EXPECT_TRUE(widget<QAction>("actionSortName")->isChecked()) << "the menu marks the order shown";
+    sortMenu->hide();
+    duringSearch([this] { return m_form->lstFoundFiles.listCount() == 2; },
+                 [this] {
+                     QTest::keyClick(list(), Qt::Key_1, Qt::ControlModifier);
+                     EXPECT_TRUE(m_form->lstFoundFiles.order().empty()) << "a sort during a search";
+                 });
+    clickSearch();
+    EXPECT_EQ(results(), in({"Sub/b.TXT", "Sub/\xC3\xA9t\xC3\xA9.md", "a.c", "A.txt", "README"}));
+    sortMenu->popup(QPoint(0, 0));
+    pump();
+    EXPECT_TRUE(widget<QAction>("actionSortWalk")->isChecked())
+        << "the menu marks walk order after a new search";
+    sortMenu->hide();
+}
+
+TEST_F(ResultSortingTest, AFileGoneSinceItWasFoundSortsLastBySizeAndKeepsItsRow)
+{
+    searchWork();
+    ASSERT_EQ(unlink(m_tree.path("Work/A.txt").c_str()), 0);
+    list()->setFocus();
+    press(Qt::Key_3);
+    EXPECT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "README", "Sub/b.TXT", "a.c", "A.txt"}));
+    press(Qt::Key_3);
+    EXPECT_EQ(results(), in({"a.c", "Sub/b.TXT", "README", "Sub/\xC3\xA9t\xC3\xA9.md", "A.txt"}))
+        << "reversed, the file gone still comes last";
+}
+
+} // namespace

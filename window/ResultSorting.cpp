@@ -1,0 +1,131 @@
+#include "ResultSorting.h"
+
+#include "engine/ResultOrder.h"
+#include "engine/Tuning.h"
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+
+namespace {
+
+engine::ResultKey keyFor(ResultListOrder order)
+{
+    switch (order) {
+    case ResultListOrder::Folder:
+        return engine::ResultKey::Folder;
+    case ResultListOrder::Extension:
+        return engine::ResultKey::Extension;
+    case ResultListOrder::Size:
+        return engine::ResultKey::Size;
+    case ResultListOrder::Modified:
+        return engine::ResultKey::Modified;
+    default:
+        return engine::ResultKey::Name;
+    }
+}
+
+const char* captionFor(ResultListOrder order)
+{
+    switch (order) {
+    case ResultListOrder::Folder:
+        return "Sorting by folder...";
+    case ResultListOrder::Extension:
+        return "Sorting by extension...";
+    case ResultListOrder::Size:
+        return "Sorting by size...";
+    case ResultListOrder::Modified:
+        return "Sorting by date...";
+    default:
+        return "Sorting by name...";
+    }
+}
+
+} // namespace
+
+ResultSorting::ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
+                             WindowWhileWaiting& whileWaiting)
+    : m_results(results)
+    , m_search(search)
+    , m_whileWaiting(whileWaiting)
+{
+}
+
+bool ResultSorting::available() const
+{
+    return !m_search.searching() && m_results.listCount() > 0;
+}
+
+ResultListOrder ResultSorting::shown() const
+{
+    // A new search shows its results in the order added again.
+    return m_results.order().empty() ? ResultListOrder::Walk : m_order;
+}
+
+bool ResultSorting::reversed() const
+{
+    return !m_results.order().empty() && m_reversed;
+}
+
+void ResultSorting::removing(const std::vector<int>& rows)
+{
+    const std::size_t count = static_cast<std::size_t>(m_results.listCount());
+    const std::size_t goneFrom = count - std::min(m_gone, count);
+    m_gone -= static_cast<std::size_t>(std::count_if(
+        rows.begin(), rows.end(), [&](int row) { return static_cast<std::size_t>(row) >= goneFrom; }));
+}
+
+void ResultSorting::sortBy(ResultListOrder order)
+{
+    if (!available()) {
+        return;
+    }
+    const auto count = static_cast<std::size_t>(m_results.listCount());
+    if (order == shown()) {
+        std::vector<std::uint32_t> reversedOrder = m_results.order();
+        if (reversedOrder.empty()) {
+            reversedOrder.resize(count);
+            std::iota(reversedOrder.begin(), reversedOrder.end(), 0U);
+            m_gone = 0;
+        }
+        std::reverse(reversedOrder.begin(), reversedOrder.end() - static_cast<std::ptrdiff_t>(m_gone));
+        m_order = order;
+        m_reversed = !reversed();
+        m_results.setOrder(std::move(reversedOrder));
+        return;
+    }
+    if (order == ResultListOrder::Walk) {
+        m_order = order;
+        m_reversed = false;
+        m_gone = 0;
+        m_results.setOrder({});
+        return;
+    }
+    std::vector<engine::FoundFile> files;
+    files.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const forms::StoredEntry entry = m_results.entryAdded(i);
+        files.push_back(engine::FoundFile{entry.head, entry.tail});
+    }
+    engine::ResultSort sort(std::move(files), keyFor(order));
+    const auto began = std::chrono::steady_clock::now();
+    bool ended = false;
+    while (!ended && !sort.waitFor(engine::tuning::waitSlice)) {
+        // Files on a file system that stopped answering sort as gone, rather than hold the sort.
+        if (sort.silentFor(engine::tuning::patience)) {
+            sort.goOnWithoutTheSilent();
+        }
+        ended = !m_whileWaiting.keepBusy(
+            captionFor(order),
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began));
+    }
+    m_whileWaiting.waitOver();
+    if (ended) {
+        return;
+    }
+    engine::ResultOrder sorted = sort.take();
+    m_order = order;
+    m_reversed = false;
+    m_gone = sorted.gone;
+    m_results.setOrder(std::move(sorted.order));
+}

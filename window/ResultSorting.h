@@ -1,0 +1,43 @@
+#pragma once
+
+#include "WindowWhileWaiting.h"
+#include "forms/ListBox.h"
+#include "search/SearchCommands.h"
+
+#include <cstddef>
+#include <vector>
+
+/** The orders the result list shows found files in; Walk is the order the search found them in. */
+enum class ResultListOrder { Walk, Name, Folder, Extension, Size, Modified };
+
+/**
+ * Sorts the result list while no search runs. The sort is made on the engine's threads while the
+ * window paints; Escape or closing the window ends a long one and leaves the order shown. Choosing the
+ * order shown again reverses it, the files gone since they were found staying last.
+ */
+class ResultSorting {
+public:
+    ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
+                  WindowWhileWaiting& whileWaiting);
+
+    /** Whether a sort may be made: a search is not running and there are results. */
+    bool available() const;
+    /** Shows the results in order, or reverses the order shown when it is that one; nothing unless available.
+     */
+    void sortBy(ResultListOrder order);
+    /** The order shown: Walk once a new search has begun. */
+    ResultListOrder shown() const;
+    /** Whether the order shown runs backwards. */
+    bool reversed() const;
+    /** To be told before rows leave the list, so that the files counted as gone at its end stay counted
+     * right. */
+    void removing(const std::vector<int>& rows);
+
+private:
+    forms::ListBox& m_results;
+    const search::SearchCommands& m_search;
+    WindowWhileWaiting& m_whileWaiting;
+    ResultListOrder m_order = ResultListOrder::Walk;
+    bool m_reversed = false;
+    std::size_t m_gone = 0;
+};
