@@ -1,0 +1,272 @@
+#include "engine/FileChanges.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempTree;
+
+// Sets an environment variable while it lives, and gives back the value it had.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        setenv(name, value.c_str(), 1);
+        tzset();
+    }
+    ~ScopedVariable()
+    {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+        tzset();
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The entries of a folder, by name, each with its content (a link's with its target, a folder's "/").
+std::map<std::string, std::string> entriesOf(const std::string& folder)
+{
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        entries[entry.path().filename().string()] = entry.is_symlink()
+                                                        ? "-> " + fs::read_symlink(path).string()
+                                                    : entry.is_directory() ? "/"
+                                                                           : contentOf(path);
+    }
+    return entries;
+}
+
+// The Path line of an info file, as written.
+std::string pathLineOf(const std::string& infoText)
+{
+    const std::size_t start = infoText.find("\nPath=");
+    return start == std::string::npos
+               ? ""
+               : infoText.substr(start + 6, infoText.find('\n', start + 1) - start - 6);
+}
+
+// Each test has a tree of its own with the home trash inside it.
+class FileChangesTest : public testing::Test {
+protected:
+    TempTree tree;
+    ScopedVariable dataHome{"XDG_DATA_HOME", tree.path("data")};
+    std::string files = tree.path("data/Trash/files");
+    std::string info = tree.path("data/Trash/info");
+};
+
+TEST_F(FileChangesTest, RenameGivesANewNameOnlyWhenItIsFreeAndABareName)
+{
+    struct Case {
+        std::string from;
+        std::string to;
+        int error;
+        std::map<std::string, std::string> after;
+    };
+    const std::map<std::string, std::string> untouched = {{"a", "A"}, {"b", "B"}};
+    const std::vector<Case> cases = {
+        {"a", "c", 0, {{"b", "B"}, {"c", "A"}}},
+        {"a", "caf\xE9", 0, {{"b", "B"}, {"caf\xE9", "A"}}},
+        {"a", "b", EEXIST, untouched},
+        {"missing", "c", ENOENT, untouched},
+        {"", "c", EINVAL, untouched},
+        {".", "c", EINVAL, untouched},
+        {"..", "c", EINVAL, untouched},
+        {"a", "", EINVAL, untouched},
+        {"a", ".", EINVAL, untouched},
+        {"a", "..", EINVAL, untouched},
+        {"a", "../a", EINVAL, untouched},
+        {"a", "sub/c", EINVAL, untouched},
+        {"sub/a", "c", EINVAL, untouched},
+        {"a", std::string("c\0d", 3), EINVAL, untouched},
+        {std::string("a\0x", 3), "c", EINVAL, untouched},
+    };
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        const std::string folder = "row" + std::to_string(row);
+        tree.folder(folder);
+        writeFile(tree.path(folder + "/a"), "A");
+        writeFile(tree.path(folder + "/b"), "B");
+        EXPECT_EQ(engine::renameFile(tree.path(folder), c.from, c.to), c.error) << "row " << row;
+        EXPECT_EQ(entriesOf(tree.path(folder)), c.after) << "row " << row;
+    }
+    EXPECT_EQ(entriesOf(tree.path()).count("c"), 0U) << "nothing was renamed out of its folder";
+    EXPECT_EQ(engine::renameFile(tree.path("gone"), "a", "c"), ENOENT);
+}
+
+TEST_F(FileChangesTest, TrashMovesTheFileWithItsExactBytesAndRecordsWhereItWasAndWhenInLocalTime)
+{
+    // A zone far from UTC shows a date written in UTC instead of local time.
+    const ScopedVariable zone("TZ", "XYZ-14");
+    const std::string name = "caf\xE9 #1%.txt";
+    tree.folder("docs");
+    writeFile(tree.path("docs/" + name), "report");
+
+    const auto localNow = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::array<char, 32> text{};
+        std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
+        return std::string(text.data());
+    };
+    const std::string before = localNow();
+    ASSERT_EQ(engine::moveToTrash(tree.path("docs/" + name)), 0);
+    const std::string after = localNow();
+
+    EXPECT_TRUE(entriesOf(tree.path("docs")).empty());
+    EXPECT_EQ(entriesOf(files), (std::map<std::string, std::string>{{name, "report"}}));
+    const std::map<std::string, std::string> infos = entriesOf(info);
+    ASSERT_EQ(infos.size(), 1U);
+    ASSERT_EQ(infos.begin()->first, name + ".trashinfo");
+    const std::string text = infos.begin()->second;
+    const std::string head =
+        "[Trash Info]\nPath=" + tree.path("docs") + "/caf%E9%20%231%25.txt\nDeletionDate=";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    const std::string date = text.substr(head.size());
+    EXPECT_TRUE(date == before + "\n" || date == after + "\n") << date;
+
+    struct stat status {};
+    ASSERT_EQ(stat(files.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777U, 0700U) << "the trash is for its user alone";
+}
+
+TEST_F(FileChangesTest, WithoutXdgDataHomeTheTrashIsInTheHomeFoldersLocalShare)
+{
+    const ScopedVariable noDataHome("XDG_DATA_HOME", "");
+    const ScopedVariable home("HOME", tree.path("home"));
+    tree.folder("home");
+    writeFile(tree.path("note"), "n");
+    ASSERT_EQ(engine::moveToTrash(tree.path("note")), 0);
+    EXPECT_EQ(entriesOf(tree.path("home/.local/share/Trash/files")),
+              (std::map<std::string, std::string>{{"note", "n"}}));
+    EXPECT_EQ(entriesOf(tree.path("home/.local/share/Trash/info")).size(), 1U);
+}
+
+TEST_F(FileChangesTest, FilesOfOneNameAreAllKeptInTheTrashEachWithWhereItWas)
+{
+    tree.folder("data/Trash/files").folder("data/Trash/info").folder("one").folder("two");
+    // A file left in the trash without its info file still holds its name.
+    writeFile(files + "/notes", "stray");
+    writeFile(tree.path("one/notes"), "1");
+    writeFile(tree.path("two/notes"), "2");
+    const std::string longName(255, 'x');
+    writeFile(tree.path(longName), "long");
+
+    for (const std::string& path : {tree.path("one/notes"), tree.path("two/notes"), tree.path(longName)}) {
+        EXPECT_EQ(engine::moveToTrash(path), 0) << path;
+    }
+
+    const std::map<std::string, std::string> trashed = entriesOf(files);
+    ASSERT_EQ(trashed.size(), 4U);
+    EXPECT_EQ(trashed.at("notes"), "stray");
+    const std::map<std::string, std::string> infos = entriesOf(info);
+    EXPECT_EQ(infos.size(), 3U);
+    std::map<std::string, std::string> contentByPath;
+    for (const auto& [trashedName, content] : trashed) {
+        if (trashedName != "notes") {
+            const auto found = infos.find(trashedName + ".trashinfo");
+            ASSERT_NE(found, infos.end()) << trashedName;
+            contentByPath[pathLineOf(found->second)] = content;
+        }
+    }
+    EXPECT_EQ(contentByPath, (std::map<std::string, std::string>{{tree.path("one/notes"), "1"},
+                                                                 {tree.path("two/notes"), "2"},
+                                                                 {tree.path(longName), "long"}}));
+}
+
+TEST_F(FileChangesTest, LinksAreTrashedAsLinksEvenDanglingOnes)
+{
+    writeFile(tree.path("target.txt"), "target");
+    tree.link("target.txt", "link").link("nowhere", "dangling");
+    EXPECT_EQ(engine::moveToTrash(tree.path("link")), 0);
+    EXPECT_EQ(engine::moveToTrash(tree.path("dangling")), 0);
+    EXPECT_EQ(entriesOf(files),
+              (std::map<std::string, std::string>{{"dangling", "-> nowhere"}, {"link", "-> target.txt"}}));
+    EXPECT_EQ(entriesOf(tree.path()).count("target.txt"), 1U);
+}
+
+TEST_F(FileChangesTest, PathsThatNameNoFileAreRefusedAndTheTrashIsLeftEmpty)
+{
+    tree.file("folder/kept");
+    tree.link("folder", "linked");
+    const std::vector<std::pair<std::string, int>> cases = {
+        {tree.path("missing"), ENOENT},
+        {tree.path("folder/missing/kept"), ENOENT},
+        {tree.path("linked/kept"), ELOOP},
+        {"folder/kept", EINVAL},
+        {"/", EINVAL},
+        {"", EINVAL},
+        {tree.path("folder/"), EINVAL},
+        {tree.path("folder//kept"), EINVAL},
+        {tree.path("folder/./kept"), EINVAL},
+        {tree.path("folder/../folder/kept"), EINVAL},
+        {tree.path("folder/kept") + std::string("\0x", 2), EINVAL},
+    };
+    for (const auto& [path, error] : cases) {
+        EXPECT_EQ(engine::moveToTrash(path), error) << path;
+    }
+    EXPECT_EQ(entriesOf(tree.path("folder")).count("kept"), 1U);
+    EXPECT_TRUE(entriesOf(info).empty());
+    EXPECT_TRUE(entriesOf(files).empty());
+}
+
+TEST_F(FileChangesTest, AFileInAFolderThatMayNotBeWrittenStaysAndLeavesNoInfoBehind)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, where folder permissions do not bite";
+    }
+    tree.folder("locked");
+    writeFile(tree.path("locked/kept"), "kept");
+    ASSERT_EQ(chmod(tree.path("locked").c_str(), 0555), 0);
+    const int error = engine::moveToTrash(tree.path("locked/kept"));
+    chmod(tree.path("locked").c_str(), 0755);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(entriesOf(tree.path("locked")), (std::map<std::string, std::string>{{"kept", "kept"}}));
+    EXPECT_TRUE(entriesOf(info).empty());
+    EXPECT_TRUE(entriesOf(files).empty());
+}
+
+} // namespace
