@@ -86,6 +86,9 @@ void ListBox::setEntry(int index, std::string_view entry)
         throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory");
     }
     m_model->entryChanged(index);
+    if (index == m_listIndex) {
+        raise(m_click);
+    }
 }
 
 void ListBox::removeEntries(const std::vector<int>& indexes)

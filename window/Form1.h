@@ -88,5 +88,6 @@ private:
     search::SearchCommands m_search;
     WindowWhileWaiting m_whileWaiting;
     ResultSorting m_sorting;
+    ResultChanges m_changes;
     ResultActions m_resultActions;
 };

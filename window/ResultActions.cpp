@@ -2,6 +2,7 @@
 
 #include "ListFile.h"
 #include "PathTransfer.h"
+#include "ResultToolTip.h"
 #include "forms/ErrorRule.h"
 #include "forms/MessageBox.h"
 
@@ -12,11 +13,14 @@
 #include <QMimeData>
 
 ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window,
-                             ResultSorting& sorting)
+                             ResultSorting& sorting, ResultChanges& changes,
+                             const search::SearchCommands& search)
     : m_results(results)
     , m_desktop(desktop)
     , m_window(window)
     , m_sorting(sorting)
+    , m_changes(changes)
+    , m_search(search)
     , m_menu(new QMenu(&window))
     , m_open(addAction("actionOpen", tr("&Open"), &ResultActions::open))
     , m_showInFolder(addAction("actionShowInFolder", tr("Show in &folder"), &ResultActions::showInFolder))
@@ -24,16 +28,21 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     , m_copyNames(addAction("actionCopyName", tr("Copy &name"), &ResultActions::copyNames))
     , m_copyAll(addAction("actionCopyAll", tr("Copy &all results"), &ResultActions::copyAll))
     , m_saveList(addAction("actionSaveList", tr("&Save list..."), &ResultActions::saveList))
+    , m_rename(addAction("actionRename", tr("Rena&me..."), &ResultActions::rename))
+    , m_moveToTrash(addAction("actionMoveToTrash", tr("Move to &Trash"), &ResultActions::moveToTrash))
 {
     m_menu->setObjectName(QStringLiteral("resultMenu"));
     m_menu->insertSeparator(m_copyPaths);
     m_menu->insertSeparator(m_saveList);
+    m_menu->insertSeparator(m_rename);
     addSortMenu();
     m_open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     m_copyPaths->setShortcut(QKeySequence::Copy);
+    m_rename->setShortcut(QKeySequence(Qt::Key_F2));
+    m_moveToTrash->setShortcut(QKeySequence::Delete);
     // The shortcuts work while the list has the focus, and only then.
     QWidget* list = m_results.widget();
-    for (QAction* action : {m_open, m_copyPaths}) {
+    for (QAction* action : {m_open, m_copyPaths, m_rename, m_moveToTrash}) {
         action->setShortcutContext(Qt::WidgetShortcut);
         list->addAction(action);
     }
@@ -44,6 +53,8 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
         for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyNames}) {
             action->setEnabled(anySelected);
         }
+        m_rename->setEnabled(!m_search.searching() && anySelected && m_results.listIndex() >= 0);
+        m_moveToTrash->setEnabled(!m_search.searching() && anySelected);
         m_copyAll->setEnabled(anyResult);
         m_saveList->setEnabled(anyResult);
         m_sortMenu->setEnabled(m_sorting.available());
@@ -51,7 +62,8 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     });
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
         // The menu hides before the chosen action runs, which needs it enabled still.
-        for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyNames, m_copyAll, m_saveList}) {
+        for (QAction* action : {m_open, m_showInFolder, m_copyPaths, m_copyNames, m_copyAll, m_saveList,
+                                m_rename, m_moveToTrash}) {
             action->setEnabled(true);
         }
         m_sortMenu->setEnabled(true);
@@ -59,6 +71,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     m_results.setMultiSelect(forms::MultiSelect::Extended);
     m_results.setMenuHandler([this](const QPoint& screenPosition) { showMenu(screenPosition); });
     m_results.setDragData([this] { return selectedTransfer(); });
+    m_results.setToolTipMaker(resultToolTip);
 }
 
 QAction* ResultActions::addAction(const char* objectName, const QString& text, void (ResultActions::*act)())
@@ -208,6 +221,20 @@ void ResultActions::saveList()
     if (failure) {
         forms::MessageBox::show("The list could not be saved to " + target->toStdString() + ": " +
                                 failure->toStdString());
+    }
+}
+
+void ResultActions::rename()
+{
+    if (!m_search.searching() && m_results.listIndex() >= 0 && m_results.anySelected()) {
+        m_changes.rename(m_results.listIndex());
+    }
+}
+
+void ResultActions::moveToTrash()
+{
+    if (!m_search.searching()) {
+        m_changes.moveToTrash(m_results.selectedIndexes());
     }
 }
 

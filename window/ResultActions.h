@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "ResultChanges.h"
 #include "ResultSorting.h"
 #include "forms/ListBox.h"
 
@@ -34,10 +35,11 @@ public:
     static constexpr std::size_t openWithoutAsking = 10;
 
     /**
-     * Gives results its menu, shortcuts and drag; desktop does what reaches outside the program, and
-     * sorting sorts the list.
+     * Gives results its menu, shortcuts, tooltips and drag; desktop does what reaches outside the
+     * program, sorting sorts the list and changes renames and trashes files, while search runs none.
      */
-    ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, ResultSorting& sorting);
+    ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, ResultSorting& sorting,
+                  ResultChanges& changes, const search::SearchCommands& search);
 
     /** Opens each selected file with its default program; one message names those no program took. */
     void open();
@@ -51,6 +53,10 @@ public:
     void copyAll();
     /** Asks for a file and writes every result to it, one a line. */
     void saveList();
+    /** Asks for a new name for the highlighted file and renames it; nothing while a search runs. */
+    void rename();
+    /** Moves the selected files to the trash; nothing while a search runs. */
+    void moveToTrash();
 
     /** Shows the menu of the actions at a point of the screen. */
     void showMenu(const QPoint& screenPosition);
@@ -67,6 +73,8 @@ private:
     Desktop& m_desktop;
     QWidget& m_window;
     ResultSorting& m_sorting;
+    ResultChanges& m_changes;
+    const search::SearchCommands& m_search;
     QMenu* m_menu;
     QMenu* m_sortMenu = nullptr;
     std::vector<std::pair<QAction*, ResultListOrder>> m_sortActions;
@@ -76,4 +84,6 @@ private:
     QAction* m_copyNames;
     QAction* m_copyAll;
     QAction* m_saveList;
+    QAction* m_rename;
+    QAction* m_moveToTrash;
 };

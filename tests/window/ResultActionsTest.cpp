@@ -150,9 +150,9 @@ TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhat
     clickSearch();
     rightClickRow(1);
     ASSERT_TRUE(menu()->isVisible());
-    EXPECT_EQ(enabledActions(),
-              (std::vector<std::string>{"&Open", "Show in &folder", "&Copy path", "Copy &name",
-                                        "Copy &all results", "&Save list...", "Sort &by"}));
+    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"&Open", "Show in &folder", "&Copy path",
+                                                          "Copy &name", "Copy &all results", "&Save list...",
+                                                          "Rena&me...", "Move to &Trash", "Sort &by"}));
     EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), std::vector<int>{1})
         << "the right click selected its row";
     menu()->hide();

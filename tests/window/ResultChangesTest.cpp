@@ -1,0 +1,191 @@
+#include "FormTest.h"
+#include "QtPrinters.h"
+#include "forms/InputBox.h"
+#include "forms/MessageBox.h"
+
+#include <QAbstractItemView>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResultChangesTest : public testing_support::FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        for (const char* name : {"Work/a.txt", "Work/b.txt", "Work/c\xff.tar.gz", "Work/notes"}) {
+            m_tree.file(name);
+        }
+        // The trash is the test's own.
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        m_dataHomeBefore = dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt;
+        m_tree.folder("Data");
+        setenv("XDG_DATA_HOME", m_tree.path("Data").c_str(), 1);
+        start();
+        clickSearch();
+        ASSERT_EQ(results(), in({"a.txt", "b.txt", "c\xff.tar.gz", "notes"}));
+        list()->setFocus();
+    }
+
+    void TearDown() override
+    {
+        if (m_dataHomeBefore) {
+            setenv("XDG_DATA_HOME", m_dataHomeBefore->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+        FormTest::TearDown();
+    }
+
+    std::vector<std::string> in(const std::vector<std::string>& names) const
+    {
+        std::vector<std::string> full;
+        for (const std::string& name : names) {
+            full.push_back(m_tree.path("Work/" + name));
+        }
+        return full;
+    }
+
+    QAbstractItemView* list() const { return widget<QAbstractItemView>("lstFoundFiles"); }
+
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(list(), key);
+        pump();
+    }
+
+    std::vector<std::string> trashed() const
+    {
+        std::vector<std::string> names;
+        const std::string files = m_tree.path("Data/Trash/files");
+        if (fs::exists(files)) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(files)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::optional<std::string> m_dataHomeBefore;
+};
+
+TEST_F(ResultChangesTest, F2RenamesTheHighlightedFileWithThePartBeforeItsExtensionSelected)
+{
+    clickRow("lstFoundFiles", 2);
+    forms::InputBox::answerNextWith("renamed.tar.gz");
+    press(Qt::Key_F2);
+    // The name shows with a replacement mark for its byte that is not UTF-8; all up to the last dot is
+    // selected.
+    EXPECT_EQ(forms::InputBox::lastAsked(), "c\xff.tar.gz [0,6]");
+    EXPECT_EQ(results(), in({"a.txt", "b.txt", "renamed.tar.gz", "notes"}));
+    EXPECT_EQ(m_form->Text1.text(), in({"renamed.tar.gz"})[0]) << "the box under the list follows";
+    EXPECT_TRUE(fs::exists(m_tree.path("Work/renamed.tar.gz")));
+    EXPECT_FALSE(fs::exists(m_tree.path("Work/c\xff.tar.gz")));
+
+    clickRow("lstFoundFiles", 3);
+    forms::InputBox::answerNextWith("notes");
+    press(Qt::Key_F2);
+    EXPECT_EQ(forms::InputBox::lastAsked(), "notes [0,5]") << "a name without an extension is selected whole";
+    forms::InputBox::answerNextWith(std::nullopt);
+    press(Qt::Key_F2);
+    EXPECT_EQ(results(), in({"a.txt", "b.txt", "renamed.tar.gz", "notes"})) << "unchanged or cancelled";
+}
+
+TEST_F(ResultChangesTest, ARenameNeverReplacesAFileAndRefusesWhatIsNoNameSayingWhy)
+{
+    struct Case {
+        std::string answer;
+        std::string message;
+    };
+    const std::string path = in({"a.txt"})[0];
+    const Case cases[] = {
+        {"b.txt", path + " could not be renamed to b.txt: a file of that name is already there."},
+        {"", "A file name cannot be empty.\n\n" + path + " keeps its name."},
+        {"..", "\"..\" is not a file name: it stands for a folder.\n\n" + path + " keeps its name."},
+        {"x/y", "A file name cannot hold \"/\", which separates folders.\n\n" + path + " keeps its name."},
+    };
+    ASSERT_EQ(truncate(m_tree.path("Work/b.txt").c_str(), 7), 0);
+    clickRow("lstFoundFiles", 0);
+    for (const Case& c : cases) {
+        forms::InputBox::answerNextWith(c.answer);
+        press(Qt::Key_F2);
+        EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{c.message}) << c.answer;
+        EXPECT_EQ(results(), in({"a.txt", "b.txt", "c\xff.tar.gz", "notes"})) << c.answer;
+    }
+    EXPECT_EQ(fs::file_size(m_tree.path("Work/a.txt")), 0U);
+    EXPECT_EQ(fs::file_size(m_tree.path("Work/b.txt")), 7U) << "b.txt was not replaced";
+}
+
+TEST_F(ResultChangesTest, DeleteMovesTheSelectedFilesToTheTrashAndTheirRowsAndCountGo)
+{
+    clickRow("lstFoundFiles", 0);
+    clickRow("lstFoundFiles", 2, Qt::ControlModifier);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(trashed(), (std::vector<std::string>{"a.txt", "c\xff.tar.gz"}));
+    EXPECT_EQ(results(), in({"b.txt", "notes"}));
+    EXPECT_EQ(m_form->lblCount.caption(), "2");
+    EXPECT_FALSE(fs::exists(m_tree.path("Work/a.txt")));
+    // The file that came to stand where the first removed one stood is highlighted, ready for the next.
+    EXPECT_EQ(m_form->Text1.text(), in({"b.txt"})[0]);
+}
+
+TEST_F(ResultChangesTest, AFileThatCannotBeTrashedStaysInItsRowAndOneMessageNamesItAndWhy)
+{
+    ASSERT_EQ(unlink(m_tree.path("Work/b.txt").c_str()), 0);
+    QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(
+        forms::MessageBox::takeShown(),
+        std::vector<std::string>{"These files could not be moved to the trash and stay where they are:\n\n" +
+                                 in({"b.txt"})[0] + ": No such file or directory"});
+    EXPECT_EQ(results(), in({"b.txt"}));
+    EXPECT_EQ(trashed(), (std::vector<std::string>{"a.txt", "c\xff.tar.gz", "notes"}));
+}
+
+TEST_F(ResultChangesTest, AFileInAFolderWithoutTheRightToWriteStaysWhereItIs)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "run as root, where a folder's rights do not stop a move";
+    }
+    ASSERT_EQ(chmod(m_tree.path("Work").c_str(), 0555), 0);
+    clickRow("lstFoundFiles", 1);
+    press(Qt::Key_Delete);
+    chmod(m_tree.path("Work").c_str(), 0755);
+    EXPECT_EQ(
+        forms::MessageBox::takeShown(),
+        std::vector<std::string>{"These files could not be moved to the trash and stay where they are:\n\n" +
+                                 in({"b.txt"})[0] + ": Permission denied"});
+    EXPECT_EQ(results(), in({"a.txt", "b.txt", "c\xff.tar.gz", "notes"}));
+    EXPECT_TRUE(fs::exists(m_tree.path("Work/b.txt")));
+}
+
+TEST_F(ResultChangesTest, ARowsTooltipGivesTheFilesSizeAndDateAsItIsNow)
+{
+    ASSERT_EQ(truncate(m_tree.path("Work/b.txt").c_str(), 1234), 0);
+    const QString tip = list()->model()->index(1, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(QString::fromStdString(in({"b.txt"})[0]) + QStringLiteral("\nSize: ")))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("(%1 bytes)\nModified: ").arg(QLocale().toString(1234))))
+        << tip.toStdString();
+    ASSERT_EQ(unlink(m_tree.path("Work/b.txt").c_str()), 0);
+    EXPECT_EQ(list()->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(in({"b.txt"})[0]))
+        << "a file gone shows its path alone";
+}
+
+} // namespace

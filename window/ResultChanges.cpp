@@ -1,0 +1,115 @@
+#include "ResultChanges.h"
+
+#include "engine/FileChanges.h"
+#include "forms/InputBox.h"
+#include "forms/MessageBox.h"
+#include "forms/TextCodec.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Why a change failed, in plain words.
+std::string reasonFor(int errnum)
+{
+    switch (errnum) {
+    case EXDEV:
+        return "there is no trash on its file system";
+    case ETIMEDOUT:
+        return "its file system did not answer";
+    case EEXIST:
+        return "a file of that name is already there";
+    default:
+        return std::strerror(errnum);
+    }
+}
+
+// The folder of path as a change opens it, and its bare name.
+std::pair<std::string, std::string> split(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+} // namespace
+
+ResultChanges::ResultChanges(forms::ListBox& results, forms::Label& lblCount, engine::ListingSource& source,
+                             ResultSorting& sorting)
+    : m_results(results)
+    , m_lblCount(lblCount)
+    , m_source(source)
+    , m_sorting(sorting)
+{
+}
+
+std::optional<std::string> ResultChanges::whyNotAName(const std::string& name)
+{
+    if (name.empty()) {
+        return "A file name cannot be empty.";
+    }
+    if (name == "." || name == "..") {
+        return "\"" + name + "\" is not a file name: it stands for a folder.";
+    }
+    if (name.find('/') != std::string::npos) {
+        return "A file name cannot hold \"/\", which separates folders.";
+    }
+    if (name.find('\0') != std::string::npos) {
+        return "A file name cannot hold a zero byte.";
+    }
+    return std::nullopt;
+}
+
+void ResultChanges::rename(int row)
+{
+    const std::string path = m_results.list(row);
+    const auto [folder, name] = split(path);
+    const QString shownName = forms::visibleText(name);
+    const qsizetype dot = shownName.lastIndexOf(QLatin1Char('.'));
+    const std::optional<std::string> edited = forms::InputBox::edit(
+        "New name for " + path + ":", name, 0, static_cast<int>(dot > 0 ? dot : shownName.size()));
+    // A name left as it was shown is not renamed, which keeps bytes that show as other marks.
+    if (!edited || *edited == shownName.toStdString()) {
+        return;
+    }
+    if (const std::optional<std::string> why = whyNotAName(*edited)) {
+        forms::MessageBox::show(*why + "\n\n" + path + " keeps its name.");
+        return;
+    }
+    const int outcome = m_source.run(
+        path, [folder = folder, from = name, to = *edited] { return engine::renameFile(folder, from, to); });
+    if (outcome == ECANCELED) {
+        return;
+    }
+    if (outcome != 0) {
+        forms::MessageBox::show(path + " could not be renamed to " + *edited + ": " + reasonFor(outcome) +
+                                ".");
+        return;
+    }
+    m_results.setEntry(row, (folder == "/" ? "/" : folder + "/") + *edited);
+}
+
+void ResultChanges::moveToTrash(const std::vector<int>& rows)
+{
+    std::vector<int> trashed;
+    std::string failures;
+    for (const int row : rows) {
+        const std::string path = m_results.list(row);
+        const int outcome = m_source.run(path, [path] { return engine::moveToTrash(path); });
+        if (outcome == 0) {
+            trashed.push_back(row);
+        } else if (outcome == ECANCELED) {
+            // Escape stops the files not yet moved; those moved leave the list all the same.
+            break;
+        } else {
+            failures += "\n" + path + ": " + reasonFor(outcome);
+        }
+    }
+    m_sorting.removing(trashed);
+    m_results.removeEntries(trashed);
+    m_lblCount.setCaption(std::to_string(m_results.listCount()));
+    if (!failures.empty()) {
+        forms::MessageBox::show("These files could not be moved to the trash and stay where they are:\n" +
+                                failures);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ResultSorting.h"
+#include "engine/ListingSource.h"
+#include "forms/Label.h"
+#include "forms/ListBox.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/**
+ * Changes the user makes to found files from the result list: renaming one and moving some to the
+ * trash. Each change is made on the engine's threads while the window answers; the list and the count
+ * follow what was done, and what could not be done is said in one message, naming each file and why.
+ */
+class ResultChanges {
+public:
+    ResultChanges(forms::ListBox& results, forms::Label& lblCount, engine::ListingSource& source,
+                  ResultSorting& sorting);
+
+    /**
+     * Asks for a new name for the file in row, its name shown with the part before its extension
+     * selected, and renames it within its folder, never over an existing file; the row shows the new path.
+     */
+    void rename(int row);
+    /** Moves the files in rows to the trash; their rows leave the list, and those that stay are named. */
+    void moveToTrash(const std::vector<int>& rows);
+
+    /** Why name cannot be a file's name, or nothing when it can. */
+    static std::optional<std::string> whyNotAName(const std::string& name);
+
+private:
+    forms::ListBox& m_results;
+    forms::Label& m_lblCount;
+    engine::ListingSource& m_source;
+    ResultSorting& m_sorting;
+};
