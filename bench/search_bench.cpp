@@ -3,7 +3,7 @@
 // other tools on the same tree.
 //
 //   search_bench --folder DIR [--pattern PAT] [--hidden] [--null] [--repeat N]
-//                [--stop-after SECONDS] [--window-figures]
+//                [--stop-after SECONDS] [--window-figures] [--sort]
 //
 // It opens DIR in the folder list, types PAT (default "*.*") into the pattern box, ticks Hidden
 // if asked, clicks Search and waits until the window is idle again; --repeat N searches N times.
@@ -14,12 +14,15 @@
 // --stop-after clicks Stop that long after each Search and adds stop_ms=T to the line: the median
 // time from that moment to the idle window. --window-figures adds idle_rss_mb=I, the memory in use
 // before the first search, and repaints_per_s=P, how often a search repainted the count with a
-// new number.
+// new number. --sort then sorts the results of the last search by each key in turn through the result
+// list's menu, --repeat times each from the order found, and adds sort_KEY_s=T for each: the median
+// time from the choice to the list shown in that order.
 
 #include "forms/MessageBox.h"
 #include "forms/RuntimeError.h"
 #include "window/SystemForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -51,11 +54,12 @@ struct Options {
     int repeat = 1;
     double stopAfter = -1;
     bool windowFigures = false;
+    bool sort = false;
 };
 
 constexpr const char* usage = "usage: search_bench --folder DIR [--pattern PAT] [--hidden] [--null] "
                               "[--repeat N] [--stop-after SECONDS] "
-                              "[--window-figures]";
+                              "[--window-figures] [--sort]";
 
 std::optional<Options> parseArguments(int argc, char* argv[])
 {
@@ -88,6 +92,8 @@ std::optional<Options> parseArguments(int argc, char* argv[])
             }
         } else if (argument == "--window-figures") {
             options.windowFigures = true;
+        } else if (argument == "--sort") {
+            options.sort = true;
         } else {
             return std::nullopt;
         }
@@ -258,6 +264,29 @@ int main(int argc, char* argv[])
     }
     std::fflush(stdout);
 
+    std::string sortFigures;
+    if (options->sort) {
+        const auto actionNamed = [&](const char* name) {
+            return form.findChild<QAction*>(QString::fromLatin1(name));
+        };
+        for (const char* key : {"Name", "Folder", "Extension", "Size", "Modified"}) {
+            QAction* sortBy = actionNamed((std::string("actionSort") + key).c_str());
+            std::vector<double> sortSeconds;
+            for (int run = 0; run < options->repeat; ++run) {
+                actionNamed("actionSortWalk")->trigger();
+                QApplication::processEvents();
+                const auto chosen = Clock::now();
+                sortBy->trigger();
+                QApplication::processEvents();
+                sortSeconds.push_back(std::chrono::duration<double>(Clock::now() - chosen).count());
+            }
+            char figure[64];
+            std::snprintf(figure, sizeof figure, " sort_%s_s=%.3f", QByteArray(key).toLower().constData(),
+                          medianOf(sortSeconds));
+            sortFigures += figure;
+        }
+    }
+
     for (const std::string& message : forms::MessageBox::takeShown()) {
         std::cerr << "search_bench: message: " << message << '\n';
     }
@@ -275,6 +304,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, " idle_rss_mb=%.1f repaints_per_s=%.1f", idleRss,
                      searching > 0 ? static_cast<double>(countRepaints.changes()) / searching : 0.0);
     }
+    std::fputs(sortFigures.c_str(), stderr);
     std::fputc('\n', stderr);
     return 0;
 }

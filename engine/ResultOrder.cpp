@@ -8,11 +8,13 @@
 #include "WithinLimit.h"
 
 #include <algorithm>
+#include <bit>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace engine {
 
@@ -55,13 +57,6 @@ unsigned char foldAscii(char byte)
     return (value >= 'A' && value <= 'Z') ? static_cast<unsigned char>(value - 'A' + 'a') : value;
 }
 
-bool sameWithoutCase(std::string_view left, std::string_view right)
-{
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(),
-                      [](char a, char b) { return foldAscii(a) == foldAscii(b); });
-}
-
 // Folder paths a step at a time: "/" weighs least, so that a folder comes right before the folders
 // within it; ASCII letters without case first, then the bytes.
 bool folderLess(std::string_view left, std::string_view right)
@@ -90,6 +85,67 @@ std::string_view extensionOf(std::string_view name)
 {
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
+}
+
+// For each file, the rank of its folder among all the files' folders in folderLess order.
+std::vector<std::uint64_t> folderRanks(const std::vector<FoundFile>& files)
+{
+    std::vector<std::string_view> folders;
+    const char* last = nullptr;
+    for (const FoundFile& file : files) {
+        if (file.folder.data() != last) {
+            folders.push_back(file.folder);
+            last = file.folder.data();
+        }
+    }
+    std::sort(folders.begin(), folders.end(), folderLess);
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    // A folder's files come one after another: its rank is looked up once for them all.
+    std::vector<std::uint64_t> ranks;
+    ranks.reserve(files.size());
+    last = nullptr;
+    std::uint64_t rank = 0;
+    for (const FoundFile& file : files) {
+        if (file.folder.data() != last) {
+            rank = static_cast<std::uint64_t>(
+                std::lower_bound(folders.begin(), folders.end(), file.folder, folderLess) - folders.begin());
+            last = file.folder.data();
+        }
+        ranks.push_back(rank);
+    }
+    return ranks;
+}
+
+// For each file, the rank of its extension among all the files' extensions, ASCII letters without
+// case: extensions that differ only by case go together, their files ordered by name.
+std::vector<std::uint64_t> extensionRanks(const std::vector<FoundFile>& files)
+{
+    // Each file points at its extension's rank, which the map keeps in place as it grows.
+    std::unordered_map<std::string, std::uint64_t> rankOf;
+    std::vector<const std::uint64_t*> rankOfFile;
+    rankOfFile.reserve(files.size());
+    std::string extension;
+    for (const FoundFile& file : files) {
+        extension.assign(extensionOf(file.name));
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](char byte) { return static_cast<char>(foldAscii(byte)); });
+        rankOfFile.push_back(&rankOf.try_emplace(extension, 0).first->second);
+    }
+    std::vector<std::string_view> distinct;
+    distinct.reserve(rankOf.size());
+    for (const auto& [text, rank] : rankOf) {
+        distinct.emplace_back(text);
+    }
+    std::sort(distinct.begin(), distinct.end());
+    for (std::size_t r = 0; r < distinct.size(); ++r) {
+        rankOf.find(std::string(distinct[r]))->second = r;
+    }
+    std::vector<std::uint64_t> ranks;
+    ranks.reserve(files.size());
+    for (const std::uint64_t* rank : rankOfFile) {
+        ranks.push_back(*rank);
+    }
+    return ranks;
 }
 
 // Sorts items by less, in slices side by side, then merges the slices in pairs side by side.
@@ -390,38 +446,29 @@ void ResultSort::sort(ResultKey key)
         }
         result.order.insert(result.order.end(), gone.begin(), gone.end());
     } else {
-        std::vector<std::uint64_t> folderRanks;
+        // Folders and extensions are few beside files: each is ranked once, and files compare by rank.
+        std::vector<std::uint64_t> ranks;
         if (key == ResultKey::Folder) {
-            // Folders are few beside files: each is ranked once, and files compare by rank.
-            std::vector<std::string_view> folders;
-            const char* last = nullptr;
-            for (const FoundFile& file : m_files) {
-                if (file.folder.data() != last) {
-                    folders.push_back(file.folder);
-                    last = file.folder.data();
-                }
-            }
-            std::sort(folders.begin(), folders.end(), folderLess);
-            folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-            for (const FoundFile& file : m_files) {
-                folderRanks.push_back(static_cast<std::uint64_t>(
-                    std::lower_bound(folders.begin(), folders.end(), file.folder, folderLess) -
-                    folders.begin()));
-            }
+            ranks = folderRanks(m_files);
+        } else if (key == ResultKey::Extension) {
+            ranks = extensionRanks(m_files);
         }
+        // The rank takes the top bits of the first number, and the name's first bytes the rest, so that
+        // most comparisons end in the numbers.
+        const std::uint64_t mostRank = ranks.empty() ? 0 : *std::max_element(ranks.begin(), ranks.end());
+        const auto rankBits = static_cast<unsigned>(std::bit_width(mostRank));
+        const std::size_t nameBytesInFirst = (64 - rankBits) / 8;
         for (std::size_t i = 0; i < m_files.size(); ++i) {
             const std::string_view name = m_files[i].name;
-            switch (key) {
-            case ResultKey::Name:
+            if (key == ResultKey::Name) {
                 items.push_back(SortItem{nameKeyAt(name, 0), nameKeyAt(name, 8), index(i)});
-                break;
-            case ResultKey::Extension:
-                items.push_back(
-                    SortItem{nameKeyAt(extensionOf(name), 0), nameKeyAt(extensionOf(name), 8), index(i)});
-                break;
-            default:
-                items.push_back(SortItem{folderRanks[i], nameKeyAt(name, 0), index(i)});
-                break;
+            } else if (rankBits == 64) {
+                items.push_back(SortItem{ranks[i], nameKeyAt(name, 0), index(i)});
+            } else {
+                const std::uint64_t nameBits =
+                    rankBits == 0 ? nameKeyAt(name, 0) : nameKeyAt(name, 0) >> rankBits;
+                const std::uint64_t rankPart = rankBits == 0 ? 0 : ranks[i] << (64 - rankBits);
+                items.push_back(SortItem{rankPart | nameBits, nameKeyAt(name, nameBytesInFirst), index(i)});
             }
             if (m_stop) {
                 return;
@@ -437,14 +484,6 @@ void ResultSort::sort(ResultKey key)
             }
             const std::string_view aName = files[a.index].name;
             const std::string_view bName = files[b.index].name;
-            // Extensions that differ only by case go together, ordered by name.
-            if (key == ResultKey::Extension) {
-                const std::string_view aExtension = extensionOf(aName);
-                const std::string_view bExtension = extensionOf(bName);
-                if (!sameWithoutCase(aExtension, bExtension)) {
-                    return nameLess(aExtension, bExtension);
-                }
-            }
             if (aName != bName) {
                 return nameLess(aName, bName);
             }

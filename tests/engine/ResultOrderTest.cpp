@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -131,27 +132,61 @@ TEST(ResultOrderTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFil
     EXPECT_EQ(gone, 2U);
 }
 
+// Reference orders, one comparison at a time, for what a sort in slices and ranks must give.
+std::string folded(std::string_view text, bool slashFirst)
+{
+    std::string out;
+    for (const char byte : text) {
+        // "/" weighs least in a folder's path, so that a folder comes right before those within it.
+        out.push_back(slashFirst && byte == '/'
+                          ? '\x01'
+                          : static_cast<char>(std::tolower(static_cast<unsigned char>(byte))));
+    }
+    return out;
+}
+
+bool referenceLess(ResultKey key, const engine::FoundFile& a, const engine::FoundFile& b)
+{
+    const auto extension = [](std::string_view name) {
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
+    };
+    if (key == ResultKey::Folder && a.folder != b.folder) {
+        return folded(a.folder, true) != folded(b.folder, true)
+                   ? folded(a.folder, true) < folded(b.folder, true)
+                   : a.folder < b.folder;
+    }
+    if (key == ResultKey::Extension && folded(extension(a.name), false) != folded(extension(b.name), false)) {
+        return folded(extension(a.name), false) < folded(extension(b.name), false);
+    }
+    return engine::nameLess(a.name, b.name);
+}
+
 TEST(ResultOrderTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
 {
-    // Enough files to be sorted in slices and merged, with many equal names to keep in the order found.
+    // Enough files to be sorted in slices and merged, with many equal keys to keep in the order found,
+    // and names alike in their first bytes.
     std::mt19937 random(7);
     std::vector<std::string> paths;
-    for (int i = 0; i < 100'000; ++i) {
-        paths.push_back("/d" + std::to_string(random() % 50) + "/name" + std::to_string(random() % 5000) +
-                        (random() % 2 == 0 ? ".TXT" : ".c"));
+    for (int i = 0; i < 70'000; ++i) {
+        paths.push_back("/d" + std::to_string(random() % 50) + (random() % 3 == 0 ? "/Sub" : "") +
+                        "/name-alike-" + std::to_string(random() % 5000) +
+                        (random() % 3 == 0 ? ".TXT" : (random() % 2 == 0 ? ".txt" : ".c")));
     }
     const Found found(paths);
-    const std::vector<std::string> byName = found.sorted(ResultKey::Name);
-    std::vector<std::size_t> expected(paths.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        expected[i] = i;
-    }
-    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-        return engine::nameLess(found.files[a].name, found.files[b].name);
-    });
-    ASSERT_EQ(byName.size(), paths.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(byName[i], paths[expected[i]]) << "at " << i;
+    for (const ResultKey key : {ResultKey::Name, ResultKey::Folder, ResultKey::Extension}) {
+        const std::vector<std::string> sorted = found.sorted(key);
+        std::vector<std::size_t> expected(paths.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            expected[i] = i;
+        }
+        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+            return referenceLess(key, found.files[a], found.files[b]);
+        });
+        ASSERT_EQ(sorted.size(), paths.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(sorted[i], paths[expected[i]]) << "key " << static_cast<int>(key) << " at " << i;
+        }
     }
 }
 
