@@ -52,7 +52,7 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
                                       lstFoundFiles, lblCount, lblStatus})
     , m_whileWaiting(lblStatus, m_search)
-    , m_sorting(lstFoundFiles, m_search, m_whileWaiting)
+    , m_sorting(lstFoundFiles, m_search, m_whileWaiting, source)
     , m_changes(lstFoundFiles, lblCount, source, m_sorting)
     , m_resultActions(lstFoundFiles, desktop, *this, m_sorting, m_changes, m_search)
 {

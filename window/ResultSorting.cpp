@@ -44,10 +44,11 @@ const char* captionFor(ResultListOrder order)
 } // namespace
 
 ResultSorting::ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
-                             WindowWhileWaiting& whileWaiting)
+                             WindowWhileWaiting& whileWaiting, const engine::ListingSource& source)
     : m_results(results)
     , m_search(search)
     , m_whileWaiting(whileWaiting)
+    , m_source(source)
 {
 }
 
@@ -112,7 +113,7 @@ void ResultSorting::sortBy(ResultListOrder order)
     bool ended = false;
     while (!ended && !sort.waitFor(engine::tuning::waitSlice)) {
         // Files on a file system that stopped answering sort as gone, rather than hold the sort.
-        if (sort.silentFor(engine::tuning::patience)) {
+        if (sort.silentFor(m_source.patience())) {
             sort.goOnWithoutTheSilent();
         }
         ended = !m_whileWaiting.keepBusy(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowWhileWaiting.h"
+#include "engine/ListingSource.h"
 #include "forms/ListBox.h"
 #include "search/SearchCommands.h"
 
@@ -17,8 +18,9 @@ enum class ResultListOrder { Walk, Name, Folder, Extension, Size, Modified };
  */
 class ResultSorting {
 public:
+    /** Sorts results, waiting for files' file systems as long as source waits for a folder's. */
     ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
-                  WindowWhileWaiting& whileWaiting);
+                  WindowWhileWaiting& whileWaiting, const engine::ListingSource& source);
 
     /** Whether a sort may be made: a search is not running and there are results. */
     bool available() const;
@@ -37,6 +39,7 @@ private:
     forms::ListBox& m_results;
     const search::SearchCommands& m_search;
     WindowWhileWaiting& m_whileWaiting;
+    const engine::ListingSource& m_source;
     ResultListOrder m_order = ResultListOrder::Walk;
     bool m_reversed = false;
     std::size_t m_gone = 0;

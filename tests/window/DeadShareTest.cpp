@@ -6,6 +6,8 @@
 #include "forms/MessageBox.h"
 #include "window/CommandLine.h"
 
+#include <QAbstractItemView>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,31 @@ TEST_F(DeadShareTest, ASearchOfAShareWhoseServerWentAwayEndsWithTheMessageAndThe
     const std::vector<std::string> shown = forms::MessageBox::takeShown();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_NE(shown[0].find("Did not answer: " + m_view->path("Work")), std::string::npos) << shown[0];
+}
+
+TEST_F(DeadShareTest, ASortBySizeOnAShareWhoseServerWentAwayPaintsTheWindowAndEscapeLeavesTheOrderShown)
+{
+    startOnView("Work", {});
+    clickSearch();
+    const std::vector<std::string> found = results();
+    ASSERT_FALSE(found.empty());
+    m_view->goDead();
+    watchCaptions();
+    auto* list = widget<QAbstractItemView>("lstFoundFiles");
+    list->setFocus();
+    QTimer::singleShot(600ms, list, [list] { QTest::keyClick(list, Qt::Key_Escape); });
+    const Clock::time_point began = Clock::now();
+    QTest::keyClick(list, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_LT(Clock::now() - began, patience) << "Escape ended the sort";
+    EXPECT_EQ(results(), found);
+    EXPECT_TRUE(m_form->lstFoundFiles.order().empty()) << "the order found is still shown";
+    EXPECT_EQ(m_captions.count("Sorting by size..."), 1U) << "the status label said what the window did";
+
+    // Left to itself, a sort takes the files that do not answer for gone, after the patience.
+    QTest::keyClick(list, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_LT(Clock::now() - began, 3 * patience);
+    EXPECT_EQ(results(), found) << "every file counts as gone, in the order found";
+    EXPECT_FALSE(m_form->lstFoundFiles.order().empty());
 }
 
 // The start folder's real path was asked of the share before any window was shown, which then never was.
