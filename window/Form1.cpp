@@ -53,6 +53,7 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
                                       lstFoundFiles, lblCount, lblStatus})
     , m_resultActions(lstFoundFiles, desktop, *this)
     , m_whileWaiting(lblStatus, m_search)
+    , m_patternRecall(txtSearchSpec)
 {
     m_source.setWhileWaiting(&m_whileWaiting);
     fillist.setPath(dirList.path());
@@ -139,11 +140,11 @@ void Form1::connectHandlers()
     txtSearchSpec.setChangeHandler([this] { txtSearchSpec_Change(); });
     txtSearchSpec.setGotFocusHandler([this] { txtSearchSpec_GotFocus(); });
     // Enter in the pattern box searches, as the frame's caption says.
-    txtSearchSpec.setEnterHandler([this] { m_search.cmdSearch_Click(); });
+    txtSearchSpec.setEnterHandler([this] { cmdSearch_Click(); });
     chkHidden.setClickHandler([this] { chkHidden_Click(); });
     lstFoundFiles.setClickHandler([this] { lstFoundFiles_Click(); });
     lstFoundFiles.setDblClickHandler([this] { lstFoundFiles_DblClick(); });
-    cmdSearch.setClickHandler([this] { m_search.cmdSearch_Click(); });
+    cmdSearch.setClickHandler([this] { cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { m_search.cmdStop_Click(); });
     // Escape stops a search wherever the focus is; at idle it does nothing, and never closes the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -209,6 +210,15 @@ void Form1::txtSearchSpec_GotFocus()
                           [this] { txtSearchSpec.setSelStart(0); },
                           [this] { txtSearchSpec.setSelLength(txtSearchSpec.length()); },
                       });
+}
+
+void Form1::cmdSearch_Click()
+{
+    // A Search during a search is ignored, and so is its pattern.
+    if (!m_search.searching()) {
+        m_patternRecall.searched();
+    }
+    m_search.cmdSearch_Click();
 }
 
 void Form1::chkHidden_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "PatternRecall.h"
 #include "ResultActions.h"
 #include "WindowWhileWaiting.h"
 #include "forms/CheckBox.h"
@@ -18,7 +19,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 /**
  * The search window: the drive, folder and hidden file lists, the pattern box, Search and Stop,
@@ -47,6 +50,11 @@ public:
 
     /** How many folders the last search entered. */
     std::int64_t foldersEntered() const { return m_search.foldersEntered(); }
+    /** Hands listener each folder a search skips, as SearchCommands::setSkipListener does. */
+    void setSkipListener(std::function<void(const std::string& description)> listener)
+    {
+        m_search.setSkipListener(std::move(listener));
+    }
 
 private:
     engine::ListingSource& m_source;
@@ -80,6 +88,7 @@ private:
     void dirList_LostFocus();
     void txtSearchSpec_Change();
     void txtSearchSpec_GotFocus();
+    void cmdSearch_Click();
     void chkHidden_Click();
     void lstFoundFiles_Click();
     void lstFoundFiles_DblClick();
@@ -87,4 +96,5 @@ private:
     search::SearchCommands m_search;
     ResultActions m_resultActions;
     WindowWhileWaiting m_whileWaiting;
+    PatternRecall m_patternRecall;
 };
