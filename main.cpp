@@ -7,16 +7,16 @@
 //   search/   Search and Stop, and the walk that fills the result list;
 //   window/   Form1, the search window with its controls, handlers and actions on found files,
 //             and the program's command line.
-// This file only reads the command line and starts the event loop with Form1.
+// This file only reads the command line and starts the event loop with Form1, or prints a search.
 
 #include "window/CommandLine.h"
+#include "window/PrintedSearch.h"
 #include "window/SystemForm.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,15 @@ void nameProgram()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Vastro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VASTRO_VERSION));
+}
+
+// A printed search's standard error is for what the search itself has to say: Qt's notes on the window
+// system it does not use are left out, its errors kept.
+void keepQtNotesOffStandardError(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "vastro: %s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
 }
 
 std::vector<std::string> arguments(int argc, char* argv[])
@@ -44,23 +53,32 @@ int main(int argc, char* argv[])
         CommandLine().process(app);
         return 0;
     }
+    // A printed search shows no window and needs no display: its window lives off screen.
+    const bool printing = CommandLine::asksToPrint(arguments(argc, argv));
+    if (printing) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(keepQtNotesOffStandardError);
+    }
 
     QApplication app(argc, argv);
     nameProgram();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vastro.xpm")));
     CommandLine().process(app);
-    // The application has taken its own options out of argv; the folder is read from what is left,
-    // as bytes, so that a name that is not UTF-8 comes through.
-    const std::optional<std::string> startFolder =
-        CommandLine::startFolder(arguments(argc, argv), SystemForm::currentDirectory());
-    if (!startFolder) {
-        std::fputs("vastro: give at most one folder; see vastro --help\n", stderr);
+    // The application has taken its own options out of argv; the folder and the pattern are read from
+    // what is left, as bytes, so that a name that is not UTF-8 comes through.
+    const CommandLine::StartRequest request =
+        CommandLine::startRequest(arguments(argc, argv), SystemForm::currentDirectory());
+    if (!request.error.empty()) {
+        std::fprintf(stderr, "vastro: %s; see vastro --help\n", request.error.c_str());
         return 1;
     }
+    if (printing) {
+        return printSearch(request, stdout, stderr);
+    }
 
-    SystemForm window(*startFolder);
+    SystemForm window(request.folder);
     // Closed while the start folder was waited for, the window leaves no event loop to end.
-    if (!window.showAndOpenStartFolder()) {
+    if (!window.showAsAsked(request)) {
         return 0;
     }
     return QApplication::exec();

@@ -4,11 +4,14 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace forms {
 
 namespace {
 
 struct AutomaticAnswers {
+    std::function<void(const std::string&)> writer;
     bool enabled = false;
     bool questionAnswer = false;
     std::vector<std::string> shown;
@@ -28,6 +31,10 @@ void MessageBox::show(const std::string& text)
 {
     ++boxesShown;
     AutomaticAnswers& answers = automaticAnswers();
+    if (answers.writer) {
+        answers.writer(text);
+        return;
+    }
     if (answers.enabled) {
         answers.shown.push_back(text);
         return;
@@ -40,6 +47,10 @@ bool MessageBox::ask(const std::string& text)
 {
     ++boxesShown;
     AutomaticAnswers& answers = automaticAnswers();
+    if (answers.writer) {
+        answers.writer(text);
+        return false;
+    }
     if (answers.enabled) {
         answers.shown.push_back(text);
         return answers.questionAnswer;
@@ -63,6 +74,11 @@ void MessageBox::answerAutomatically()
 void MessageBox::answerQuestionsWith(bool yes)
 {
     automaticAnswers().questionAnswer = yes;
+}
+
+void MessageBox::writeTo(std::function<void(const std::string& text)> writer)
+{
+    automaticAnswers().writer = std::move(writer);
 }
 
 std::vector<std::string> MessageBox::takeShown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     static void answerAutomatically();
     /** The answer automatic answering gives to questions from now on. */
     static void answerQuestionsWith(bool yes);
+    /**
+     * From now on, boxes open no dialog and are not recorded: each text goes to writer, and a question
+     * gets No, as a program with no window needs; an empty writer ends this.
+     */
+    static void writeTo(std::function<void(const std::string& text)> writer);
     /** The texts of the boxes answered automatically since the last call, oldest first. */
     static std::vector<std::string> takeShown();
 };

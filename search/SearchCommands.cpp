@@ -291,14 +291,16 @@ void SearchCommands::skip(const forms::RuntimeError& error)
         return;
     }
     ++m_skippedCount;
-    if (m_skippedNamed.size() < skippedFoldersNamed) {
+    if (m_skipListener) {
+        m_skipListener(error.description());
+    } else if (m_skippedNamed.size() < skippedFoldersNamed) {
         m_skippedNamed.push_back(error.description());
     }
 }
 
 void SearchCommands::reportSkippedFolders()
 {
-    if (m_skippedCount == 0 || m_windowClosed) {
+    if (m_skippedCount == 0 || m_windowClosed || m_skipListener) {
         return;
     }
     std::string text = std::to_string(m_skippedCount) + (m_skippedCount == 1 ? " folder" : " folders") +

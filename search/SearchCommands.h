@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace search {
@@ -62,6 +64,15 @@ public:
     /** Ends the search under way for good, with no message after it, as closing the window does. */
     void endForClose();
 
+    /**
+     * From now on, hands listener the description of each folder a walk cannot search, as it skips
+     * it, in place of the message that names them when the walk ends.
+     */
+    void setSkipListener(std::function<void(const std::string& description)> listener)
+    {
+        m_skipListener = std::move(listener);
+    }
+
     /** Whether a walk is under way. */
     bool searching() const { return m_walk != nullptr; }
     /** How many folders the last search entered. */
@@ -96,6 +107,7 @@ private:
     std::int64_t m_foldersEntered = 0;
     std::size_t m_skippedCount = 0;
     std::vector<std::string> m_skippedNamed;
+    std::function<void(const std::string&)> m_skipListener;
     std::string m_entry;
 };
 

@@ -66,11 +66,32 @@ CommandLine::CommandLine()
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addHelpOption();
     m_parser.addVersionOption();
+    m_parser.addOptions({
+        {QStringLiteral("hidden"),
+         QCoreApplication::translate("CommandLine", "Tick Hidden: search hidden files and folders too.")},
+        {QStringLiteral("search"),
+         QCoreApplication::translate("CommandLine", "Start the search as soon as the window is up.")},
+        {QStringLiteral("print"),
+         QCoreApplication::translate("CommandLine",
+                                     "Show no window: search FOLDER and print each file found on a line "
+                                     "of its own; folders that cannot be read are named on standard "
+                                     "error, and the exit status is then 1.")},
+        {QStringLiteral("null"),
+         QCoreApplication::translate("CommandLine",
+                                     "With --print, end each file with a NUL byte, not a line break.")},
+    });
+    // The usage line reads "[FOLDER [PATTERN]]": a pattern comes only after a folder.
     m_parser.addPositionalArgument(
         QStringLiteral("folder"),
         QCoreApplication::translate("CommandLine",
                                     "The folder to start in; the current folder when none is given."),
-        QStringLiteral("[FOLDER]"));
+        QStringLiteral("[FOLDER"));
+    m_parser.addPositionalArgument(
+        QStringLiteral("pattern"),
+        QCoreApplication::translate("CommandLine",
+                                    "The pattern to search for, as in the pattern box; *.* when "
+                                    "none is given."),
+        QStringLiteral("[PATTERN]]"));
 }
 
 bool CommandLine::asksOnlyForText(const std::vector<std::string>& arguments)
@@ -115,12 +136,40 @@ void CommandLine::process(const QCoreApplication& application)
     m_parser.process(application);
 }
 
-std::optional<std::string> CommandLine::startFolder(const std::vector<std::string>& arguments,
+bool CommandLine::asksToPrint(const std::vector<std::string>& arguments)
+{
+    CommandLine commandLine;
+    // Qt's own options are still in the arguments and unknown here; the parser reads past them.
+    commandLine.m_parser.parse(qtArguments(arguments));
+    return commandLine.m_parser.isSet(QStringLiteral("print"));
+}
+
+CommandLine::StartRequest CommandLine::startRequest(const std::vector<std::string>& arguments,
                                                     const std::string& current)
 {
+    CommandLine commandLine;
+    const QCommandLineParser& parser = commandLine.m_parser;
+    commandLine.m_parser.parse(qtArguments(arguments));
+    StartRequest request;
+    request.hidden = parser.isSet(QStringLiteral("hidden"));
+    request.search = parser.isSet(QStringLiteral("search"));
+    request.print = parser.isSet(QStringLiteral("print"));
+    request.nullSeparated = parser.isSet(QStringLiteral("null"));
+
     const std::vector<std::string> positional = positionalArguments(arguments);
-    if (positional.size() > 1) {
-        return std::nullopt;
+    if (positional.size() > 2) {
+        request.error = "give at most a folder and a pattern";
+    } else if (request.print && positional.empty()) {
+        request.error = "--print needs the folder to search";
+    } else if (request.nullSeparated && !request.print) {
+        request.error = "--null goes with --print";
     }
-    return positional.empty() ? current : absoluteFolder(positional.front(), current);
+    if (!request.error.empty()) {
+        return request;
+    }
+    request.folder = positional.empty() ? current : absoluteFolder(positional.front(), current);
+    if (positional.size() == 2) {
+        request.pattern = positional.back();
+    }
+    return request;
 }

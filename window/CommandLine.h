@@ -7,11 +7,31 @@
 #include <vector>
 
 /**
- * The program's command line: "vastro [FOLDER]" starts the window with the lists on FOLDER;
- * --help and --version print and end the program, as Qt programs do.
+ * The program's command line: "vastro [--hidden] [--search] [FOLDER [PATTERN]]" starts the window on
+ * FOLDER with PATTERN in the pattern box; "vastro --print [--null] [--hidden] FOLDER [PATTERN]"
+ * searches without a window and prints what it finds; --help and --version print and end the
+ * program, as Qt programs do.
  */
 class CommandLine {
 public:
+    /** What the command line asks of the program, once help and the version are out of the way. */
+    struct StartRequest {
+        /** The folder to start in: absolute, byte for byte. */
+        std::string folder;
+        /** The pattern box's text, byte for byte; nothing leaves the box as it starts. */
+        std::optional<std::string> pattern;
+        /** Whether the Hidden box starts ticked. */
+        bool hidden = false;
+        /** Whether Search is clicked once the window is up. */
+        bool search = false;
+        /** Whether the search runs without a window and prints its results. */
+        bool print = false;
+        /** Whether printed results each end with a NUL byte rather than a line break. */
+        bool nullSeparated = false;
+        /** Why the command line cannot be followed, for standard error; empty when it can. */
+        std::string error;
+    };
+
     CommandLine();
 
     /**
@@ -20,17 +40,19 @@ public:
      * display, before the window's application starts.
      */
     static bool asksOnlyForText(const std::vector<std::string>& arguments);
+    /** Whether arguments ask for results printed without a window, which needs no display. */
+    static bool asksToPrint(const std::vector<std::string>& arguments);
 
     /** Handles arguments as QCommandLineParser::process does: help, version and errors print and end. */
     void process(const QCoreApplication& application);
 
     /**
-     * The folder the window starts on, from the raw arguments left once the application took its own:
-     * FOLDER, byte for byte, made absolute against current and without "." and ".." steps or links
-     * (as far as it exists); current when there is none. Nothing when more than one folder is given.
+     * The request of the raw arguments left once the application took its own: the options, FOLDER
+     * byte for byte, made absolute against current and without "." and ".." steps or links (as far as
+     * it exists; current when none is given), and PATTERN byte for byte. More than two arguments
+     * besides the options, --print without FOLDER or --null without --print make an error.
      */
-    static std::optional<std::string> startFolder(const std::vector<std::string>& arguments,
-                                                  const std::string& current);
+    static StartRequest startRequest(const std::vector<std::string>& arguments, const std::string& current);
 
 private:
     QCommandLineParser m_parser;

@@ -55,6 +55,7 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     , m_sorting(lstFoundFiles, m_search, m_whileWaiting, source)
     , m_changes(lstFoundFiles, lblCount, source, m_sorting)
     , m_resultActions(lstFoundFiles, desktop, *this, m_sorting, m_changes, m_search)
+    , m_patternRecall(txtSearchSpec)
 {
     m_source.setWhileWaiting(&m_whileWaiting);
     fillist.setPath(dirList.path());
@@ -141,11 +142,11 @@ void Form1::connectHandlers()
     txtSearchSpec.setChangeHandler([this] { txtSearchSpec_Change(); });
     txtSearchSpec.setGotFocusHandler([this] { txtSearchSpec_GotFocus(); });
     // Enter in the pattern box searches, as the frame's caption says.
-    txtSearchSpec.setEnterHandler([this] { m_search.cmdSearch_Click(); });
+    txtSearchSpec.setEnterHandler([this] { cmdSearch_Click(); });
     chkHidden.setClickHandler([this] { chkHidden_Click(); });
     lstFoundFiles.setClickHandler([this] { lstFoundFiles_Click(); });
     lstFoundFiles.setDblClickHandler([this] { lstFoundFiles_DblClick(); });
-    cmdSearch.setClickHandler([this] { m_search.cmdSearch_Click(); });
+    cmdSearch.setClickHandler([this] { cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { m_search.cmdStop_Click(); });
     // Escape stops a search wherever the focus is; at idle it does nothing, and never closes the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -211,6 +212,15 @@ void Form1::txtSearchSpec_GotFocus()
                           [this] { txtSearchSpec.setSelStart(0); },
                           [this] { txtSearchSpec.setSelLength(txtSearchSpec.length()); },
                       });
+}
+
+void Form1::cmdSearch_Click()
+{
+    // A Search during a search is ignored, and so is its pattern.
+    if (!m_search.searching()) {
+        m_patternRecall.searched();
+    }
+    m_search.cmdSearch_Click();
 }
 
 void Form1::chkHidden_Click()

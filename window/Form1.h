@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "PatternRecall.h"
 #include "ResultActions.h"
 #include "ResultSorting.h"
 #include "WindowWhileWaiting.h"
@@ -19,7 +20,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 /**
  * The search window: the drive, folder and hidden file lists, the pattern box, Search and Stop,
@@ -48,6 +51,11 @@ public:
 
     /** How many folders the last search entered. */
     std::int64_t foldersEntered() const { return m_search.foldersEntered(); }
+    /** Hands listener each folder a search skips, as SearchCommands::setSkipListener does. */
+    void setSkipListener(std::function<void(const std::string& description)> listener)
+    {
+        m_search.setSkipListener(std::move(listener));
+    }
 
 private:
     engine::ListingSource& m_source;
@@ -81,6 +89,7 @@ private:
     void dirList_LostFocus();
     void txtSearchSpec_Change();
     void txtSearchSpec_GotFocus();
+    void cmdSearch_Click();
     void chkHidden_Click();
     void lstFoundFiles_Click();
     void lstFoundFiles_DblClick();
@@ -90,4 +99,5 @@ private:
     ResultSorting m_sorting;
     ResultChanges m_changes;
     ResultActions m_resultActions;
+    PatternRecall m_patternRecall;
 };

@@ -1,5 +1,7 @@
 #include "SystemForm.h"
 
+#include <QAbstractButton>
+
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +34,30 @@ bool SystemForm::showAndOpenStartFolder()
     m_form.show();
     m_form.openStartFolder();
     return m_form.isVisible();
+}
+
+bool SystemForm::showAsAsked(const CommandLine::StartRequest& request)
+{
+    if (request.pattern) {
+        m_form.txtSearchSpec.setText(*request.pattern);
+    }
+    if (!showAndOpenStartFolder()) {
+        return false;
+    }
+    // Ticked only now, so that the start folder is listed again with its hidden folders, not read
+    // before the window shows.
+    if (request.hidden) {
+        m_form.chkHidden.setValue(1);
+    }
+    if (request.search) {
+        QMetaObject::invokeMethod(m_form.cmdSearch.widget(), "click", Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void SystemForm::clickSearch()
+{
+    static_cast<QAbstractButton*>(m_form.cmdSearch.widget())->click();
 }
 
 std::string SystemForm::currentDirectory()

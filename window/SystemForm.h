@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "Form1.h"
 #include "SystemDesktop.h"
 #include "engine/ListingSource.h"
@@ -25,6 +26,13 @@ public:
      * false when the window was closed meanwhile, and the program is to end.
      */
     bool showAndOpenStartFolder();
+    /**
+     * As showAndOpenStartFolder, with the window as request asks: its pattern in the pattern box, Hidden
+     * ticked once the start folder is open, and Search clicked as soon as the event loop runs.
+     */
+    bool showAsAsked(const CommandLine::StartRequest& request);
+    /** Clicks Search, as the user does; returns when the search is over. */
+    void clickSearch();
 
 private:
     SystemForm(fslists::DriveTable drives, const std::string& startDirectory);

@@ -79,4 +79,26 @@ TEST_F(ErrorRuleTest, OutOfMemoryBecomesErrorSevenAndNothingEscapes)
                                       }}));
 }
 
+// A program with no window has no one to close a box or answer a question.
+TEST_F(ErrorRuleTest, MessagesWrittenOutInsteadOfShownOpenNoBoxAndQuestionsGetNo)
+{
+    std::vector<std::string> written;
+    forms::MessageBox::writeTo([&written](const std::string& text) { written.push_back(text); });
+    forms::MessageBox::answerQuestionsWith(true);
+    forms::runHandler(ErrorRule::PlatformDefault, {[] {
+                          throw forms::RuntimeError(forms::ErrorNumber::PathNotFound,
+                                                    "Path not found: /gone");
+                      }});
+    EXPECT_FALSE(forms::MessageBox::ask("Replace it?"));
+    forms::MessageBox::writeTo({});
+    forms::MessageBox::answerQuestionsWith(false);
+
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"Run-time error '76':\n\nPath not found: /gone", "Replace it?"}));
+    EXPECT_TRUE(forms::MessageBox::takeShown().empty());
+    EXPECT_EQ(takeEndStatus(), 1);
+    forms::MessageBox::show("recorded again");
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{"recorded again"});
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program's command line, run as a user runs it: --help and --version print and end with
-# status 0 without any display; an unknown option (also without a display) or two folders end
-# with a message and status 1.
+# status 0 without any display; an unknown option (also without a display) or more than a folder
+# and a pattern end with a message and status 1; --print searches a small tree without any display
+# and prints what it finds byte for byte, names on standard error the folders it could not read
+# and then ends with status 1.
 #
 # Usage: command_line.sh PATH_TO_VASTRO
 set -uo pipefail
@@ -25,10 +27,60 @@ expect() {
 
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 expect "version" 0 '^Vastro 1\.00$' -- "${no_display[@]}" "$program" --version
-expect "help" 0 '^Usage: .*vastro \[options\] \[FOLDER\]$' -- "${no_display[@]}" "$program" --help
+expect "help" 0 '^Usage: .*vastro \[options\] \[FOLDER \[PATTERN\]\]$' -- "${no_display[@]}" "$program" --help
 expect "help names the folder" 0 'folder +The folder to start in' -- "${no_display[@]}" "$program" -h
+expect "help names the pattern" 0 'pattern +The pattern to search for' -- "${no_display[@]}" "$program" -h
+for option in hidden search print null; do
+    expect "help names --$option" 0 "^ +--$option " -- "${no_display[@]}" "$program" -h
+done
 expect "unknown option" 1 "Unknown option 'bogus'" -- "${no_display[@]}" "$program" --bogus
-expect "two folders" 1 'give at most one folder' -- env QT_QPA_PLATFORM=offscreen "$program" /tmp /srv
+expect "three arguments" 1 'give at most a folder and a pattern' -- env QT_QPA_PLATFORM=offscreen "$program" /tmp '*' /srv
+expect "print without a folder" 1 'needs the folder' -- "${no_display[@]}" "$program" --print
+expect "missing folder" 1 '^vastro: No such file or directory: /nonexistent/folder$' -- \
+    "${no_display[@]}" "$program" --print /nonexistent/folder
+
+work=$(mktemp -d)
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+tree="$work/tree"
+mkdir -p "$tree/Sub" "$tree/.cache"
+touch "$tree/a.c" "$tree/.dot.c" "$tree/caf"$'\xe9'".c" "$tree/Sub/b.c" "$tree/notes.txt" "$tree/.cache/kept.c"
+
+# print NAME STATUS ERRORS -- ARGUMENTS...: a printed search without any display ends with STATUS, writes
+# to standard error ERRORS and to standard output exactly what "$work/expected" holds.
+print() {
+    local name=$1 status=$2 errors=$3
+    shift 4
+    "${no_display[@]}" "$program" --print "$@" >"$work/out" 2>"$work/err"
+    local actual=$?
+    if [ "$actual" -ne "$status" ] || ! cmp -s "$work/out" "$work/expected" || [ "$(cat "$work/err")" != "$errors" ]; then
+        echo "command_line: FAIL ($name): status $actual (wanted $status), output:" >&2
+        od -c "$work/out" | head -20 >&2
+        echo "errors:" >&2
+        cat "$work/err" >&2
+        faults=$((faults + 1))
+    fi
+}
+
+# The walk lists a folder's subfolders, last first, before its own files, which are in name order.
+printf '%s\n' "$tree/Sub/b.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" >"$work/expected"
+print "print" 0 "" -- "$tree" '*.c'
+printf '%s\n' "$tree/Sub/b.c" "$tree/.cache/kept.c" "$tree/.dot.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" >"$work/expected"
+print "print hidden" 0 "" -- --hidden "$tree" '*.c'
+printf '%s\0' "$tree/Sub/b.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" "$tree/notes.txt" >"$work/expected"
+print "print with NUL bytes, every file by default" 0 "" -- --null "$tree"
+
+if [ "$(id -u)" -ne 0 ]; then
+    mkdir "$tree/Locked"
+    touch "$tree/Locked/inside.c"
+    chmod 000 "$tree/Locked"
+    printf '%s\n' "$tree/Sub/b.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" >"$work/expected"
+    print "unreadable folder" 1 "vastro: Permission denied: $tree/Locked" -- "$tree" '*.c'
+    : >"$work/expected"
+    print "unreadable start folder" 1 "vastro: Permission denied: $tree/Locked" -- "$tree/Locked"
+    chmod 755 "$tree/Locked"
+else
+    echo "command_line: unreadable folders skipped: running as root reads every folder"
+fi
 
 if [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version 2>/dev/null)" != "Vastro 1.00" ]; then
     echo "command_line: FAIL (version): the version is not printed alone" >&2

@@ -1,13 +1,25 @@
 #include "window/CommandLine.h"
 #include "RecordingTest.h"
 #include "TempTree.h"
+#include "forms/MessageBox.h"
+#include "window/PrintedSearch.h"
 #include "window/SystemForm.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,7 +28,7 @@ TEST(CommandLineTest, TheStartFolderIsTheFolderGivenMadeAbsoluteByteForByte)
     const std::string current = "/home/u";
     const struct {
         std::vector<std::string> arguments;
-        std::optional<std::string> startFolder;
+        std::string startFolder;
     } cases[] = {
         {{"vastro"}, "/home/u"},
         {{"vastro", "/srv/data"}, "/srv/data"},
@@ -28,10 +40,10 @@ TEST(CommandLineTest, TheStartFolderIsTheFolderGivenMadeAbsoluteByteForByte)
         {{"vastro", std::string("caf\xe9")}, std::string("/home/u/caf\xe9")},
         {{"vastro", "--", "-odd"}, "/home/u/-odd"},
         {{"vastro", "-"}, "/home/u/-"},
-        {{"vastro", "a", "b"}, std::nullopt},
+        {{"vastro", "--hidden", "a", "*.c"}, "/home/u/a"},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(CommandLine::startFolder(row.arguments, current), row.startFolder)
+        EXPECT_EQ(CommandLine::startRequest(row.arguments, current).folder, row.startFolder)
             << "arguments: " << testing::PrintToString(row.arguments);
     }
 }
@@ -41,8 +53,64 @@ TEST(CommandLineTest, AStartFolderGivenThroughALinkIsTakenByItsRealPath)
 {
     testing_support::TempTree tree;
     tree.folder("Real/Inner").link(tree.path("Real"), "Shortcut");
-    EXPECT_EQ(CommandLine::startFolder({"vastro", "Shortcut/Inner"}, tree.path()), tree.path("Real/Inner"));
-    EXPECT_EQ(CommandLine::startFolder({"vastro", "Shortcut/gone"}, tree.path()), tree.path("Real/gone"));
+    EXPECT_EQ(CommandLine::startRequest({"vastro", "Shortcut/Inner"}, tree.path()).folder,
+              tree.path("Real/Inner"));
+    EXPECT_EQ(CommandLine::startRequest({"vastro", "Shortcut/gone"}, tree.path()).folder,
+              tree.path("Real/gone"));
+}
+
+TEST(CommandLineTest, OptionsAndThePatternAreReadAndWhatCannotBeFollowedIsAnError)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        bool hidden, search, print, nullSeparated;
+        std::optional<std::string> pattern;
+        std::string error;
+    } cases[] = {
+        {{"vastro"}, false, false, false, false, std::nullopt, ""},
+        {{"vastro", "/srv"}, false, false, false, false, std::nullopt, ""},
+        {{"vastro", "--hidden", "--search", "/srv", "*.c;*.h"}, true, true, false, false, "*.c;*.h", ""},
+        {{"vastro", "/srv", "--search", "*.txt"}, false, true, false, false, "*.txt", ""},
+        {{"vastro", "-hidden", "/srv", ""}, true, false, false, false, "", ""},
+        {{"vastro", "/srv", std::string("caf\xe9*")},
+         false,
+         false,
+         false,
+         false,
+         std::string("caf\xe9*"),
+         ""},
+        {{"vastro", "--", "/srv", "--hidden"}, false, false, false, false, "--hidden", ""},
+        {{"vastro", "--print", "--null", "--hidden", "/srv", "*.c"}, true, false, true, true, "*.c", ""},
+        {{"vastro", "--print", "/srv"}, false, false, true, false, std::nullopt, ""},
+        {{"vastro", "/srv", "*.c", "extra"},
+         false,
+         false,
+         false,
+         false,
+         std::nullopt,
+         "give at most a folder and a pattern"},
+        {{"vastro", "--print"},
+         false,
+         false,
+         true,
+         false,
+         std::nullopt,
+         "--print needs the folder to search"},
+        {{"vastro", "--null", "/srv"}, false, false, false, true, std::nullopt, "--null goes with --print"},
+    };
+    for (const auto& row : cases) {
+        const CommandLine::StartRequest request = CommandLine::startRequest(row.arguments, "/home/u");
+        const std::string shown = testing::PrintToString(row.arguments);
+        EXPECT_EQ(request.hidden, row.hidden) << shown;
+        EXPECT_EQ(request.search, row.search) << shown;
+        EXPECT_EQ(request.print, row.print) << shown;
+        EXPECT_EQ(request.nullSeparated, row.nullSeparated) << shown;
+        EXPECT_EQ(request.pattern, row.pattern) << shown;
+        EXPECT_EQ(request.error, row.error) << shown;
+        // A print is asked for before the application has taken Qt's own options out of the arguments.
+        EXPECT_EQ(CommandLine::asksToPrint(row.arguments), row.print) << shown;
+    }
+    EXPECT_TRUE(CommandLine::asksToPrint({"vastro", "-platform", "xcb", "--print", "/srv"}));
 }
 
 TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow)
@@ -80,6 +148,141 @@ TEST_F(StartFolderTest, AMissingStartFolderOpensItsNearestAncestorSilently)
     ASSERT_TRUE(window.showAndOpenStartFolder());
     EXPECT_EQ(window.form().dirList.path(), tree.path("Work/Maps"));
     EXPECT_EQ(window.form().fillist.path(), tree.path("Work/Maps"));
+}
+
+// The entries of a window's result list once the search it was asked to start on its own has ended.
+std::vector<std::string> resultsOfTheSearchAsked(SystemForm& window)
+{
+    const Form1& form = window.form();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.foldersEntered() > 0 && !form.cmdStop.visible(); }));
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(form.lstFoundFiles.listCount()));
+    for (int index = 0; index < form.lstFoundFiles.listCount(); ++index) {
+        entries.push_back(form.lstFoundFiles.list(index));
+    }
+    return entries;
+}
+
+// The whole of what was written to file.
+std::string contents(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, read);
+    }
+    return text;
+}
+
+TEST_F(StartFolderTest, HiddenAndSearchOnTheCommandLineSearchForThePatternOnceTheWindowIsUp)
+{
+    testing_support::TempTree tree;
+    tree.file("Work/a.c")
+        .file("Work/.dot.c")
+        .file("Work/note.txt")
+        .file("Work/.cache/kept.c")
+        .file("Work/Sub/b.C");
+    const CommandLine::StartRequest request =
+        CommandLine::startRequest({"vastro", "--hidden", "--search", tree.path("Work"), "*.c"}, "/");
+    SystemForm window(request.folder);
+    ASSERT_TRUE(window.showAsAsked(request));
+    const Form1& form = window.form();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.foldersEntered(), 0);
+
+    EXPECT_EQ(resultsOfTheSearchAsked(window),
+              (std::vector<std::string>{tree.path("Work/Sub/b.C"), tree.path("Work/.cache/kept.c"),
+                                        tree.path("Work/.dot.c"), tree.path("Work/a.c")}));
+    EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtSearchSpec"))->text(), QStringLiteral("*.c"));
+    EXPECT_TRUE(form.findChild<QCheckBox*>(QStringLiteral("chkHidden"))->isChecked());
+    EXPECT_EQ(form.dirList.path(), tree.path("Work"));
+}
+
+// A printed search that walked or filtered apart from the window would list other files, or in another order.
+TEST_F(StartFolderTest, APrintedSearchListsExactlyWhatTheWindowsResultListHolds)
+{
+    testing_support::TempTree tree;
+    tree.file("Work/a.c")
+        .file("Work/.dot.c")
+        .file(std::string("Work/caf\xe9.c"))
+        .file("Work/line\nbreak.c")
+        .file("Work/b.h")
+        .file("Work/Sub/Deeper/c.c")
+        .file("Work/.cache/kept.c")
+        .fifo("Work/pipe.c")
+        .link(tree.path("Work/Sub"), "Work/Sub.c")
+        .link(tree.path("gone"), "Work/dangling.c")
+        .file("Work/Locked/hidden_from_all.c");
+    const bool asRoot = geteuid() == 0;
+    chmod(tree.path("Work/Locked").c_str(), 0);
+    const auto unlock = qScopeGuard([&] { chmod(tree.path("Work/Locked").c_str(), 0755); });
+
+    for (const bool hidden : {false, true}) {
+        std::vector<std::string> arguments = {"vastro", "--print", "--null", tree.path("Work"), "*.c;*.h"};
+        if (hidden) {
+            arguments.insert(arguments.begin() + 1, "--hidden");
+        }
+        CommandLine::StartRequest request = CommandLine::startRequest(arguments, "/");
+        std::FILE* printed = std::tmpfile();
+        std::FILE* problems = std::tmpfile();
+        ASSERT_TRUE(printed != nullptr && problems != nullptr);
+        const auto closeFiles = qScopeGuard([&] {
+            std::fclose(printed);
+            std::fclose(problems);
+        });
+        const int status = printSearch(request, printed, problems);
+        const std::string lockedProblem = "vastro: Permission denied: " + tree.path("Work/Locked") + "\n";
+        EXPECT_EQ(contents(problems), asRoot ? "" : lockedProblem);
+        EXPECT_EQ(status, asRoot ? 0 : 1);
+
+        request.print = false;
+        request.search = true;
+        SystemForm window(request.folder);
+        ASSERT_TRUE(window.showAsAsked(request));
+        std::string listed;
+        for (const std::string& entry : resultsOfTheSearchAsked(window)) {
+            listed += entry + '\0';
+        }
+        EXPECT_EQ(contents(printed), listed) << "hidden: " << hidden;
+        EXPECT_NE(listed.find(std::string("/caf\xe9.c")), std::string::npos);
+        EXPECT_EQ(listed.find("/.dot.c") != std::string::npos, hidden);
+        EXPECT_EQ(listed.find("/pipe.c"), std::string::npos);
+        if (!asRoot) {
+            EXPECT_EQ(forms::MessageBox::takeShown(),
+                      std::vector<std::string>{"1 folder could not be searched:\n\nPermission denied: " +
+                                               tree.path("Work/Locked")});
+        }
+    }
+}
+
+TEST_F(StartFolderTest, APrintedSearchOfAFolderThatCannotBeReadSaysSoAndSearchesNothingElse)
+{
+    testing_support::TempTree tree;
+    tree.file("Work/a.c").folder("Work/Locked");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {tree.path("Work/gone"), "vastro: No such file or directory: " + tree.path("Work/gone") + "\n"},
+        {tree.path("Work/a.c"), "vastro: Not a directory: " + tree.path("Work/a.c") + "\n"},
+    };
+    if (geteuid() != 0) {
+        chmod(tree.path("Work/Locked").c_str(), 0);
+        cases.emplace_back(tree.path("Work/Locked"),
+                           "vastro: Permission denied: " + tree.path("Work/Locked") + "\n");
+    }
+    const auto unlock = qScopeGuard([&] { chmod(tree.path("Work/Locked").c_str(), 0755); });
+    for (const auto& [folder, problem] : cases) {
+        std::FILE* printed = std::tmpfile();
+        std::FILE* problems = std::tmpfile();
+        ASSERT_TRUE(printed != nullptr && problems != nullptr);
+        const auto closeFiles = qScopeGuard([&] {
+            std::fclose(printed);
+            std::fclose(problems);
+        });
+        EXPECT_EQ(
+            printSearch(CommandLine::startRequest({"vastro", "--print", folder}, "/"), printed, problems), 1);
+        EXPECT_EQ(contents(problems), problem);
+        EXPECT_EQ(contents(printed), "");
+    }
 }
 
 } // namespace

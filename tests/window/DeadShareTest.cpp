@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -173,8 +172,8 @@ TEST_F(DeadShareTest, AStartFolderOnAShareWhoseServerWentAwayIsTakenAsWrittenWit
     m_view = std::make_unique<SlowView>(m_tree.path());
     m_view->goDead();
     const Clock::time_point began = Clock::now();
-    EXPECT_EQ(CommandLine::startFolder({"vastro", m_view->path("Work/./Maps/..")}, "/"),
-              std::optional<std::string>(m_view->path("Work")));
+    EXPECT_EQ(CommandLine::startRequest({"vastro", m_view->path("Work/./Maps/..")}, "/").folder,
+              m_view->path("Work"));
     EXPECT_LT(Clock::now() - began, 3s);
 }
 

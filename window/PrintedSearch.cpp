@@ -1,0 +1,61 @@
+#include "PrintedSearch.h"
+
+#include "SystemForm.h"
+#include "forms/MessageBox.h"
+#include "forms/RuntimeError.h"
+
+#include <QScopeGuard>
+
+#include <string>
+
+int printSearch(const CommandLine::StartRequest& request, std::FILE* results, std::FILE* problems)
+{
+    bool anyProblem = false;
+    const auto report = [&anyProblem, problems](const std::string& text) {
+        anyProblem = true;
+        std::fputs("vastro: ", problems);
+        std::fwrite(text.data(), 1, text.size(), problems);
+        std::fputc('\n', problems);
+    };
+    // No one is there to close a message box.
+    forms::MessageBox::writeTo(report);
+    const auto boxesBack = qScopeGuard([] { forms::MessageBox::writeTo({}); });
+
+    SystemForm window(request.folder);
+    Form1& form = window.form();
+    if (request.pattern) {
+        form.txtSearchSpec.setText(*request.pattern);
+    }
+    form.openStartFolder();
+    if (anyProblem) {
+        return 1;
+    }
+    // The window falls back on the nearest ancestor that can be read; a search asked for on the
+    // command line would then print files the user did not ask for.
+    if (form.dirList.path() != request.folder) {
+        try {
+            form.dirList.setPath(request.folder);
+        } catch (const forms::RuntimeError& error) {
+            report(error.description());
+            return 1;
+        }
+    }
+    if (request.hidden) {
+        form.chkHidden.setValue(1);
+    }
+    form.setSkipListener(report);
+    window.clickSearch();
+
+    const char separator = request.nullSeparated ? '\0' : '\n';
+    const forms::ListBox& found = form.lstFoundFiles;
+    for (int index = 0; index < found.listCount(); ++index) {
+        const forms::StoredEntry entry = found.entry(index);
+        std::fwrite(entry.head.data(), 1, entry.head.size(), results);
+        std::fwrite(entry.tail.data(), 1, entry.tail.size(), results);
+        std::fputc(separator, results);
+    }
+    if (std::fflush(results) != 0) {
+        report("the results could not be written");
+    }
+    return anyProblem ? 1 : 0;
+}

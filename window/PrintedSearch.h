@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include <cstdio>
+
+/**
+ * Searches as the window does, with no window shown: request's folder, pattern and Hidden, and the
+ * same walk, rules and order. Writes each file found to results, bytes as they are, followed by a
+ * line break or with request.nullSeparated a NUL byte; writes to problems, one a line, each folder
+ * that could not be searched and whatever the window would have said in a message box. Returns the
+ * exit status: 1 when anything went to problems (a start folder that cannot be read among them:
+ * then nothing is searched), else 0.
+ */
+int printSearch(const CommandLine::StartRequest& request, std::FILE* results, std::FILE* problems);
