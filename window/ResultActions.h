@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "OpenWithMenu.h"
 #include "forms/ListBox.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ public:
 
     /** Opens each selected file with its default program; one message names those no program took. */
     void open();
-    /** Shows the selected files in the file manager. */
+    /** Shows the selected files in the file manager; one message names them when no file manager can. */
     void showInFolder();
     /** Puts the selected paths on the clipboard, as text and as files. */
     void copyPaths();
@@ -65,4 +66,5 @@ private:
     QAction* m_copyNames;
     QAction* m_copyAll;
     QAction* m_saveList;
+    OpenWithMenu m_openWith;
 };
