@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,21 @@ class QWidget;
  */
 class Desktop {
 public:
+    /** A program of the desktop that can open files, as its desktop entry describes it. */
+    struct Application {
+        /** The desktop entry's id, such as "org.gnome.TextEditor.desktop". */
+        std::string id;
+        /** The name to show. */
+        QString name;
+        /** The entry's icon; null where it has none. */
+        QIcon icon;
+        /** Whether it is the desktop's default program for the type asked about. */
+        bool isDefault = false;
+    };
+
+    /** Told the paths that could not be shown in the file manager, once it has turned out. */
+    using ShowFailed = std::function<void(const std::vector<std::string>& paths)>;
+
     virtual ~Desktop() = default;
 
     /**
@@ -21,8 +38,22 @@ public:
      * desktop has no program to hand it to.
      */
     virtual bool openFile(const std::string& path) = 0;
-    /** Shows the files in the file manager, selected; returns at once. */
-    virtual void showInFolder(const std::vector<std::string>& paths) = 0;
+    /**
+     * Shows the files in the file manager, selected, and returns at once: false when neither the
+     * file manager nor an opener of their folders could be asked. When the file manager turns them
+     * down later and their folders cannot be opened instead, failedLater is called with the paths.
+     */
+    virtual bool showInFolder(const std::vector<std::string>& paths, ShowFailed failedLater) = 0;
     /** Asks the user, over parent, for the file to save a list to; nothing when the user cancels. */
     virtual std::optional<QString> askSaveTarget(QWidget& parent) = 0;
+    /**
+     * The programs the desktop offers for the type of the file at path, as its desktop entries
+     * and mimeapps.list give them, the default first; none when it knows of none.
+     */
+    virtual std::vector<Application> applicationsFor(const std::string& path) = 0;
+    /**
+     * Hands the files to the program with the desktop entry applicationId and returns at once;
+     * false when there is no such program or it could not be started.
+     */
+    virtual bool openWith(const std::string& applicationId, const std::vector<std::string>& paths) = 0;
 };

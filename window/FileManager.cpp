@@ -33,15 +33,14 @@ FileManager::FileManager(QDBusConnection bus, FolderOpener openFolder, QObject* 
 {
 }
 
-void FileManager::showItems(const std::vector<std::string>& paths)
+bool FileManager::showItems(const std::vector<std::string>& paths, Failure failedLater)
 {
     if (paths.empty()) {
-        return;
+        return true;
     }
     // Without a bus the call would never finish, so no error would ever arrive.
     if (!m_bus.isConnected()) {
-        openFolders(paths);
-        return;
+        return openFolders(paths);
     }
     QStringList uris;
     uris.reserve(static_cast<qsizetype>(paths.size()));
@@ -55,21 +54,25 @@ void FileManager::showItems(const std::vector<std::string>& paths)
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, paths](QDBusPendingCallWatcher* finished) {
-                if (finished->isError()) {
-                    openFolders(paths);
-                }
+            [this, paths, failedLater = std::move(failedLater)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
+                if (finished->isError() && !openFolders(paths) && failedLater) {
+                    failedLater(paths);
+                }
             });
+    return true;
 }
 
-void FileManager::openFolders(const std::vector<std::string>& paths) const
+bool FileManager::openFolders(const std::vector<std::string>& paths) const
 {
+    bool allOpened = true;
     std::unordered_set<std::string_view> opened;
     for (const std::string& path : paths) {
         const std::string_view folder = folderOf(path);
-        if (opened.insert(folder).second) {
-            m_openFolder(QUrl::fromEncoded(fileUri(folder), QUrl::StrictMode));
+        if (opened.insert(folder).second &&
+            !m_openFolder(QUrl::fromEncoded(fileUri(folder), QUrl::StrictMode))) {
+            allOpened = false;
         }
     }
+    return allOpened;
 }

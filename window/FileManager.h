@@ -15,8 +15,10 @@
  */
 class FileManager : public QObject {
 public:
-    /** Opens a folder, given as a file: URL that keeps the folder's bytes. */
-    using FolderOpener = std::function<void(const QUrl& folder)>;
+    /** Opens a folder, given as a file: URL that keeps the folder's bytes; false when nothing could. */
+    using FolderOpener = std::function<bool(const QUrl& folder)>;
+    /** Told the paths that could be shown neither by the file manager nor in their folders. */
+    using Failure = std::function<void(const std::vector<std::string>& paths)>;
 
     /** Talks to the file manager on bus; opens folders with openFolder where none answers. */
     FileManager(QDBusConnection bus, FolderOpener openFolder, QObject* parent = nullptr);
@@ -24,12 +26,15 @@ public:
     /**
      * Asks the file manager to show the files at the absolute paths, selected, and returns at once.
      * When the call fails (no file manager on the bus, no answer in time, no bus), each distinct
-     * folder of the paths is opened once, in the order of the paths.
+     * folder of the paths is opened once, in the order of the paths. Returns false when there is no
+     * bus and a folder could not be opened; when the file manager's refusal comes later and a folder
+     * cannot be opened then, failedLater is called with the paths.
      */
-    void showItems(const std::vector<std::string>& paths);
+    bool showItems(const std::vector<std::string>& paths, Failure failedLater = {});
 
 private:
-    void openFolders(const std::vector<std::string>& paths) const;
+    /** Opens each distinct folder of the paths once; false when one of them could not be opened. */
+    bool openFolders(const std::vector<std::string>& paths) const;
 
     QDBusConnection m_bus;
     FolderOpener m_openFolder;

@@ -30,6 +30,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     , m_saveList(addAction("actionSaveList", tr("&Save list..."), &ResultActions::saveList))
     , m_rename(addAction("actionRename", tr("Rena&me..."), &ResultActions::rename))
     , m_moveToTrash(addAction("actionMoveToTrash", tr("Move to &Trash"), &ResultActions::moveToTrash))
+    , m_openWith(*m_menu, *m_open, results, desktop)
 {
     m_menu->setObjectName(QStringLiteral("resultMenu"));
     m_menu->insertSeparator(m_copyPaths);
@@ -155,11 +156,25 @@ void ResultActions::open()
     }
 }
 
+namespace {
+
+void sayNoFileManager(const std::vector<std::string>& paths)
+{
+    std::string unshown;
+    for (const std::string& path : paths) {
+        unshown += "\n" + path;
+    }
+    forms::MessageBox::show("No file manager was found to show:\n" + unshown);
+}
+
+} // namespace
+
 void ResultActions::showInFolder()
 {
     const std::vector<std::string> paths = selectedPaths();
-    if (!paths.empty()) {
-        m_desktop.showInFolder(paths);
+    // The desktop may find out only later, from the event loop, that nothing could show them.
+    if (!paths.empty() && !m_desktop.showInFolder(paths, sayNoFileManager)) {
+        sayNoFileManager(paths);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "OpenWithMenu.h"
 #include "ResultChanges.h"
 #include "ResultSorting.h"
 #include "forms/ListBox.h"
@@ -43,7 +44,7 @@ public:
 
     /** Opens each selected file with its default program; one message names those no program took. */
     void open();
-    /** Shows the selected files in the file manager. */
+    /** Shows the selected files in the file manager; one message names them when no file manager can. */
     void showInFolder();
     /** Puts the selected paths on the clipboard, as text and as files. */
     void copyPaths();
@@ -86,4 +87,5 @@ private:
     QAction* m_saveList;
     QAction* m_rename;
     QAction* m_moveToTrash;
+    OpenWithMenu m_openWith;
 };

@@ -1,6 +1,7 @@
 #include "SystemDesktop.h"
 
 #include "FileUris.h"
+#include "GioApplications.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -8,9 +9,11 @@
 #include <QFileDialog>
 #include <QUrl>
 
+#include <utility>
+
 SystemDesktop::SystemDesktop()
     : m_fileManager(QDBusConnection::sessionBus(),
-                    [](const QUrl& folder) { QDesktopServices::openUrl(folder); })
+                    [](const QUrl& folder) { return QDesktopServices::openUrl(folder); })
 {
 }
 
@@ -19,9 +22,9 @@ bool SystemDesktop::openFile(const std::string& path)
     return QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(path), QUrl::StrictMode));
 }
 
-void SystemDesktop::showInFolder(const std::vector<std::string>& paths)
+bool SystemDesktop::showInFolder(const std::vector<std::string>& paths, ShowFailed failedLater)
 {
-    m_fileManager.showItems(paths);
+    return m_fileManager.showItems(paths, std::move(failedLater));
 }
 
 std::optional<QString> SystemDesktop::askSaveTarget(QWidget& parent)
@@ -33,4 +36,14 @@ std::optional<QString> SystemDesktop::askSaveTarget(QWidget& parent)
         return std::nullopt;
     }
     return target;
+}
+
+std::vector<Desktop::Application> SystemDesktop::applicationsFor(const std::string& path)
+{
+    return gio_applications::applicationsFor(path);
+}
+
+bool SystemDesktop::openWith(const std::string& applicationId, const std::vector<std::string>& paths)
+{
+    return gio_applications::openWith(applicationId, paths);
 }

@@ -92,11 +92,12 @@ protected:
         return bus;
     }
 
-    /** An opener that records each folder in m_openedFolders, as its encoded URL. */
+    /** An opener that records each folder in m_openedFolders, as its encoded URL, and answers m_opens. */
     FileManager::FolderOpener recordFolders()
     {
         return [this](const QUrl& folder) {
             m_openedFolders.push_back(folder.toEncoded().toStdString());
+            return m_opens;
         };
     }
 
@@ -105,6 +106,8 @@ protected:
     QString m_address;
     QStringList m_connections;
     std::vector<std::string> m_openedFolders;
+    /** Whether the opener can open folders. */
+    bool m_opens = true;
 };
 
 TEST_F(FileManagerTest, ShowsTheFilesInTheFileManagerByTheirExactBytes)
@@ -125,7 +128,7 @@ TEST_F(FileManagerTest, ShowsTheFilesInTheFileManagerByTheirExactBytes)
     // Once the file manager has quit, the next files' folder opens instead; the bus hands back the
     // first answer before that error, so a folder opened for the first call would show up first.
     ASSERT_TRUE(service.unregisterService(serviceName));
-    fileManager.showItems({"/srv/gone/c.txt"});
+    EXPECT_TRUE(fileManager.showItems({"/srv/gone/c.txt"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_openedFolders.empty(); }, waitMs));
     EXPECT_EQ(m_openedFolders, std::vector<std::string>{"file:///srv/gone"});
     EXPECT_EQ(fake.calls, 1);
@@ -152,9 +155,36 @@ TEST_F(FileManagerTest, WithoutABusOpensTheFolder)
     ASSERT_FALSE(noBus.isConnected());
     FileManager fileManager(noBus, recordFolders());
 
-    fileManager.showItems({"/home/u/a.txt"});
+    EXPECT_TRUE(fileManager.showItems({"/home/u/a.txt"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_openedFolders.empty(); }, waitMs));
     EXPECT_EQ(m_openedFolders, std::vector<std::string>{"file:///home/u"});
+}
+
+// With neither a file manager nor an opener of folders, showing files failed without a word.
+TEST_F(FileManagerTest, SaysWhenNeitherTheFileManagerNorTheFoldersOpenerCanShowTheFiles)
+{
+    m_opens = false;
+    const QDBusConnection noBus = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("nothing")), QStringLiteral("no bus"));
+    m_connections.append(QStringLiteral("no bus"));
+    ASSERT_FALSE(noBus.isConnected());
+    int failures = 0;
+    FileManager withoutBus(noBus, recordFolders());
+    EXPECT_FALSE(
+        withoutBus.showItems({"/home/u/a.txt"}, [&](const std::vector<std::string>&) { ++failures; }));
+    EXPECT_EQ(m_openedFolders, std::vector<std::string>{"file:///home/u"});
+    EXPECT_EQ(failures, 0) << "a failure known at once is told once, by the answer";
+
+    m_openedFolders.clear();
+    FileManager withoutFileManager(connect(QStringLiteral("client")), recordFolders());
+    std::vector<std::vector<std::string>> failed;
+    const std::vector<std::string> paths{"/a/x", "/b\xff c/z"};
+    EXPECT_TRUE(withoutFileManager.showItems(paths, [&](const std::vector<std::string>& unshown) {
+        failed.push_back(unshown);
+    })) << "the file manager's answer comes later";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.empty(); }, waitMs));
+    EXPECT_EQ(failed, std::vector<std::vector<std::string>>{paths});
+    EXPECT_EQ(m_openedFolders, (std::vector<std::string>{"file:///a", "file:///b%FF%20c"}));
 }
 
 } // namespace

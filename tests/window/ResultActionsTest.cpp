@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +117,47 @@ protected:
         EXPECT_FALSE(menu()->isVisible());
     }
 
+    QMenu* openWithMenu() const { return widget<QMenu>("openWithMenu"); }
+
+    /** Opens the menu with a right click on row, then its Open with submenu with its shortcut key. */
+    void showOpenWith(int row)
+    {
+        rightClickRow(row);
+        ASSERT_TRUE(menu()->isVisible());
+        ASSERT_TRUE(widget<QAction>("actionOpenWith")->isEnabled());
+        QTest::keyClick(menu(), Qt::Key_W);
+        pump();
+        ASSERT_TRUE(openWithMenu()->isVisible());
+    }
+
+    /** The entries of the open Open with submenu, separators left out, each as text and whether it is
+     * enabled. */
+    std::vector<std::pair<std::string, bool>> openWithEntries() const
+    {
+        std::vector<std::pair<std::string, bool>> entries;
+        for (const QAction* action : openWithMenu()->actions()) {
+            if (!action->isSeparator()) {
+                entries.emplace_back(action->text().toStdString(), action->isEnabled());
+            }
+        }
+        return entries;
+    }
+
+    /** Clicks the entry of the open Open with submenu that shows text. */
+    void chooseOpenWith(const char* text)
+    {
+        for (QAction* action : openWithMenu()->actions()) {
+            if (action->text() == QString::fromUtf8(text)) {
+                QTest::mouseClick(openWithMenu(), Qt::LeftButton, {},
+                                  openWithMenu()->actionGeometry(action).center());
+                pump();
+                EXPECT_FALSE(menu()->isVisible());
+                return;
+            }
+        }
+        FAIL() << "no entry " << text << " in Open with";
+    }
+
     /** The bytes of the folder Work as a file URI, made by Qt, to which a name's encoded bytes are added. */
     QByteArray workUri() const
     {
@@ -150,9 +192,10 @@ TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhat
     clickSearch();
     rightClickRow(1);
     ASSERT_TRUE(menu()->isVisible());
-    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"&Open", "Show in &folder", "&Copy path",
-                                                          "Copy &name", "Copy &all results", "&Save list...",
-                                                          "Rena&me...", "Move to &Trash", "Sort &by"}));
+    EXPECT_EQ(enabledActions(),
+              (std::vector<std::string>{"&Open", "Open &with", "Show in &folder", "&Copy path", "Copy &name",
+                                        "Copy &all results", "&Save list...", "Rena&me...", "Move to &Trash",
+                                        "Sort &by"}));
     EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), std::vector<int>{1})
         << "the right click selected its row";
     menu()->hide();
@@ -240,6 +283,87 @@ TEST_F(ResultActionsTest, EnterADoubleClickAndOpenInTheMenuOpenTheSelectedFiles)
 
     choose(1, "actionShowInFolder");
     EXPECT_EQ(m_desktop.shownInFolder, std::vector<std::vector<std::string>>{paths({1})});
+}
+
+// Show in folder asked a file manager that was not there, or opened a folder with nothing, and said nothing.
+TEST_F(ResultActionsTest, ShowInFolderSaysSoWhenNoFileManagerCanShowTheFiles)
+{
+    searchWork();
+    m_desktop.showsInFolder = false;
+    select({0, 2});
+    choose(2, "actionShowInFolder");
+    EXPECT_EQ(m_desktop.shownInFolder, std::vector<std::vector<std::string>>{paths({0, 2})});
+    const std::string message =
+        "No file manager was found to show:\n\n" + paths({0})[0] + "\n" + paths({2})[0];
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{message});
+
+    // The file manager's refusal may come only after the request has returned.
+    m_desktop.showsInFolder = true;
+    choose(2, "actionShowInFolder");
+    EXPECT_TRUE(forms::MessageBox::takeShown().empty()) << "nothing has failed yet";
+    ASSERT_TRUE(m_desktop.showFailedLater);
+    m_desktop.showFailedLater(paths({0, 2}));
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{message});
+}
+
+TEST_F(ResultActionsTest, OpenWithListsTheProgramsForTheFirstSelectedFileDefaultFirstWhenItShows)
+{
+    searchWork();
+    m_desktop.applications = {{"org.example.Editor.desktop", QStringLiteral("Editor"), {}, true},
+                              {"viewer.desktop", QStringLiteral("View & Print"), {}, false}};
+    select({1, 2});
+    rightClickRow(2);
+    ASSERT_TRUE(menu()->isVisible());
+    const QList<QAction*> actions = menu()->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions[1]->objectName().toStdString(), "actionOpenWith") << "Open with comes right after Open";
+    EXPECT_TRUE(m_desktop.applicationsAskedFor.empty())
+        << "the programs were asked for before Open with showed";
+    menu()->hide();
+
+    showOpenWith(2);
+    EXPECT_EQ(m_desktop.applicationsAskedFor, paths({1})) << "asked for the first selected file";
+    EXPECT_EQ(openWithEntries(),
+              (std::vector<std::pair<std::string, bool>>{{"Editor", true}, {"View && Print", true}}));
+    chooseOpenWith("View && Print");
+    using OpenedWith = testing_support::RecordingDesktop::OpenedWith;
+    EXPECT_EQ(m_desktop.openedWith, (std::vector<OpenedWith>{{"viewer.desktop", paths({1, 2})}}))
+        << "every selected file, with its bytes";
+    EXPECT_TRUE(m_desktop.opened.empty());
+}
+
+TEST_F(ResultActionsTest, OpenWithOffersNothingWhenTheDesktopHasNoProgramAndNeedsASelection)
+{
+    searchWork();
+    select({0});
+    showOpenWith(0);
+    EXPECT_EQ(openWithEntries(), (std::vector<std::pair<std::string, bool>>{{"No applications", false}}));
+    menu()->hide();
+    EXPECT_TRUE(m_desktop.openedWith.empty());
+
+    m_desktop.applications = {{"editor.desktop", QStringLiteral("Editor"), {}, false}};
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(m_form->lstFoundFiles.selectedIndexes().empty());
+    QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(menu()->isVisible());
+    EXPECT_FALSE(widget<QAction>("actionOpenWith")->isEnabled()) << "Open with without a selection";
+    menu()->hide();
+}
+
+// A program chosen in Open with that could not be started left the user with no word of it.
+TEST_F(ResultActionsTest, OpenWithAProgramThatCannotStartSaysSoNamingTheFiles)
+{
+    searchWork();
+    m_desktop.applications = {{"broken.desktop", QStringLiteral("Broken"), {}, true}};
+    m_desktop.opensWith = false;
+    select({2, 3});
+    showOpenWith(3);
+    chooseOpenWith("Broken");
+    using OpenedWith = testing_support::RecordingDesktop::OpenedWith;
+    EXPECT_EQ(m_desktop.openedWith, (std::vector<OpenedWith>{{"broken.desktop", paths({2, 3})}}));
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Broken could not open:\n\n" + paths({2})[0] + "\n" + paths({3})[0]});
 }
 
 // With no program to open a file with, opening one said nothing: the reason went to standard error.

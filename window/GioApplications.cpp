@@ -1,0 +1,104 @@
+#include "GioApplications.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+#include <memory>
+#include <unordered_set>
+
+// GLib's headers use "signals" as a name, which Qt's keywords would turn into an access specifier;
+// this file is built with QT_NO_KEYWORDS.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+namespace gio_applications {
+
+namespace {
+
+/** Frees a GLib object when it goes. */
+struct Unref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using Ref = std::unique_ptr<T, Unref>;
+
+/** Frees what GLib allocated with g_free when it goes. */
+struct Free {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+
+/** The icon as Qt shows it: from the icon theme by name, or from its file. */
+QIcon qtIcon(GIcon* icon)
+{
+    if (icon == nullptr) {
+        return {};
+    }
+    if (G_IS_THEMED_ICON(icon)) {
+        const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        for (const gchar* const* name = names; name != nullptr && *name != nullptr; ++name) {
+            if (QIcon::hasThemeIcon(QString::fromUtf8(*name))) {
+                return QIcon::fromTheme(QString::fromUtf8(*name));
+            }
+        }
+        return {};
+    }
+    if (G_IS_FILE_ICON(icon)) {
+        const std::unique_ptr<char, Free> path(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
+        if (path) {
+            return QIcon(QFile::decodeName(path.get()));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<Desktop::Application> applicationsFor(const std::string& path)
+{
+    gboolean uncertain = FALSE;
+    const std::unique_ptr<char, Free> type(g_content_type_guess(path.c_str(), nullptr, 0, &uncertain));
+    if (!type) {
+        return {};
+    }
+    std::vector<Desktop::Application> applications;
+    std::unordered_set<std::string> listed;
+    const auto add = [&](GAppInfo* info, bool isDefault) {
+        const char* id = g_app_info_get_id(info);
+        // Only a program with a desktop entry can be found again when it is chosen.
+        if (id == nullptr || !listed.insert(id).second) {
+            return;
+        }
+        applications.push_back(
+            {id, QString::fromUtf8(g_app_info_get_name(info)), qtIcon(g_app_info_get_icon(info)), isDefault});
+    };
+    if (const Ref<GAppInfo> preferred{g_app_info_get_default_for_type(type.get(), FALSE)}) {
+        add(preferred.get(), true);
+    }
+    GList* all = g_app_info_get_all_for_type(type.get());
+    for (GList* item = all; item != nullptr; item = item->next) {
+        add(G_APP_INFO(item->data), false);
+    }
+    g_list_free_full(all, g_object_unref);
+    return applications;
+}
+
+bool openWith(const std::string& applicationId, const std::vector<std::string>& paths)
+{
+    const Ref<GDesktopAppInfo> application{g_desktop_app_info_new(applicationId.c_str())};
+    if (!application) {
+        return false;
+    }
+    GList* files = nullptr;
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        files = g_list_prepend(files, g_file_new_for_path(path->c_str()));
+    }
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch(G_APP_INFO(application.get()), files, nullptr, &error) != FALSE;
+    g_list_free_full(files, g_object_unref);
+    if (error != nullptr) {
+        qWarning("Could not start %s: %s", applicationId.c_str(), error->message);
+        g_error_free(error);
+    }
+    return launched;
+}
+
+} // namespace gio_applications

@@ -1,0 +1,79 @@
+#include "OpenWithMenu.h"
+
+#include "forms/ErrorRule.h"
+#include "forms/MessageBox.h"
+
+#include <QAction>
+#include <QMenu>
+
+OpenWithMenu::OpenWithMenu(QMenu& menu, QAction& after, forms::ListBox& results, Desktop& desktop)
+    : m_results(results)
+    , m_desktop(desktop)
+    , m_submenu(new QMenu(tr("Open &with"), &menu))
+{
+    m_submenu->setObjectName(QStringLiteral("openWithMenu"));
+    m_submenu->menuAction()->setObjectName(QStringLiteral("actionOpenWith"));
+    const QList<QAction*> actions = menu.actions();
+    const qsizetype afterIndex = actions.indexOf(&after);
+    menu.insertMenu(afterIndex >= 0 && afterIndex + 1 < actions.size() ? actions[afterIndex + 1] : nullptr,
+                    m_submenu);
+    connect(&menu, &QMenu::aboutToShow, this,
+            [this] { m_submenu->menuAction()->setEnabled(m_results.anySelected()); });
+    connect(m_submenu, &QMenu::aboutToShow, this, [this] {
+        forms::runHandler(forms::ErrorRule::OwnHandler, {[this] {
+                              fill();
+                          }},
+                          forms::showDescription);
+    });
+}
+
+std::vector<std::string> OpenWithMenu::selectedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const int row : m_results.selectedIndexes()) {
+        paths.push_back(m_results.list(row));
+    }
+    return paths;
+}
+
+void OpenWithMenu::fill()
+{
+    m_submenu->clear();
+    const std::vector<int> rows = m_results.selectedIndexes();
+    std::vector<Desktop::Application> applications;
+    if (!rows.empty()) {
+        applications = m_desktop.applicationsFor(m_results.list(rows.front()));
+    }
+    if (applications.empty()) {
+        m_submenu->addAction(tr("No applications"))->setEnabled(false);
+        return;
+    }
+    for (const Desktop::Application& application : applications) {
+        // A name is shown as it is: an "&" in it marks no shortcut.
+        QString text = application.name;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = m_submenu->addAction(application.icon, text);
+        connect(entry, &QAction::triggered, this, [this, id = application.id, name = application.name] {
+            forms::runHandler(forms::ErrorRule::OwnHandler, {[&] {
+                                  openWith(id, name);
+                              }},
+                              forms::showDescription);
+        });
+        if (application.isDefault && applications.size() > 1) {
+            m_submenu->addSeparator();
+        }
+    }
+}
+
+void OpenWithMenu::openWith(const std::string& id, const QString& name)
+{
+    const std::vector<std::string> paths = selectedPaths();
+    if (paths.empty() || m_desktop.openWith(id, paths)) {
+        return;
+    }
+    std::string unopened;
+    for (const std::string& path : paths) {
+        unopened += "\n" + path;
+    }
+    forms::MessageBox::show(name.toStdString() + " could not open:\n" + unopened);
+}
