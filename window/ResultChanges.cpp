@@ -107,7 +107,8 @@ void ResultChanges::moveToTrash(const std::vector<int>& rows)
     }
     m_sorting.removing(trashed);
     m_results.removeEntries(trashed);
-    m_lblCount.setCaption(std::to_string(m_results.listCount()));
+    // As the search shows it, with a blank where a sign would go.
+    m_lblCount.setCaption(" " + std::to_string(m_results.listCount()));
     if (!failures.empty()) {
         forms::MessageBox::show("These files could not be moved to the trash and stay where they are:\n" +
                                 failures);

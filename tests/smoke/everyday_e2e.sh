@@ -7,7 +7,9 @@
 #   1. a pattern typed into the pattern box and Enter search the folder; the result list then holds
 #      exactly the matching files in the walk's order (read entry by entry with the Down key);
 #   2. End in the result list moves to the last entry and the box under the list follows;
-#   3. Home moves back to the first entry;
+#   3. Home moves back to the first entry; Ctrl+1 in the list sorts it by name, Ctrl+1 again
+#      reverses it and Ctrl+0 brings back the order found; Delete moves the first result to the
+#      trash (a trash of the test's own), its row goes and the next takes its place;
 #   4. in a tree big enough that a search takes a while, Escape during a search stops it before
 #      its end (the count is below that of a whole search), the window stays open, and Enter then
 #      runs a new search (of the folder the stopped search was in) to its end;
@@ -80,7 +82,8 @@ chmod 700 "$work/runtime"
 start_program() {
     (
         cd "$1" &&
-            exec env -u LC_ALL QT_QPA_PLATFORM=xcb LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$program"
+            exec env -u LC_ALL QT_QPA_PLATFORM=xcb LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" \
+                XDG_DATA_HOME="$work/data" "$program"
     ) >"$work/vastro.log" 2>&1 &
     program_pid=$!
     note "started $program (pid $program_pid) in $1"
@@ -239,6 +242,29 @@ step="step 3, Home in the result list"
 seen=$(entry_after Down Down Home)
 [ "$seen" = "$first_result" ] || fault "the box under the list shows '$seen', expected the first result '$first_result'"
 screenshot 3-home
+note "$step: done"
+
+step="step 3, a sort key in the result list"
+# The highlight stays on the file it was on; the first row then holds the first by name.
+entry_after ctrl+1 >/dev/null
+seen=$(entry_after)
+[ "$seen" = "$top/a.txt" ] || fault "after Ctrl+1 the first result is '$seen', expected '$top/a.txt', the first by name"
+screenshot 3-sorted-by-name
+entry_after ctrl+1 >/dev/null
+seen=$(entry_after)
+[ "$seen" = "$top/Z.txt" ] || fault "after Ctrl+1 again the first result is '$seen', expected '$top/Z.txt', the last by name"
+entry_after ctrl+0 >/dev/null
+seen=$(entry_after)
+[ "$seen" = "$first_result" ] || fault "after Ctrl+0 the first result is '$seen', expected '$first_result', the first found"
+note "$step: done"
+
+step="step 3, Delete in the result list"
+seen=$(entry_after Delete)
+[ "$seen" = "${small_results[1]}" ] ||
+    fault "after Delete on the first result the box under the list shows '$seen', expected the next, '${small_results[1]}'"
+[ ! -e "$first_result" ] || fault "after Delete '$first_result' is still where it was"
+[ -e "$work/data/Trash/files/${first_result##*/}" ] || fault "after Delete '$first_result' is not in the trash"
+screenshot 3-deleted
 note "$step: done"
 
 # --- 4. Escape during a long search -----------------------------------------------------------

@@ -138,7 +138,7 @@ TEST_F(ResultChangesTest, DeleteMovesTheSelectedFilesToTheTrashAndTheirRowsAndCo
     press(Qt::Key_Delete);
     EXPECT_EQ(trashed(), (std::vector<std::string>{"a.txt", "c\xff.tar.gz"}));
     EXPECT_EQ(results(), in({"b.txt", "notes"}));
-    EXPECT_EQ(m_form->lblCount.caption(), "2");
+    EXPECT_EQ(m_form->lblCount.caption(), " 2");
     EXPECT_FALSE(fs::exists(m_tree.path("Work/a.txt")));
     // The file that came to stand where the first removed one stood is highlighted, ready for the next.
     EXPECT_EQ(m_form->Text1.text(), in({"b.txt"})[0]);
