@@ -7,6 +7,7 @@
 #include "forms/MessageBox.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -111,10 +112,13 @@ void ResultActions::addSortMenu()
         {"actionSortModified", tr("&Modified"), ResultListOrder::Modified, Qt::Key_5},
     };
     QWidget* list = m_results.widget();
+    // One order is shown at a time: the entries are marked as choices of one.
+    auto* orders = new QActionGroup(m_sortMenu);
     for (const SortEntry& entry : entries) {
         QAction* action = addAction(m_sortMenu, entry.objectName, entry.text,
                                     [this, order = entry.order] { m_sorting.sortBy(order); });
         action->setCheckable(true);
+        orders->addAction(action);
         action->setShortcut(QKeySequence(Qt::CTRL | entry.key));
         action->setShortcutContext(Qt::WidgetShortcut);
         list->addAction(action);

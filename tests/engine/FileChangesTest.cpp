@@ -16,13 +16,59 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::TempTree;
+
+// Gives up, for the calling thread while it lives, the capabilities by which root passes over the
+// rights of files and folders, so that a test of a folder that may not be written runs as root too.
+class WithoutOverridingRights {
+public:
+    WithoutOverridingRights()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved.data()) != 0) {
+            return;
+        }
+        std::array<__user_cap_data_struct, 2> lowered = m_saved;
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            lowered[0].effective &= ~(1U << static_cast<unsigned>(capability));
+        }
+        m_lowered = syscall(SYS_capset, &m_header, lowered.data()) == 0;
+    }
+    ~WithoutOverridingRights()
+    {
+        if (m_lowered) {
+            syscall(SYS_capset, &m_header, m_saved.data());
+        }
+    }
+    WithoutOverridingRights(const WithoutOverridingRights&) = delete;
+    WithoutOverridingRights& operator=(const WithoutOverridingRights&) = delete;
+
+    // Whether a file may not be made in folder now: the rights bite.
+    static bool bites(const std::string& folder)
+    {
+        const std::string probe = folder + "/probe";
+        const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return true;
+        }
+        close(fd);
+        unlink(probe.c_str());
+        return false;
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> m_saved{};
+    bool m_lowered = false;
+};
 
 // Sets an environment variable while it lives, and gives back the value it had.
 class ScopedVariable {
@@ -255,13 +301,18 @@ TEST_F(FileChangesTest, PathsThatNameNoFileAreRefusedAndTheTrashIsLeftEmpty)
 
 TEST_F(FileChangesTest, AFileInAFolderThatMayNotBeWrittenStaysAndLeavesNoInfoBehind)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "running as root, where folder permissions do not bite";
-    }
     tree.folder("locked");
     writeFile(tree.path("locked/kept"), "kept");
     ASSERT_EQ(chmod(tree.path("locked").c_str(), 0555), 0);
-    const int error = engine::moveToTrash(tree.path("locked/kept"));
+    int error = 0;
+    {
+        const WithoutOverridingRights asAUser;
+        if (!asAUser.bites(tree.path("locked"))) {
+            chmod(tree.path("locked").c_str(), 0755);
+            GTEST_SKIP() << "the rights of a folder do not bite here, not even without overriding them";
+        }
+        error = engine::moveToTrash(tree.path("locked/kept"));
+    }
     chmod(tree.path("locked").c_str(), 0755);
     EXPECT_EQ(error, EACCES);
     EXPECT_EQ(entriesOf(tree.path("locked")), (std::map<std::string, std::string>{{"kept", "kept"}}));

@@ -167,8 +167,10 @@ TEST(ResultOrderTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
     // Enough files to be sorted in slices and merged, with many equal keys to keep in the order found,
     // and names alike in their first bytes.
     std::mt19937 random(7);
+    constexpr int fileCount = 70'000;
     std::vector<std::string> paths;
-    for (int i = 0; i < 70'000; ++i) {
+    paths.reserve(fileCount);
+    for (int i = 0; i < fileCount; ++i) {
         paths.push_back("/d" + std::to_string(random() % 50) + (random() % 3 == 0 ? "/Sub" : "") +
                         "/name-alike-" + std::to_string(random() % 5000) +
                         (random() % 3 == 0 ? ".TXT" : (random() % 2 == 0 ? ".txt" : ".c")));
@@ -192,8 +194,10 @@ TEST(ResultOrderTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
 
 TEST(ResultOrderTest, ASortEndedBeforeItIsDoneLeavesNoThreadOnTheFiles)
 {
+    constexpr int fileCount = 100'000;
     std::vector<std::string> paths;
-    for (int i = 0; i < 100'000; ++i) {
+    paths.reserve(fileCount);
+    for (int i = 0; i < fileCount; ++i) {
         paths.push_back("/nowhere/f" + std::to_string(i));
     }
     auto found = std::make_unique<Found>(paths);

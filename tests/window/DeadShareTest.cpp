@@ -151,7 +151,10 @@ TEST_F(DeadShareTest, ASortBySizeOnAShareWhoseServerWentAwayPaintsTheWindowAndEs
     watchCaptions();
     auto* list = widget<QAbstractItemView>("lstFoundFiles");
     list->setFocus();
-    QTimer::singleShot(600ms, list, [list] { QTest::keyClick(list, Qt::Key_Escape); });
+    QTimer escape;
+    escape.setSingleShot(true);
+    QObject::connect(&escape, &QTimer::timeout, list, [list] { QTest::keyClick(list, Qt::Key_Escape); });
+    escape.start(600ms);
     const Clock::time_point began = Clock::now();
     QTest::keyClick(list, Qt::Key_3, Qt::ControlModifier);
     EXPECT_LT(Clock::now() - began, patience) << "Escape ended the sort";
