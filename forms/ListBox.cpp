@@ -231,6 +231,15 @@ std::vector<int> ListBox::selectedIndexes() const
     return rows;
 }
 
+std::vector<std::string> ListBox::selectedEntries() const
+{
+    std::vector<std::string> texts;
+    for (const int row : selectedIndexes()) {
+        texts.push_back(list(row));
+    }
+    return texts;
+}
+
 bool ListBox::anySelected() const
 {
     return m_view->selectionModel()->hasSelection();

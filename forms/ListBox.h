@@ -86,6 +86,8 @@ public:
     void setMultiSelect(MultiSelect mode);
     /** The indexes of the entries the user selected, in list order. */
     std::vector<int> selectedIndexes() const;
+    /** The texts of the entries the user selected, in list order. */
+    std::vector<std::string> selectedEntries() const;
     /** Whether the user selected any entry. */
     bool anySelected() const;
 

@@ -27,15 +27,6 @@ OpenWithMenu::OpenWithMenu(QMenu& menu, QAction& after, forms::ListBox& results,
     });
 }
 
-std::vector<std::string> OpenWithMenu::selectedPaths() const
-{
-    std::vector<std::string> paths;
-    for (const int row : m_results.selectedIndexes()) {
-        paths.push_back(m_results.list(row));
-    }
-    return paths;
-}
-
 void OpenWithMenu::fill()
 {
     m_submenu->clear();
@@ -67,7 +58,7 @@ void OpenWithMenu::fill()
 
 void OpenWithMenu::openWith(const std::string& id, const QString& name)
 {
-    const std::vector<std::string> paths = selectedPaths();
+    const std::vector<std::string> paths = m_results.selectedEntries();
     if (paths.empty() || m_desktop.openWith(id, paths)) {
         return;
     }

@@ -32,7 +32,6 @@ private:
     void fill();
     /** Hands the selected files to the program with the desktop entry id, named name. */
     void openWith(const std::string& id, const QString& name);
-    std::vector<std::string> selectedPaths() const;
 
     forms::ListBox& m_results;
     Desktop& m_desktop;

@@ -133,18 +133,9 @@ void ResultActions::addSortMenu()
     });
 }
 
-std::vector<std::string> ResultActions::selectedPaths() const
-{
-    std::vector<std::string> paths;
-    for (const int row : m_results.selectedIndexes()) {
-        paths.push_back(m_results.list(row));
-    }
-    return paths;
-}
-
 void ResultActions::open()
 {
-    const std::vector<std::string> paths = selectedPaths();
+    const std::vector<std::string> paths = m_results.selectedEntries();
     if (paths.size() > openWithoutAsking &&
         !forms::MessageBox::ask("Open " + std::to_string(paths.size()) + " files at once?")) {
         return;
@@ -175,7 +166,7 @@ void sayNoFileManager(const std::vector<std::string>& paths)
 
 void ResultActions::showInFolder()
 {
-    const std::vector<std::string> paths = selectedPaths();
+    const std::vector<std::string> paths = m_results.selectedEntries();
     // The desktop may find out only later, from the event loop, that nothing could show them.
     if (!paths.empty() && !m_desktop.showInFolder(paths, sayNoFileManager)) {
         sayNoFileManager(paths);
@@ -201,7 +192,7 @@ void ResultActions::copyPaths()
 void ResultActions::copyNames()
 {
     QByteArray names;
-    for (const std::string& path : selectedPaths()) {
+    for (const std::string& path : m_results.selectedEntries()) {
         if (!names.isEmpty()) {
             names += '\n';
         }

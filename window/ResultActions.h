@@ -66,7 +66,6 @@ private:
     QAction* addAction(const char* objectName, const QString& text, void (ResultActions::*act)());
     QAction* addAction(QMenu* menu, const char* objectName, const QString& text, std::function<void()> act);
     void addSortMenu();
-    std::vector<std::string> selectedPaths() const;
     /** What copying or dragging the selected results hands over; null when none is selected. */
     std::unique_ptr<QMimeData> selectedTransfer() const;
 

@@ -36,4 +36,15 @@ void FormTest::typePattern(const char* pattern)
     QTest::keyClicks(box, QString::fromUtf8(pattern));
 }
 
+std::vector<std::string> FormTest::pathsIn(const std::string& relative,
+                                           const std::vector<std::string>& names) const
+{
+    std::vector<std::string> full;
+    full.reserve(names.size());
+    for (const std::string& name : names) {
+        full.push_back(m_tree.path(relative + "/" + name));
+    }
+    return full;
+}
+
 } // namespace testing_support

@@ -8,6 +8,7 @@
 #include "window/Form1.h"
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -22,6 +23,10 @@ protected:
     Form1& start(const std::string& relative = "Work", engine::ListingSource* source = nullptr);
     /** As start, with the lists on folder, a full path that is not made. */
     Form1& startAt(const std::string& folder, engine::ListingSource* source = nullptr);
+
+    /** The full paths of names inside the tree's folder relative, in their order. */
+    std::vector<std::string> pathsIn(const std::string& relative,
+                                     const std::vector<std::string>& names) const;
 
     /** Replaces the pattern box's text by typing, as the user does. */
     void typePattern(const char* pattern);

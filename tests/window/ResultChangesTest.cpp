@@ -53,12 +53,7 @@ protected:
 
     std::vector<std::string> in(const std::vector<std::string>& names) const
     {
-        std::vector<std::string> full;
-        full.reserve(names.size());
-        for (const std::string& name : names) {
-            full.push_back(m_tree.path("Work/" + name));
-        }
-        return full;
+        return pathsIn("Work", names);
     }
 
     QAbstractItemView* list() const { return widget<QAbstractItemView>("lstFoundFiles"); }
