@@ -41,8 +41,9 @@ std::vector<std::string> FormTest::pathsIn(const std::string& relative,
 {
     std::vector<std::string> full;
     full.reserve(names.size());
+    const std::string folder = m_tree.path(relative);
     for (const std::string& name : names) {
-        full.push_back(m_tree.path(relative + "/" + name));
+        full.push_back(folder + "/" + name);
     }
     return full;
 }
