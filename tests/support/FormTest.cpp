@@ -41,9 +41,10 @@ std::vector<std::string> FormTest::pathsIn(const std::string& relative,
 {
     std::vector<std::string> full;
     full.reserve(names.size());
-    const std::string folder = m_tree.path(relative);
+    const std::string folder = m_tree.path(relative) + "/";
     for (const std::string& name : names) {
-        full.push_back(folder + "/" + name);
+        full.push_back(folder);
+        full.back() += name;
     }
     return full;
 }
