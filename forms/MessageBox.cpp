@@ -15,6 +15,7 @@ struct AutomaticAnswers {
     bool enabled = false;
     bool questionAnswer = false;
     std::vector<std::string> shown;
+    std::vector<std::string> shownDetails;
 };
 
 std::size_t boxesShown = 0;
@@ -29,6 +30,11 @@ AutomaticAnswers& automaticAnswers()
 
 void MessageBox::show(const std::string& text)
 {
+    show(text, {});
+}
+
+void MessageBox::show(const std::string& text, const std::string& details)
+{
     ++boxesShown;
     AutomaticAnswers& answers = automaticAnswers();
     if (answers.writer) {
@@ -37,9 +43,15 @@ void MessageBox::show(const std::string& text)
     }
     if (answers.enabled) {
         answers.shown.push_back(text);
+        if (!details.empty()) {
+            answers.shownDetails.push_back(details);
+        }
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(title), displayText(text), QMessageBox::Ok);
+    if (!details.empty()) {
+        box.setDetailedText(displayText(details));
+    }
     box.exec();
 }
 
@@ -79,6 +91,13 @@ void MessageBox::answerQuestionsWith(bool yes)
 void MessageBox::writeTo(std::function<void(const std::string& text)> writer)
 {
     automaticAnswers().writer = std::move(writer);
+}
+
+std::vector<std::string> MessageBox::takeShownDetails()
+{
+    std::vector<std::string> details;
+    details.swap(automaticAnswers().shownDetails);
+    return details;
 }
 
 std::vector<std::string> MessageBox::takeShown()

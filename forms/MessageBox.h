@@ -19,6 +19,11 @@ public:
      */
     static void show(const std::string& text);
     /**
+     * As show, with details the user may open below the text, select and copy; while boxes are answered
+     * automatically it records the text, and the details apart (takeShownDetails).
+     */
+    static void show(const std::string& text, const std::string& details);
+    /**
      * Asks text with Yes and No buttons, No the default, and returns whether the user said Yes;
      * while boxes are answered automatically it records the text and gives the answer set last.
      */
@@ -38,6 +43,8 @@ public:
     static void writeTo(std::function<void(const std::string& text)> writer);
     /** The texts of the boxes answered automatically since the last call, oldest first. */
     static std::vector<std::string> takeShown();
+    /** The details of the boxes answered automatically since the last call that had any, oldest first. */
+    static std::vector<std::string> takeShownDetails();
 };
 
 } // namespace forms

@@ -3,12 +3,21 @@
 #include "RuntimeError.h"
 #include "TextCodec.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace forms {
 
@@ -83,12 +92,55 @@ void TextBox::readSelectionFromWidget()
     }
 }
 
+void TextBox::copySelectedBytes()
+{
+    if (!m_edit->hasSelectedText()) {
+        return;
+    }
+    const std::string selected = bytesShownAt(m_text, m_edit->selectionStart(), m_edit->selectionLength());
+    auto data = std::make_unique<QMimeData>();
+    const QByteArray bytes(selected.data(), static_cast<qsizetype>(selected.size()));
+    data->setData(QStringLiteral("text/plain"), bytes);
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
 bool TextBox::eventFilter(QObject* watched, QEvent* event)
 {
     // A selection set before a key was typed takes effect before that key, however the events
     // come batched: select-all on entry then lets the first key typed replace the whole text.
     if (watched == m_edit && event->type() == QEvent::KeyPress && m_selectionPending) {
         syncWidget();
+    }
+    if (watched == m_edit) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+                copySelectedBytes();
+                return true;
+            }
+            break;
+        case QEvent::ContextMenu: {
+            // The box's own menu, with its Copy copying the bytes.
+            const std::unique_ptr<QMenu> menu(m_edit->createStandardContextMenu());
+            if (auto* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"))) {
+                disconnect(copy, &QAction::triggered, nullptr, nullptr);
+                connect(copy, &QAction::triggered, this, &TextBox::copySelectedBytes);
+            }
+            menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            if (m_refusesFiles && static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
     }
     return Control::eventFilter(watched, event);
 }

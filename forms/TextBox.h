@@ -32,6 +32,9 @@ public:
      */
     void setSelLength(int length);
 
+    /** Makes the box refuse files dropped on it, which would put their paths into its text. */
+    void refuseDroppedFiles() { m_refusesFiles = true; }
+
     void setChangeHandler(EventHandler handler) { m_change = std::move(handler); }
     /** Runs handler when Enter or Return is pressed in the box. */
     void setEnterHandler(EventHandler handler) { m_enter = std::move(handler); }
@@ -42,12 +45,16 @@ protected:
 
 private:
     void readSelectionFromWidget();
+    // Puts the selected part of the text on the clipboard as its bytes, which a copy through the shown
+    // text would turn into replacement marks where they are not UTF-8.
+    void copySelectedBytes();
 
     QLineEdit* m_edit;
     std::string m_text;
     int m_selStart = 0;
     int m_selLength = 0;
     bool m_selectionPending = false;
+    bool m_refusesFiles = false;
     EventHandler m_change;
     EventHandler m_enter;
 };

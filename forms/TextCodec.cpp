@@ -25,6 +25,31 @@ QString visibleText(const std::string& bytes)
     return text;
 }
 
+std::string bytesShownAt(const std::string& bytes, int start, int length)
+{
+    // Where the bytes can be cut so that the two parts show as the whole does, with how many
+    // characters come before each cut: a rare call on a line of text, so it may decode every cut.
+    const QString whole = displayText(bytes);
+    std::size_t from = 0;
+    std::size_t to = bytes.size();
+    bool fromFound = false;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const QString head = displayText(bytes.substr(0, cut));
+        if (!whole.startsWith(head) || head.size() + displayText(bytes.substr(cut)).size() != whole.size()) {
+            continue;
+        }
+        if (head.size() <= start) {
+            from = cut;
+            fromFound = true;
+        }
+        if (head.size() >= start + length) {
+            to = cut;
+            break;
+        }
+    }
+    return fromFound && to >= from ? bytes.substr(from, to - from) : std::string();
+}
+
 std::string textBytes(const QString& text)
 {
     return QFile::encodeName(text).toStdString();

@@ -16,6 +16,13 @@ QString displayText(const std::string& bytes);
  */
 QString visibleText(const std::string& bytes);
 
+/**
+ * The bytes of bytes that show as the length characters of displayText(bytes) from start on: a name
+ * that is not UTF-8 keeps its bytes where it shows replacement marks. A start or an end that falls
+ * inside what one byte sequence shows widens to take all of it.
+ */
+std::string bytesShownAt(const std::string& bytes, int start, int length);
+
 /** The bytes of a text the user typed, as the file system takes them. */
 std::string textBytes(const QString& text);
 

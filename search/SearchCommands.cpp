@@ -62,7 +62,10 @@ void SearchCommands::search()
     m_foldersEntered = 0;
     m_skippedCount = 0;
     m_skippedNamed.clear();
+    m_skippedAll.clear();
     const forms::FocusMark focusAtStart;
+    // A search started from the pattern box gives it the focus back, ready for the next pattern.
+    const bool fromPatternBox = m_form.txtSearchSpec.hasFocus();
     // The walk counts as under way only once it has started: a start that fails leaves the
     // controls idle, and the next Search is not taken for one inside a walk.
     try {
@@ -76,9 +79,16 @@ void SearchCommands::search()
         const forms::SyncBatch repaintsWhileWalking;
         WalkDirectory(startPath, "");
     }
-    // The focus goes back to Search, unless the user put it somewhere else while the walk ran.
+    // The focus goes back to Search, or to the pattern box the search was started from, unless the
+    // user put it somewhere else while the walk ran.
     if (!m_windowClosed && !focusAtStart.moved()) {
-        m_form.cmdSearch.setFocus();
+        if (fromPatternBox) {
+            m_form.txtSearchSpec.setFocus();
+            m_form.txtSearchSpec.setSelStart(0);
+            m_form.txtSearchSpec.setSelLength(m_form.txtSearchSpec.length());
+        } else {
+            m_form.cmdSearch.setFocus();
+        }
     }
 
     // A drive picked during the search has been walked away from; the drive list follows the folder list.
@@ -293,9 +303,12 @@ void SearchCommands::skip(const forms::RuntimeError& error)
     ++m_skippedCount;
     if (m_skipListener) {
         m_skipListener(error.description());
-    } else if (m_skippedNamed.size() < skippedFoldersNamed) {
+        return;
+    }
+    if (m_skippedNamed.size() < skippedFoldersNamed) {
         m_skippedNamed.push_back(error.description());
     }
+    m_skippedAll.append(error.description()).push_back('\n');
 }
 
 void SearchCommands::reportSkippedFolders()
@@ -309,7 +322,10 @@ void SearchCommands::reportSkippedFolders()
         text += "\n" + description;
     }
     if (m_skippedCount > m_skippedNamed.size()) {
-        text += "\n... and " + std::to_string(m_skippedCount - m_skippedNamed.size()) + " more.";
+        text += "\n... and " + std::to_string(m_skippedCount - m_skippedNamed.size()) +
+                " more, all named in the details.";
+        forms::MessageBox::show(text, m_skippedAll);
+        return;
     }
     forms::MessageBox::show(text);
 }

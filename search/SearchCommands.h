@@ -107,6 +107,8 @@ private:
     std::int64_t m_foldersEntered = 0;
     std::size_t m_skippedCount = 0;
     std::vector<std::string> m_skippedNamed;
+    // Every skipped folder's description, one a line, for the message's details.
+    std::string m_skippedAll;
     std::function<void(const std::string&)> m_skipListener;
     std::string m_entry;
 };

@@ -60,6 +60,8 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     m_source.setWhileWaiting(&m_whileWaiting);
     fillist.setPath(dirList.path());
     Label1.setCaption("Found :");
+    // A result dragged onto the pattern box would put its path into the pattern.
+    txtSearchSpec.refuseDroppedFiles();
     lblStatus.elidePathToFit();
     layOutControls();
     connectHandlers();

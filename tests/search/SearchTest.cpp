@@ -433,7 +433,7 @@ TEST_F(SearchTest, AFolderRemovedDuringTheSearchIsSkipped)
     expectIdleOn(m_tree.path("Work/Wide"));
 }
 
-TEST_F(SearchTest, ManySkippedFoldersAreCountedAndTheFirstFewNamed)
+TEST_F(SearchTest, ManySkippedFoldersAreCountedTheFirstFewNamedAndAllOfThemGivenAsTheDetails)
 {
     makeWideTree(m_tree, 8);
     for (int i = 0; i < 8; ++i) {
@@ -445,8 +445,14 @@ TEST_F(SearchTest, ManySkippedFoldersAreCountedAndTheFirstFewNamed)
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_TRUE(shown[0].starts_with(
         "8 folders could not be searched:\n\nPermission denied: " + m_tree.path(wideFolder(7)) + "\n"));
-    EXPECT_TRUE(
-        shown[0].ends_with("\nPermission denied: " + m_tree.path(wideFolder(3)) + "\n... and 3 more."));
+    EXPECT_TRUE(shown[0].ends_with("\nPermission denied: " + m_tree.path(wideFolder(3)) +
+                                   "\n... and 3 more, all named in the details."));
+    // The folders past those named could be seen nowhere else.
+    std::string all;
+    for (int i = 7; i >= 0; --i) {
+        all += "Permission denied: " + m_tree.path(wideFolder(i)) + "\n";
+    }
+    EXPECT_EQ(forms::MessageBox::takeShownDetails(), std::vector<std::string>{all});
 }
 
 TEST_F(SearchTest, AFullResultListEndsTheSearchWithOneMessageAndKeepsItsEntries)

@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -293,6 +295,47 @@ TEST_F(Form1Test, EnterInThePatternBoxOrOnAFocusedSearchButtonSearches)
         pump();
         EXPECT_EQ(results().size(), 3U) << key;
     }
+}
+
+TEST_F(Form1Test, ASearchStartedFromThePatternBoxGivesItTheFocusBackWithItsTextSelected)
+{
+    // The focus used to land on Search, so the next pattern typed went nowhere.
+    start();
+    typePattern("*.txt");
+    auto* pattern = widget<QLineEdit>("txtSearchSpec");
+    QTest::keyClick(pattern, Qt::Key_Return);
+    pump();
+    ASSERT_EQ(results().size(), 3U);
+    EXPECT_EQ(QApplication::focusWidget(), pattern);
+    EXPECT_EQ(pattern->selectedText(), QStringLiteral("*.txt"));
+    QTest::keyClicks(pattern, "map*");
+    QTest::keyClick(pattern, Qt::Key_Return);
+    pump();
+    EXPECT_EQ(results(), std::vector<std::string>{m_tree.path("Work/Maps/map.txt")})
+        << "the next pattern typed is searched";
+
+    widget("cmdSearch")->setFocus();
+    QTest::keyClick(widget("cmdSearch"), Qt::Key_Return);
+    pump();
+    EXPECT_EQ(QApplication::focusWidget(), widget("cmdSearch"))
+        << "a search from Search leaves the focus there";
+}
+
+TEST_F(Form1Test, ThePatternBoxTakesNoDroppedFiles)
+{
+    // A result dragged onto the pattern box put its path into the pattern.
+    start();
+    auto* pattern = widget<QLineEdit>("txtSearchSpec");
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(m_tree.path("Work/alpha.txt")))});
+    dropped.setText(QString::fromStdString(m_tree.path("Work/alpha.txt")));
+    for (const QEvent::Type type : {QEvent::DragEnter, QEvent::Drop}) {
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier, type);
+        QApplication::sendEvent(pattern, &drop);
+        EXPECT_FALSE(drop.isAccepted()) << type;
+    }
+    pump();
+    EXPECT_EQ(m_form->txtSearchSpec.text(), "*.*");
 }
 
 TEST_F(Form1Test, EscapeAtIdleDoesNothing)

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -246,6 +247,23 @@ TEST_F(ResultActionsTest, CopyNamePutsTheBareNamesOfTheSelectedFilesOnTheClipboa
     EXPECT_EQ(clipboardData("text/plain"), QByteArray("c.txt\nb\xFF.txt"));
     EXPECT_EQ(clipboardData("text/plain;charset=utf-8"), QByteArray("c.txt\nb\xFF.txt"));
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->urls().isEmpty()) << "names are not files";
+}
+
+TEST_F(ResultActionsTest, CopyingFromTheBoxUnderTheListGivesThePathsBytes)
+{
+    // The box copied its shown text, with a replacement mark for a byte that is not UTF-8.
+    searchWork();
+    clickRow("lstFoundFiles", 2);
+    auto* box = widget<QLineEdit>("Text1");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardData("text/plain").toStdString(), paths({2})[0]);
+    // Only the name selected, from just after the last "/".
+    const qsizetype slash = box->text().lastIndexOf(QLatin1Char('/'));
+    box->setSelection(static_cast<int>(slash + 1), static_cast<int>(box->text().size() - slash - 1));
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardData("text/plain").toStdString(), std::string("b\xff.txt"));
 }
 
 TEST_F(ResultActionsTest, CopyAllResultsCopiesEveryEntryInListOrder)
