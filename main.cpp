@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     nameProgram();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vastro.xpm")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vastro.svg")));
     CommandLine().process(app);
     // The application has taken its own options out of argv; the folder and the pattern are read from
     // what is left, as bytes, so that a name that is not UTF-8 comes through.

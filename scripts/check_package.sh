@@ -45,6 +45,7 @@ expected=(
     usr/share/doc/vastro/changelog.gz
     usr/share/doc/vastro/copyright
     usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/vastro.png
+    usr/share/icons/hicolor/scalable/apps/vastro.svg
     usr/share/man/man1/vastro.1.gz
     usr/share/metainfo/org.vastro.vastro.metainfo.xml
 )

@@ -83,7 +83,7 @@ void Form1::layOutControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vastro"));
-    setWindowIcon(QIcon(QStringLiteral(":/vastro.xpm")));
+    setWindowIcon(QIcon(QStringLiteral(":/vastro.svg")));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(forms::twipsToPixels(clientWidthTwips), forms::twipsToPixels(clientHeightTwips));

@@ -4,7 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -37,7 +40,10 @@ TEST_F(Form1Test, TheWindowStartsIdleWithThePatternReadyAndTheFocusOnSearch)
     Form1& form = start();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Vastro"));
     EXPECT_EQ(form.size(), QSize(462, 280));
-    EXPECT_EQ(form.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    // The icon is drawn from its SVG, so a large one, as a task switcher shows it, is as sharp as a small.
+    const QImage largeIcon = form.windowIcon().pixmap(QSize(256, 256)).toImage();
+    EXPECT_EQ(largeIcon.size(), QSize(256, 256));
+    EXPECT_EQ(largeIcon.pixelColor(144, 120), QColor(0xBF, 0xE3, 0xFF)) << "the lens";
     EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(widget<QLabel>("lblCount")->text(), QString());
     EXPECT_EQ(widget<QLabel>("lblStatus")->text(), QString());
