@@ -4,6 +4,7 @@
 #include "TextCodec.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -26,8 +27,53 @@ void Label::setCaption(std::string_view caption)
     scheduleSync();
 }
 
+void Label::announceAs(const QString& lead, std::chrono::milliseconds interval)
+{
+    m_lead = lead;
+    m_interval = interval;
+    if (m_announceLater == nullptr) {
+        m_announceLater = new QTimer(m_label);
+        m_announceLater->setSingleShot(true);
+        // A coarse timer may end early, and the change would wait another interval.
+        m_announceLater->setTimerType(Qt::PreciseTimer);
+        connect(m_announceLater, &QTimer::timeout, this, &Label::announceNow);
+    }
+    m_sinceAnnounced.invalidate();
+    scheduleSync();
+}
+
+void Label::updateAnnouncement()
+{
+    if (m_announceLater == nullptr || m_announceLater->isActive() ||
+        announcedName() == m_label->accessibleName()) {
+        return;
+    }
+    const qint64 since = m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : m_interval.count();
+    if (since >= m_interval.count()) {
+        announceNow();
+    } else {
+        m_announceLater->start(std::chrono::milliseconds(m_interval.count() - since));
+    }
+}
+
+QString Label::announcedName() const
+{
+    return (m_lead + visibleText(m_caption).trimmed()).trimmed();
+}
+
+void Label::announceNow()
+{
+    const QString name = announcedName();
+    if (name != m_label->accessibleName()) {
+        // Setting the name tells screen readers of the change.
+        m_label->setAccessibleName(name);
+        m_sinceAnnounced.start();
+    }
+}
+
 void Label::syncWidget()
 {
+    updateAnnouncement();
     const QString whole = visibleText(m_caption);
     const QWidget* container = m_label->parentWidget();
     if (m_elidePath && container != nullptr) {

@@ -2,10 +2,15 @@
 
 #include "Control.h"
 
+#include <QElapsedTimer>
+#include <QString>
+
+#include <chrono>
 #include <string>
 #include <string_view>
 
 class QLabel;
+class QTimer;
 
 namespace forms {
 
@@ -30,13 +35,28 @@ public:
      */
     void elidePathToFit() { m_elidePath = true; }
 
+    /**
+     * From now on, screen readers read the label as lead followed by its caption, without blanks at
+     * either end, told at once of a change but at most once every interval: changes within an
+     * interval are told together when it ends, with the latest caption.
+     */
+    void announceAs(const QString& lead, std::chrono::milliseconds interval);
+
 protected:
     void syncWidget() override;
 
 private:
+    QString announcedName() const;
+    void updateAnnouncement();
+    void announceNow();
+
     QLabel* m_label;
     std::string m_caption;
     bool m_elidePath = false;
+    QString m_lead;
+    std::chrono::milliseconds m_interval{0};
+    QTimer* m_announceLater = nullptr;
+    QElapsedTimer m_sinceAnnounced;
 };
 
 } // namespace forms

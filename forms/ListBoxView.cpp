@@ -55,8 +55,9 @@ private:
 } // namespace
 
 ListBoxView::ListBoxView(QWidget* parent)
-    : FocusFramed<QTableView>(parent)
+    : FocusFramed<RowsAnnounced<QTableView>>(parent)
 {
+    exposeRows(*this);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);

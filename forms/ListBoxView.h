@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleRows.h"
 #include "FocusFrame.h"
 
 #include <QTableView>
@@ -17,8 +18,9 @@ namespace forms {
  * first and the last entry; a row too long for the list is elided in its middle, keeping the
  * file name whole where it fits; the list shows a focus frame while it has the keyboard focus.
  * The Menu key and Shift+F10 ask for a context menu as a right click does, at the current row.
+ * Screen readers see a list of rows, without the table's hidden headers.
  */
-class ListBoxView : public FocusFramed<QTableView> {
+class ListBoxView : public FocusFramed<RowsAnnounced<QTableView>> {
     Q_OBJECT
 
 public:

@@ -2,6 +2,7 @@
 
 #include "FolderRowModel.h"
 #include "ReadFailure.h"
+#include "forms/AccessibleRows.h"
 #include "forms/ErrorRule.h"
 #include "forms/FocusFrame.h"
 
@@ -24,11 +25,13 @@ DirListBox::DirListBox(QWidget* container, engine::ListingSource& source, DriveT
 
 DirListBox::DirListBox(QWidget* container, engine::ListingSource& source, DriveTable& drives,
                        const std::string& startPath, FolderList::OpenLater later)
-    : forms::Control(new forms::FocusFramed<QListView>(container))
+    : forms::Control(new forms::FocusFramed<forms::RowsAnnounced<QListView>>(container))
     , m_list(source, drives, startPath, later)
     , m_view(static_cast<QListView*>(widget()))
     , m_rows(new FolderRowModel(m_view))
 {
+    // Screen readers see the rows as the tree they draw, each folder under its parent.
+    forms::exposeRows(*m_view, FolderRowModel::levelRole);
     m_view->setModel(m_rows);
     m_view->setItemDelegate(new FolderRowDelegate(*m_rows, m_view));
     m_view->setUniformItemSizes(true);

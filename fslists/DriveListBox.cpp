@@ -3,6 +3,9 @@
 #include "forms/RuntimeError.h"
 #include "forms/TextCodec.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QSignalBlocker>
@@ -33,10 +36,67 @@ private:
     std::function<void()> m_beforeOpening;
 };
 
+// Qt names a drop-down by its current item on this platform, so a screen reader would read the drive
+// twice and never what the list is for: this one is named by its accessible name and keeps the current
+// item as its value. Its one child is the list it drops down.
+class DriveComboAccessible : public QAccessibleWidget {
+public:
+    explicit DriveComboAccessible(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return combo()->currentText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child != nullptr && child->object() == combo()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), setFocusAction()}; }
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == showMenuAction()) {
+            combo()->showPopup();
+        } else {
+            QAccessibleWidget::doAction(actionName);
+        }
+    }
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* driveComboInterface(const QString& /*className*/, QObject* object)
+{
+    auto* combo = dynamic_cast<DriveCombo*>(object);
+    return combo != nullptr ? new DriveComboAccessible(combo) : nullptr;
+}
+
+QComboBox* newDriveCombo(QWidget* container, std::function<void()> beforeOpening)
+{
+    [[maybe_unused]] static const bool installed = [] {
+        QAccessible::installFactory(driveComboInterface);
+        return true;
+    }();
+    return new DriveCombo(container, std::move(beforeOpening));
+}
+
 } // namespace
 
 DriveListBox::DriveListBox(QWidget* container, DriveTable& drives, std::string_view startPath)
-    : forms::Control(new DriveCombo(container, [this] { rereadMounts(); }))
+    : forms::Control(newDriveCombo(container, [this] { rereadMounts(); }))
     , m_drives(drives)
     , m_combo(static_cast<QComboBox*>(widget()))
     , m_selected(drives.driveOf(startPath))

@@ -11,7 +11,7 @@ packages=(
     xvfb xdotool xclip x11-utils imagemagick python3
     fonts-dejavu-core fonts-symbola
     dpkg-dev file lintian desktop-file-utils appstream
-    dbus-daemon dbus-bin
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi
     fuse3 libfuse3-dev pkg-config
 )
 [ $# -gt 0 ] && packages=("$@")

@@ -9,12 +9,15 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace {
 
 constexpr int clientWidthTwips = 6930;
 constexpr int clientHeightTwips = 4200;
+// A screen reader hears the count change at most this often while a search runs, not once a file.
+constexpr std::chrono::seconds countAnnouncementInterval{3};
 
 QFont tahoma(double points, bool bold)
 {
@@ -122,6 +125,28 @@ void Form1::layOutControls()
     QWidget* hidden = chkHidden.widget();
     hidden->resize(std::max(hidden->width(), hidden->sizeHint().width()), hidden->height());
     cmdStop.widget()->raise();
+
+    // What a screen reader says each control is for; the captions show as they are.
+    const struct {
+        forms::Control& control;
+        const char* name;
+        const char* description;
+    } spoken[] = {
+        {txtSearchSpec, "File name pattern", "Enter searches"},
+        {cmdSearch, "Search", ""},
+        {cmdStop, "Stop", ""},
+        {chkHidden, "Hidden", "Include hidden files and folders"},
+        {drvList, "Drive", ""},
+        {lstFoundFiles, "Found files", ""},
+        {dirList, "Folders", ""},
+        {Text1, "Path of the selected file", ""},
+    };
+    for (const auto& control : spoken) {
+        control.control.widget()->setAccessibleName(QString::fromLatin1(control.name));
+        control.control.widget()->setAccessibleDescription(QString::fromLatin1(control.description));
+    }
+    // The count is read with its caption, "Found: 335", as one announcement.
+    lblCount.announceAs(QStringLiteral("Found: "), countAnnouncementInterval);
 
     // The order of the tab indexes; labels and the frame take no focus.
     const forms::Control* tabOrder[] = {&cmdSearch, &lstFoundFiles, &drvList, &dirList,

@@ -11,8 +11,10 @@
 #include "forms/Twips.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,6 +63,33 @@ TEST_F(ControlsTest, ALabelShowsItsLatestCaptionOnceTheEventLoopRuns)
     pump();
     EXPECT_EQ(shown->text(), QStringLiteral(" 1000"));
     EXPECT_EQ(shown->size(), shown->sizeHint());
+}
+
+TEST_F(ControlsTest, AnAnnouncedLabelTellsItsFirstChangeAtOnceAndLaterOnesTogetherAfterTheInterval)
+{
+    constexpr std::chrono::milliseconds interval(300);
+    forms::Label label(&m_window);
+    label.announceAs(QStringLiteral("Found: "), interval);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label.widget());
+    ASSERT_NE(reader, nullptr);
+    const auto name = [reader] {
+        return reader->text(QAccessible::Name).toStdString();
+    };
+    pump();
+    EXPECT_EQ(name(), "Found:");
+
+    QElapsedTimer sinceTold;
+    sinceTold.start();
+    for (int count = 1; count <= 100; ++count) {
+        label.setCaption(" " + std::to_string(count));
+        pump();
+    }
+    EXPECT_EQ(static_cast<QLabel*>(label.widget())->text(), QStringLiteral(" 100"));
+    if (sinceTold.elapsed() < interval.count() / 2) {
+        EXPECT_EQ(name(), "Found:");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name() == "Found: 100"; }, 5000)) << name();
+    EXPECT_GE(sinceTold.elapsed(), interval.count() * 9 / 10);
 }
 
 // Tests run with no repaint interval; these set one for their own length.
