@@ -17,6 +17,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,36 @@ void keepQtNotesOffStandardError(QtMsgType type, const QMessageLogContext& conte
     }
 }
 
+// What Qt notes while the window's application starts, held until it is known to have started.
+std::vector<std::string>& heldQtNotes()
+{
+    static std::vector<std::string> notes;
+    return notes;
+}
+
+// Qt ends the program with an abort when its window system cannot start, as when DISPLAY names no
+// server that answers; while the application starts, the program ends with its own words instead,
+// and Qt's notes on the plugins it tried are left out.
+void endWhenNoDisplayOpens(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "vastro: cannot open the display%s%s\n", display.isEmpty() ? "" : " ",
+                     display.constData());
+        std::_Exit(1);
+    }
+    heldQtNotes().push_back(qFormatLogMessage(type, context, message).toStdString());
+}
+
+void printHeldQtNotes()
+{
+    qInstallMessageHandler(nullptr);
+    for (const std::string& note : heldQtNotes()) {
+        std::fprintf(stderr, "vastro: %s\n", note.c_str());
+    }
+    heldQtNotes().clear();
+}
+
 std::vector<std::string> arguments(int argc, char* argv[])
 {
     return {argv, argv + argc};
@@ -46,33 +77,43 @@ std::vector<std::string> arguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    const std::vector<std::string> given = arguments(argc, argv);
     // Help and the version print without a display, so no window system is started for them.
-    if (CommandLine::asksOnlyForText(arguments(argc, argv))) {
+    if (CommandLine::asksOnlyForText(given)) {
         const QCoreApplication app(argc, argv);
         nameProgram();
         CommandLine().process(app);
         return 0;
     }
+    // The folder and the pattern are read as bytes, so that a name that is not UTF-8 comes through, and
+    // before any window system starts, so that a wrong command line is told as such without a display.
+    const CommandLine::StartRequest request =
+        CommandLine::startRequest(given, SystemForm::currentDirectory());
+    if (!request.error.empty()) {
+        std::fputs(CommandLine::errorLine(request.error).c_str(), stderr);
+        return 1;
+    }
     // A printed search shows no window and needs no display: its window lives off screen.
-    const bool printing = CommandLine::asksToPrint(arguments(argc, argv));
-    if (printing) {
+    if (request.print) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(keepQtNotesOffStandardError);
+    } else if (CommandLine::findsNoDisplay(given)) {
+        std::fputs("vastro: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                   "(--print searches without one)\n",
+                   stderr);
+        return 1;
+    } else {
+        qInstallMessageHandler(endWhenNoDisplayOpens);
     }
 
     QApplication app(argc, argv);
+    if (!request.print) {
+        printHeldQtNotes();
+    }
     nameProgram();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vastro.svg")));
     CommandLine().process(app);
-    // The application has taken its own options out of argv; the folder and the pattern are read from
-    // what is left, as bytes, so that a name that is not UTF-8 comes through.
-    const CommandLine::StartRequest request =
-        CommandLine::startRequest(arguments(argc, argv), SystemForm::currentDirectory());
-    if (!request.error.empty()) {
-        std::fprintf(stderr, "vastro: %s; see vastro --help\n", request.error.c_str());
-        return 1;
-    }
-    if (printing) {
+    if (request.print) {
         return printSearch(request, stdout, stderr);
     }
 

@@ -201,7 +201,7 @@ int main(int argc, char* argv[])
     const std::string folder = std::filesystem::absolute(options->folder, error).lexically_normal().string();
     SystemForm window(SystemForm::currentDirectory());
     Form1& form = window.form();
-    window.showAndOpenStartFolder();
+    window.showAsAsked(CommandLine::StartRequest{});
     QApplication::processEvents();
     try {
         form.dirList.setPath(folder);

@@ -1,7 +1,6 @@
 #include "DirListBox.h"
 
 #include "FolderRowModel.h"
-#include "ReadFailure.h"
 #include "forms/AccessibleRows.h"
 #include "forms/ErrorRule.h"
 #include "forms/FocusFrame.h"
@@ -49,14 +48,12 @@ DirListBox::DirListBox(QWidget* container, engine::ListingSource& source, DriveT
 
 DirListBox::~DirListBox() = default;
 
-void DirListBox::openStart()
+std::optional<engine::ReadError> DirListBox::openStart()
 {
-    const std::optional<engine::ReadError> unanswered = m_list.openStart();
+    std::optional<engine::ReadError> failed = m_list.openStart();
     m_rowsStale = true;
     scheduleSync();
-    if (unanswered) {
-        forms::showDescription(readFailure(*unanswered));
-    }
+    return failed;
 }
 
 void DirListBox::setPath(std::string_view path)

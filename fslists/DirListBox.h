@@ -5,6 +5,7 @@
 
 #include <QPersistentModelIndex>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,10 @@ public:
     ~DirListBox() override;
 
     /**
-     * Opens the start folder, else its nearest ancestor that can be read, with no Change; a start
-     * folder that did not answer is reported with its description.
+     * Opens the start folder, else its nearest ancestor that can be read, with no Change; returns the
+     * start folder's read error when it was not the one opened, and shows nothing of it.
      */
-    void openStart();
+    std::optional<engine::ReadError> openStart();
 
     const std::string& path() const { return m_list.path(); }
     /** Opens path and raises Change if that changed the current folder; raises the read error if not. */

@@ -29,7 +29,8 @@ std::optional<engine::ReadError> FolderList::openStart()
     std::vector<std::string> candidates = engine::pathAndAncestors(m_path);
     std::reverse(candidates.begin(), candidates.end());
     const std::chrono::milliseconds patience = m_source.patience();
-    std::optional<engine::ReadError> unanswered;
+    std::optional<engine::ReadError> startError;
+    bool waitedOnce = false;
     Listing listing;
     engine::ReadError error;
     const auto readable =
@@ -37,9 +38,12 @@ std::optional<engine::ReadError> FolderList::openStart()
             if (read(candidate, listing, error)) {
                 return true;
             }
+            if (!startError) {
+                startError = error;
+            }
             // The ancestors of a folder on a share that went away may not answer either.
-            if (!unanswered && (error.errnum == ETIMEDOUT || error.errnum == ECANCELED)) {
-                unanswered = error;
+            if (!waitedOnce && (error.errnum == ETIMEDOUT || error.errnum == ECANCELED)) {
+                waitedOnce = true;
                 m_source.setPatience(std::min(patience, ancestorPatience));
             }
             return false;
@@ -47,10 +51,7 @@ std::optional<engine::ReadError> FolderList::openStart()
     m_source.setPatience(patience);
     m_listings.back() = std::move(listing);
     makeCurrent(readable != candidates.end() ? *readable : std::string("/"));
-    if (unanswered && unanswered->errnum == ETIMEDOUT) {
-        return unanswered;
-    }
-    return std::nullopt;
+    return startError;
 }
 
 bool FolderList::setPath(std::string_view path)

@@ -35,8 +35,9 @@ public:
 
     /**
      * Opens the current folder, made current by the constructor, else the first of its ancestors
-     * that can be read; "/" when none can. When the folder did not answer, its ancestors get a
-     * moment each rather than the whole patience, and its read error is returned.
+     * that can be read; "/" when none can. Returns the folder's own read error when it was not the one
+     * opened. When the folder did not answer, its ancestors get a moment each rather than the whole
+     * patience.
      */
     std::optional<engine::ReadError> openStart();
 

@@ -6,8 +6,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -24,8 +29,57 @@ QStringList qtArguments(const std::vector<std::string>& arguments)
     return list;
 }
 
+// The options of Qt's own that the window's application takes out of the arguments itself, and
+// whether the next argument is the option's value.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr QtOption qtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"reverse", false},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"widgetcount", false},
+    {"qmljsdebugger", true},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"name", true},
+    {"title", true},
+    {"visual", true},
+};
+
+// The Qt option an argument names, written with one dash or two; "-style=fusion" holds its value.
+const QtOption* qtOptionOf(std::string_view argument)
+{
+    if (argument.size() < 2 || argument.front() != '-') {
+        return nullptr;
+    }
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    const bool valueWithin = argument.find('=') != std::string_view::npos;
+    argument = argument.substr(0, argument.find('='));
+    const auto* const option =
+        std::find_if(std::begin(qtOptions), std::end(qtOptions),
+                     [argument](const QtOption& known) { return known.name == argument; });
+    if (option == std::end(qtOptions) || (valueWithin && !option->takesValue)) {
+        return nullptr;
+    }
+    return option;
+}
+
 // The arguments that are not options, as the parser tells them apart: after "--" everything is one,
-// before it "-" alone is one and anything else that starts with "-" is an option.
+// before it "-" alone is one, anything else that starts with "-" is an option and so is the value
+// that follows one of Qt's options that takes a value.
 std::vector<std::string> positionalArguments(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> positional;
@@ -36,9 +90,30 @@ std::vector<std::string> positionalArguments(const std::vector<std::string>& arg
             optionsEnded = true;
         } else if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
             positional.push_back(argument);
+        } else if (const QtOption* qt = qtOptionOf(argument);
+                   qt != nullptr && qt->takesValue && argument.find('=') == std::string::npos) {
+            ++i;
         }
     }
     return positional;
+}
+
+// Whether Qt's "-platform" is given before the options end.
+bool namesAPlatform(const std::vector<std::string>& arguments)
+{
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const QtOption* qt = qtOptionOf(arguments[i]);
+        if (qt != nullptr && qt->name == "platform") {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
 }
 
 std::string absoluteFolder(const std::string& folder, const std::string& current)
@@ -64,7 +139,10 @@ CommandLine::CommandLine()
         "CommandLine", "Finds files by name in a folder and every folder below it."));
     // "-platform" is one option, as Qt's own options are written, not eight letters.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addHelpOption();
+    // Help lists what this program takes; Qt's own options are Qt's to tell of, so there is no "--help-all".
+    m_parser.addOption(QCommandLineOption(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("CommandLine", "Displays help on the command line options.")));
     m_parser.addVersionOption();
     m_parser.addOptions({
         {QStringLiteral("hidden"),
@@ -99,49 +177,48 @@ bool CommandLine::asksOnlyForText(const std::vector<std::string>& arguments)
     CommandLine commandLine;
     QCommandLineParser& parser = commandLine.m_parser;
     if (!parser.parse(qtArguments(arguments))) {
-        // The options of Qt's own that the window's application takes out of the arguments itself.
-        static const QStringList qtOptions = {
-            QStringLiteral("platform"),
-            QStringLiteral("platformpluginpath"),
-            QStringLiteral("platformtheme"),
-            QStringLiteral("plugin"),
-            QStringLiteral("qwindowgeometry"),
-            QStringLiteral("qwindowicon"),
-            QStringLiteral("qwindowtitle"),
-            QStringLiteral("reverse"),
-            QStringLiteral("session"),
-            QStringLiteral("display"),
-            QStringLiteral("geometry"),
-            QStringLiteral("style"),
-            QStringLiteral("stylesheet"),
-            QStringLiteral("widgetcount"),
-            QStringLiteral("qmljsdebugger"),
-            QStringLiteral("nograb"),
-            QStringLiteral("dograb"),
-            QStringLiteral("sync"),
-            QStringLiteral("name"),
-            QStringLiteral("title"),
-            QStringLiteral("visual"),
-        };
         const QStringList unknown = parser.unknownOptionNames();
-        return std::any_of(unknown.begin(), unknown.end(),
-                           [](const QString& option) { return !qtOptions.contains(option); });
+        return std::any_of(unknown.begin(), unknown.end(), [](const QString& option) {
+            return qtOptionOf("-" + option.toStdString()) == nullptr;
+        });
     }
-    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
-           parser.isSet(QStringLiteral("version"));
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
 }
 
 void CommandLine::process(const QCoreApplication& application)
 {
-    m_parser.process(application);
+    if (!m_parser.parse(application.arguments())) {
+        std::string why = m_parser.errorText().toStdString();
+        // The parser writes a sentence; here it is the middle of one.
+        if (!why.empty() && why.back() == '.') {
+            why.pop_back();
+        }
+        if (!why.empty()) {
+            why.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(why.front())));
+        }
+        std::fputs(errorLine(why).c_str(), stderr);
+        std::exit(1);
+    }
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        m_parser.showHelp(0);
+    }
+    if (m_parser.isSet(QStringLiteral("version"))) {
+        m_parser.showVersion();
+    }
 }
 
-bool CommandLine::asksToPrint(const std::vector<std::string>& arguments)
+std::string CommandLine::errorLine(const std::string& why)
 {
-    CommandLine commandLine;
-    // Qt's own options are still in the arguments and unknown here; the parser reads past them.
-    commandLine.m_parser.parse(qtArguments(arguments));
-    return commandLine.m_parser.isSet(QStringLiteral("print"));
+    return "vastro: " + why + "; see vastro --help\n";
+}
+
+bool CommandLine::findsNoDisplay(const std::vector<std::string>& arguments)
+{
+    // A platform named is Qt's to open, even one that needs no display.
+    if (isSet("QT_QPA_PLATFORM") || namesAPlatform(arguments)) {
+        return false;
+    }
+    return !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");
 }
 
 CommandLine::StartRequest CommandLine::startRequest(const std::vector<std::string>& arguments,

@@ -10,7 +10,7 @@
  * The program's command line: "vastro [--hidden] [--search] [FOLDER [PATTERN]]" starts the window on
  * FOLDER with PATTERN in the pattern box; "vastro --print [--null] [--hidden] FOLDER [PATTERN]"
  * searches without a window and prints what it finds; --help and --version print and end the
- * program, as Qt programs do.
+ * program. Qt's own options ("-platform", "-style", ...) are left to Qt.
  */
 class CommandLine {
 public:
@@ -40,17 +40,27 @@ public:
      * display, before the window's application starts.
      */
     static bool asksOnlyForText(const std::vector<std::string>& arguments);
-    /** Whether arguments ask for results printed without a window, which needs no display. */
-    static bool asksToPrint(const std::vector<std::string>& arguments);
-
-    /** Handles arguments as QCommandLineParser::process does: help, version and errors print and end. */
-    void process(const QCoreApplication& application);
 
     /**
-     * The request of the raw arguments left once the application took its own: the options, FOLDER
-     * byte for byte, made absolute against current and without "." and ".." steps or links (as far as
-     * it exists; current when none is given), and PATTERN byte for byte. More than two arguments
-     * besides the options, --print without FOLDER or --null without --print make an error.
+     * Reads the application's arguments: help and the version print and end the program with status 0,
+     * an option unknown to both the program and Qt prints errorLine and ends it with status 1.
+     */
+    void process(const QCoreApplication& application);
+
+    /** The line standard error gets for a command line that cannot be followed for the reason why. */
+    static std::string errorLine(const std::string& why);
+
+    /**
+     * Whether the window would find no display to open on: no Qt platform is named (QT_QPA_PLATFORM or
+     * "-platform") and neither DISPLAY nor WAYLAND_DISPLAY is set. Reads only the environment.
+     */
+    static bool findsNoDisplay(const std::vector<std::string>& arguments);
+
+    /**
+     * The request of the program's arguments as given, Qt's own options and their values read past:
+     * the options, FOLDER byte for byte, made absolute against current and without "." and ".." steps
+     * or links (as far as it exists; current when none is given), and PATTERN byte for byte. More than
+     * two arguments besides the options, --print without FOLDER or --null without --print make an error.
      */
     static StartRequest startRequest(const std::vector<std::string>& arguments, const std::string& current);
 

@@ -1,7 +1,9 @@
 #include "Form1.h"
 
 #include "forms/ErrorRule.h"
+#include "forms/MessageBox.h"
 #include "forms/Twips.h"
+#include "fslists/ReadFailure.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -9,8 +11,10 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -31,6 +35,13 @@ QFont tahoma(double points, bool bold)
 void name(forms::Control& control, const char* objectName)
 {
     control.widget()->setObjectName(QString::fromLatin1(objectName));
+}
+
+std::string startFolderNote(const engine::ReadError& error, const std::string& shown)
+{
+    const std::string why = error.errnum == ENOENT ? "The folder " + error.path + " does not exist"
+                                                   : fslists::readFailure(error).description();
+    return why + "; showing " + shown + " instead.";
 }
 
 } // namespace
@@ -75,11 +86,23 @@ Form1::~Form1()
     m_source.setWhileWaiting(nullptr);
 }
 
-void Form1::openStartFolder()
+bool Form1::openStartFolder()
 {
-    dirList.openStart();
+    const std::optional<engine::ReadError> failed = dirList.openStart();
     // The folder list falls back to an ancestor when the start folder cannot be read.
     fillist.setPath(dirList.path());
+    if (!failed) {
+        return true;
+    }
+    // A mistyped folder must not pass for its parent, where a search would look at far more.
+    if (isVisible()) {
+        const std::string note = startFolderNote(*failed, dirList.path());
+        if (m_startNoteListener) {
+            m_startNoteListener(note);
+        }
+        forms::MessageBox::show(note);
+    }
+    return false;
 }
 
 void Form1::layOutControls()

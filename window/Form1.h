@@ -45,9 +45,16 @@ public:
     void Form_Load();
     /**
      * Opens the start folder in the lists, else its nearest ancestor that can be read; called once the
-     * window is shown, so that it answers while a folder that does not answer is waited for.
+     * window is shown, so that it answers while a folder that does not answer is waited for. Returns
+     * whether the start folder itself was opened; when it was not, a message box (and the start note
+     * listener first) says why and names the folder shown instead, unless the window was closed meanwhile.
      */
-    void openStartFolder();
+    bool openStartFolder();
+    /** Hands listener the note of a start folder that could not be opened, before its message box shows. */
+    void setStartNoteListener(std::function<void(const std::string& note)> listener)
+    {
+        m_startNoteListener = std::move(listener);
+    }
 
     /** How many folders the last search entered. */
     std::int64_t foldersEntered() const { return m_search.foldersEntered(); }
@@ -100,4 +107,5 @@ private:
     ResultChanges m_changes;
     ResultActions m_resultActions;
     PatternRecall m_patternRecall;
+    std::function<void(const std::string& note)> m_startNoteListener;
 };

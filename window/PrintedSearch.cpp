@@ -2,10 +2,11 @@
 
 #include "SystemForm.h"
 #include "forms/MessageBox.h"
-#include "forms/RuntimeError.h"
+#include "fslists/ReadFailure.h"
 
 #include <QScopeGuard>
 
+#include <optional>
 #include <string>
 
 int printSearch(const CommandLine::StartRequest& request, std::FILE* results, std::FILE* problems)
@@ -26,19 +27,11 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
     if (request.pattern) {
         form.txtSearchSpec.setText(*request.pattern);
     }
-    form.openStartFolder();
-    if (anyProblem) {
-        return 1;
-    }
-    // The window falls back on the nearest ancestor that can be read; a search asked for on the
+    // The window would fall back on the nearest ancestor that can be read; a search asked for on the
     // command line would then print files the user did not ask for.
-    if (form.dirList.path() != request.folder) {
-        try {
-            form.dirList.setPath(request.folder);
-        } catch (const forms::RuntimeError& error) {
-            report(error.description());
-            return 1;
-        }
+    if (const std::optional<engine::ReadError> failed = form.dirList.openStart()) {
+        report(fslists::readFailure(*failed).description());
+        return 1;
     }
     if (request.hidden) {
         form.chkHidden.setValue(1);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -29,19 +30,17 @@ SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirec
     m_form.Form_Load();
 }
 
-bool SystemForm::showAndOpenStartFolder()
-{
-    m_form.show();
-    m_form.openStartFolder();
-    return m_form.isVisible();
-}
-
 bool SystemForm::showAsAsked(const CommandLine::StartRequest& request)
 {
     if (request.pattern) {
         m_form.txtSearchSpec.setText(*request.pattern);
     }
-    if (!showAndOpenStartFolder()) {
+    // Told on standard error too, which stays once the box is closed, and before the box waits.
+    m_form.setStartNoteListener(
+        [](const std::string& note) { std::fprintf(stderr, "vastro: %s\n", note.c_str()); });
+    m_form.show();
+    const bool opened = m_form.openStartFolder();
+    if (!m_form.isVisible()) {
         return false;
     }
     // Ticked only now, so that the start folder is listed again with its hidden folders, not read
@@ -49,7 +48,8 @@ bool SystemForm::showAsAsked(const CommandLine::StartRequest& request)
     if (request.hidden) {
         m_form.chkHidden.setValue(1);
     }
-    if (request.search) {
+    // The folder shown in place of one that could not be opened is not what was asked to be searched.
+    if (request.search && opened) {
         QMetaObject::invokeMethod(m_form.cmdSearch.widget(), "click", Qt::QueuedConnection);
     }
     return true;

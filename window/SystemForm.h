@@ -22,13 +22,11 @@ public:
 
     Form1& form() { return m_form; }
     /**
-     * Shows the window and opens the start folder in it, the window answering while it waits; returns
-     * false when the window was closed meanwhile, and the program is to end.
-     */
-    bool showAndOpenStartFolder();
-    /**
-     * As showAndOpenStartFolder, with the window as request asks: its pattern in the pattern box, Hidden
-     * ticked once the start folder is open, and Search clicked as soon as the event loop runs.
+     * Shows the window and opens the start folder in it, the window answering while it waits, as
+     * request asks: its pattern in the pattern box, Hidden ticked once the start folder is open, and
+     * Search clicked as soon as the event loop runs. A start folder that cannot be opened is named on
+     * standard error and in a message box, and is not searched. Returns false when the window was
+     * closed meanwhile, and the program is to end.
      */
     bool showAsAsked(const CommandLine::StartRequest& request);
     /** Clicks Search, as the user does; returns when the search is over. */

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,10 +211,19 @@ TEST_F(ListingTest, PseudoFileSystemsAreNotListed)
 
 TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor)
 {
-    m_reader.failOn(m_tree.path("sub/deeper"), ENOENT);
-    fslists::FolderList folders(m_source, m_drives, m_tree.path("sub/deeper"));
+    m_reader.failOn(m_tree.path("sub/deeper"), EACCES);
+    fslists::FolderList folders(m_source, m_drives, m_tree.path("sub/deeper/gone"),
+                                fslists::FolderList::openLater);
+    const std::optional<engine::ReadError> failed = folders.openStart();
+    // The error is the start folder's own, not that of the ancestor that failed after it.
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->path, m_tree.path("sub/deeper/gone"));
+    EXPECT_EQ(failed->errnum, ENOENT);
     EXPECT_EQ(folders.path(), m_tree.path("sub"));
     EXPECT_EQ(m_drives.drive(0).currentDirectory, m_tree.path("sub"));
+
+    fslists::FolderList opened(m_source, m_drives, m_tree.path("sub"), fslists::FolderList::openLater);
+    EXPECT_EQ(opened.openStart(), std::nullopt);
 }
 
 } // namespace

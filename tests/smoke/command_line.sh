@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program's command line, run as a user runs it: --help and --version print and end with
-# status 0 without any display; an unknown option (also without a display) or more than a folder
-# and a pattern end with a message and status 1; --print searches a small tree without any display
-# and prints what it finds byte for byte, names on standard error the folders it could not read
-# and then ends with status 1.
+# status 0 without any display; a wrong command line and a missing display end with a line that
+# starts "vastro: " and status 1, with or without a display; --print searches a small tree without
+# any display and prints what it finds byte for byte, names on standard error the folders it could
+# not read and then ends with status 1; a window started on a folder that does not exist names it on
+# standard error.
 #
 # Usage: command_line.sh PATH_TO_VASTRO
 set -uo pipefail
@@ -18,7 +19,9 @@ expect() {
     local output actual
     output=$("$@" 2>&1)
     actual=$?
-    if [ "$actual" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$output"; then
+    # Whatever the program says when it fails starts with its name.
+    if [ "$actual" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$output" ||
+        { [ "$status" -ne 0 ] && grep -vq '^vastro: ' <<<"$output"; }; then
         echo "command_line: FAIL ($name): status $actual (wanted $status), output:" >&2
         echo "$output" >&2
         faults=$((faults + 1))
@@ -33,8 +36,24 @@ expect "help names the pattern" 0 'pattern +The pattern to search for' -- "${no_
 for option in hidden search print null; do
     expect "help names --$option" 0 "^ +--$option " -- "${no_display[@]}" "$program" -h
 done
-expect "unknown option" 1 "Unknown option 'bogus'" -- "${no_display[@]}" "$program" --bogus
-expect "three arguments" 1 'give at most a folder and a pattern' -- env QT_QPA_PLATFORM=offscreen "$program" /tmp '*' /srv
+if "${no_display[@]}" "$program" --help | grep -q -- '--help-all'; then
+    echo "command_line: FAIL (help): it offers --help-all" >&2
+    faults=$((faults + 1))
+fi
+expect "unknown option" 1 "^vastro: unknown option 'bogus'; see vastro --help$" -- "${no_display[@]}" "$program" --bogus
+expect "help-all is unknown" 1 "^vastro: unknown option 'help-all'; see vastro --help$" -- \
+    "${no_display[@]}" "$program" --help-all
+expect "three arguments" 1 '^vastro: give at most a folder and a pattern; see vastro --help$' -- \
+    env QT_QPA_PLATFORM=offscreen "$program" /tmp '*' /srv
+expect "three arguments without a display" 1 '^vastro: give at most a folder and a pattern; see vastro --help$' -- \
+    "${no_display[@]}" "$program" a b c
+expect "null without print, without a display" 1 '^vastro: --null goes with --print; see vastro --help$' -- \
+    "${no_display[@]}" "$program" --null /tmp
+expect "no display" 1 '^vastro: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set' -- \
+    "${no_display[@]}" "$program" a b
+# Display numbers stop well below this one, so no server answers on it.
+expect "a display that does not answer" 1 '^vastro: cannot open the display :59999$' -- \
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:59999 "$program" /tmp
 expect "print without a folder" 1 'needs the folder' -- "${no_display[@]}" "$program" --print
 expect "missing folder" 1 '^vastro: No such file or directory: /nonexistent/folder$' -- \
     "${no_display[@]}" "$program" --print /nonexistent/folder
@@ -60,6 +79,23 @@ print() {
         faults=$((faults + 1))
     fi
 }
+
+# A window started on a folder that does not exist says so on standard error as its message box
+# shows, and waits there with the folder's parent open; it is ended once it has spoken.
+"${no_display[@]}" QT_QPA_PLATFORM=offscreen "$program" --search "$work/typo/deeper" >/dev/null 2>"$work/err" &
+window=$!
+said="vastro: The folder $work/typo/deeper does not exist; showing $work instead."
+for _ in $(seq 100); do
+    grep -Fxq -- "$said" "$work/err" && break
+    sleep 0.1
+done
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null
+if ! grep -Fxq -- "$said" "$work/err"; then
+    echo "command_line: FAIL (missing start folder): standard error held:" >&2
+    cat "$work/err" >&2
+    faults=$((faults + 1))
+fi
 
 # The walk lists a folder's subfolders, last first, before its own files, which are in name order.
 printf '%s\n' "$tree/Sub/b.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" >"$work/expected"

@@ -41,6 +41,11 @@ TEST(CommandLineTest, TheStartFolderIsTheFolderGivenMadeAbsoluteByteForByte)
         {{"vastro", "--", "-odd"}, "/home/u/-odd"},
         {{"vastro", "-"}, "/home/u/-"},
         {{"vastro", "--hidden", "a", "*.c"}, "/home/u/a"},
+        // The arguments are read before Qt takes its own options out of them.
+        {{"vastro", "-platform", "offscreen", "docs"}, "/home/u/docs"},
+        {{"vastro", "--style", "fusion", "-reverse", "docs", "*.c"}, "/home/u/docs"},
+        {{"vastro", "-style=fusion", "docs"}, "/home/u/docs"},
+        {{"vastro", "--", "-style", "x"}, "/home/u/-style"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(CommandLine::startRequest(row.arguments, current).folder, row.startFolder)
@@ -97,6 +102,15 @@ TEST(CommandLineTest, OptionsAndThePatternAreReadAndWhatCannotBeFollowedIsAnErro
          std::nullopt,
          "--print needs the folder to search"},
         {{"vastro", "--null", "/srv"}, false, false, false, true, std::nullopt, "--null goes with --print"},
+        {{"vastro", "-display", ":1", "--hidden", "/srv", "*.c"}, true, false, false, false, "*.c", ""},
+        {{"vastro", "-platform", "xcb", "--print", "/srv"}, false, false, true, false, std::nullopt, ""},
+        {{"vastro", "-platform", "xcb", "a", "b", "c"},
+         false,
+         false,
+         false,
+         false,
+         std::nullopt,
+         "give at most a folder and a pattern"},
     };
     for (const auto& row : cases) {
         const CommandLine::StartRequest request = CommandLine::startRequest(row.arguments, "/home/u");
@@ -107,10 +121,7 @@ TEST(CommandLineTest, OptionsAndThePatternAreReadAndWhatCannotBeFollowedIsAnErro
         EXPECT_EQ(request.nullSeparated, row.nullSeparated) << shown;
         EXPECT_EQ(request.pattern, row.pattern) << shown;
         EXPECT_EQ(request.error, row.error) << shown;
-        // A print is asked for before the application has taken Qt's own options out of the arguments.
-        EXPECT_EQ(CommandLine::asksToPrint(row.arguments), row.print) << shown;
     }
-    EXPECT_TRUE(CommandLine::asksToPrint({"vastro", "-platform", "xcb", "--print", "/srv"}));
 }
 
 TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow)
@@ -128,7 +139,9 @@ TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow
         {{"vastro", "/srv"}, false},
         {{"vastro", "--", "-v"}, false},
         {{"vastro", "--bogus"}, true},
+        {{"vastro", "--help-all"}, true},
         {{"vastro", "-platform", "offscreen", "/srv"}, false},
+        {{"vastro", "-style=fusion", "/srv"}, false},
         {{"vastro", "-style", "x", "-v"}, false},
     };
     for (const auto& row : cases) {
@@ -137,17 +150,68 @@ TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow
     }
 }
 
+// Qt's window system aborted the program when it found no display, before a word of the program's own.
+TEST(CommandLineTest, NoDisplayIsFoundWhenNoneIsSetAndNoQtPlatformIsNamed)
+{
+    const char* const variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<const char*, QByteArray>> saved;
+    for (const char* variable : variables) {
+        saved.emplace_back(variable, qgetenv(variable));
+    }
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [variable, value] : saved) {
+            value.isNull() ? qunsetenv(variable) : qputenv(variable, value);
+        }
+    });
+    const struct {
+        const char* variable;
+        const char* value;
+        std::vector<std::string> arguments;
+        bool noDisplay;
+    } cases[] = {
+        {nullptr, nullptr, {"vastro", "/srv"}, true},
+        {"DISPLAY", "", {"vastro", "/srv"}, true},
+        {"DISPLAY", ":0", {"vastro"}, false},
+        {"WAYLAND_DISPLAY", "wayland-0", {"vastro"}, false},
+        {"QT_QPA_PLATFORM", "offscreen", {"vastro"}, false},
+        {nullptr, nullptr, {"vastro", "-platform", "offscreen", "/srv"}, false},
+        {nullptr, nullptr, {"vastro", "--platform", "vnc"}, false},
+        {nullptr, nullptr, {"vastro", "--", "-platform", "x"}, true},
+    };
+    for (const auto& row : cases) {
+        for (const char* variable : variables) {
+            qunsetenv(variable);
+        }
+        if (row.variable != nullptr) {
+            qputenv(row.variable, row.value);
+        }
+        EXPECT_EQ(CommandLine::findsNoDisplay(row.arguments), row.noDisplay)
+            << (row.variable != nullptr ? row.variable : "nothing set") << " "
+            << testing::PrintToString(row.arguments);
+    }
+}
+
 class StartFolderTest : public testing_support::RecordingTest {};
 
-// A folder given on the command line that is missing gets what an unreadable current folder gets.
-TEST_F(StartFolderTest, AMissingStartFolderOpensItsNearestAncestorSilently)
+// A mistyped start folder opened its parent silently, and --search then searched far more than was asked.
+TEST_F(StartFolderTest, AStartFolderThatDoesNotExistIsNamedAndTheFolderShownInsteadIsNotSearched)
 {
     testing_support::TempTree tree;
-    tree.folder("Work/Maps");
-    SystemForm window(tree.path("Work/Maps/gone/deeper"));
-    ASSERT_TRUE(window.showAndOpenStartFolder());
-    EXPECT_EQ(window.form().dirList.path(), tree.path("Work/Maps"));
-    EXPECT_EQ(window.form().fillist.path(), tree.path("Work/Maps"));
+    tree.file("Work/Maps/map.c");
+    const CommandLine::StartRequest request =
+        CommandLine::startRequest({"vastro", "--search", tree.path("Work/Maps/gone/deeper"), "*.c"}, "/");
+    SystemForm window(request.folder);
+    ASSERT_TRUE(window.showAsAsked(request));
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"The folder " + tree.path("Work/Maps/gone/deeper") +
+                                       " does not exist; showing " + tree.path("Work/Maps") + " instead."});
+    QCoreApplication::processEvents();
+    const Form1& form = window.form();
+    EXPECT_EQ(form.dirList.path(), tree.path("Work/Maps"));
+    EXPECT_EQ(form.fillist.path(), tree.path("Work/Maps"));
+    EXPECT_EQ(form.foldersEntered(), 0);
+    EXPECT_EQ(form.lstFoundFiles.listCount(), 0);
+    EXPECT_FALSE(form.cmdStop.visible());
 }
 
 // The entries of a window's result list once the search it was asked to start on its own has ended.

@@ -121,7 +121,8 @@ TEST_F(DeadShareTest, StartedInAFolderThatNeverAnswersTheWindowOpensItsParentAnd
 {
     startOnView("Work/Dead", {.deadFolders = {"Work/Dead"}});
     EXPECT_EQ(forms::MessageBox::takeShown(),
-              std::vector<std::string>{"Did not answer: " + m_view->path("Work/Dead")});
+              std::vector<std::string>{"Did not answer: " + m_view->path("Work/Dead") + "; showing " +
+                                       m_view->path("Work") + " instead."});
     EXPECT_EQ(m_form->dirList.path(), m_view->path("Work"));
     EXPECT_EQ(m_form->fillist.path(), m_view->path("Work"));
 }

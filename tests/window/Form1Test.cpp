@@ -170,6 +170,38 @@ TEST_F(Form1Test, AFolderThatCannotBeOpenedIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(takeEndStatus(), std::nullopt);
 }
 
+// A mistyped start folder used to open its nearest ancestor without a word, where a search looks at far more.
+TEST_F(Form1Test, AStartFolderThatCannotBeOpenedIsNamedWithTheFolderShownInstead)
+{
+    m_reader.failOn(m_tree.path("Work/Locked"), EACCES);
+    const struct {
+        std::string start;
+        std::string shown;
+        std::string note;
+    } cases[] = {
+        {m_tree.path("Work/typo"), m_tree.path("Work"),
+         "The folder " + m_tree.path("Work/typo") + " does not exist; showing " + m_tree.path("Work") +
+             " instead."},
+        {m_tree.path("Work/Maps/typo/deeper"), m_tree.path("Work/Maps"),
+         "The folder " + m_tree.path("Work/Maps/typo/deeper") + " does not exist; showing " +
+             m_tree.path("Work/Maps") + " instead."},
+        {m_tree.path("Work/Locked"), m_tree.path("Work"),
+         "Permission denied: " + m_tree.path("Work/Locked") + "; showing " + m_tree.path("Work") +
+             " instead."},
+        {m_tree.path("Work/alpha.txt"), m_tree.path("Work"),
+         "Not a directory: " + m_tree.path("Work/alpha.txt") + "; showing " + m_tree.path("Work") +
+             " instead."},
+    };
+    for (const auto& row : cases) {
+        destroyWindow();
+        startAt(row.start);
+        EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{row.note}) << row.start;
+        EXPECT_EQ(m_form->dirList.path(), row.shown) << row.start;
+        EXPECT_EQ(m_form->fillist.path(), row.shown) << row.start;
+    }
+    EXPECT_EQ(takeEndStatus(), std::nullopt);
+}
+
 TEST_F(Form1Test, EachDriveKeepsItsOwnCurrentFolder)
 {
     Form1& form = start();

@@ -135,7 +135,8 @@ TEST_F(UnansweringFolderTest, StartedInAFolderThatDoesNotAnswerTheWindowShowsThe
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_EQ(m_captions.count(waitingFor("Work/Maps")), 1U);
     EXPECT_EQ(forms::MessageBox::takeShown(),
-              std::vector<std::string>{"Did not answer: " + m_tree.path("Work/Maps")});
+              std::vector<std::string>{"Did not answer: " + m_tree.path("Work/Maps") + "; showing " +
+                                       m_tree.path("Work") + " instead."});
     EXPECT_EQ(m_form->dirList.path(), m_tree.path("Work"));
     EXPECT_EQ(m_form->fillist.path(), m_tree.path("Work"));
     EXPECT_EQ(m_form->lblStatus.caption(), "");
