@@ -367,4 +367,26 @@ int moveToTrash(const std::string& path)
     return moveInto(folder.get(), place->name, files.get(), info.get(), infoText(shownPath));
 }
 
+LinkToWrite linkAt(const std::string& path)
+{
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        return {};
+    }
+    LinkToWrite found;
+    found.isLink = true;
+    std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    found.target = target.starts_with('/') ? target : (folder == "/" ? folder : folder + "/") + target;
+    // As the kernel's protection of links in sticky folders judges it, which a writer that resolves
+    // the link itself, as a save through a temporary file does, would get round.
+    struct stat parent {};
+    found.planted = stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 &&
+                    link.st_uid != geteuid() && link.st_uid != parent.st_uid;
+    return found;
+}
+
 } // namespace engine

@@ -15,4 +15,19 @@ int renameFile(const std::string& folder, std::string_view from, std::string_vie
  *  absolute, holds a NUL byte or an empty, "." or ".." step, or names "/"). */
 int moveToTrash(const std::string& path);
 
+/** What writing to a path would write through when that path is a symbolic link. */
+struct LinkToWrite {
+    bool isLink = false;
+    /** Where the link leads, as an absolute path when the link gives a relative one. */
+    std::string target;
+    /**
+     * Whether a careful writer never follows it: a link in a sticky folder (such as /tmp) owned by
+     * another user than the writer and the folder's owner, which anyone may have planted there.
+     */
+    bool planted = false;
+};
+
+/** Whether the file at path is a symbolic link, where it leads and whether it may have been planted. */
+LinkToWrite linkAt(const std::string& path);
+
 } // namespace engine

@@ -38,8 +38,10 @@ std::optional<QString> writeListFile(const QString& target, std::size_t count,
         buffer.append(entry.data(), static_cast<qsizetype>(entry.size()));
         buffer.append('\n');
         if (buffer.size() >= flushBytes && !flush()) {
+            // Cancelling sets its own reason, so the write's is taken first.
+            const QString reason = file.errorString();
             file.cancelWriting();
-            return file.errorString();
+            return reason;
         }
     }
     if (!flush() || !file.commit()) {

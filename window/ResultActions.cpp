@@ -3,12 +3,14 @@
 #include "ListFile.h"
 #include "PathTransfer.h"
 #include "ResultToolTip.h"
+#include "engine/FileChanges.h"
 #include "forms/ErrorRule.h"
 #include "forms/MessageBox.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -223,6 +225,20 @@ void ResultActions::saveList()
 {
     const std::optional<QString> target = m_desktop.askSaveTarget(m_window);
     if (!target) {
+        return;
+    }
+    // A save resolves a link itself and replaces what it leads to: the user is told where first, and
+    // a link another user may have planted in a shared folder is never written through.
+    const std::string targetBytes = QFile::encodeName(*target).toStdString();
+    const engine::LinkToWrite link = engine::linkAt(targetBytes);
+    if (link.planted) {
+        forms::MessageBox::show("The list was not saved: " + targetBytes +
+                                " is a link that another user made in a shared folder, leading to " +
+                                link.target + ".");
+        return;
+    }
+    if (link.isLink && !forms::MessageBox::ask(targetBytes + " is a link to " + link.target +
+                                               ".\n\nReplace " + link.target + " with the list?")) {
         return;
     }
     const auto count = static_cast<std::size_t>(m_results.listCount());

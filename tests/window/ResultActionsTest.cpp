@@ -477,6 +477,45 @@ TEST_F(ResultActionsTest, ASaveThatFailsSaysWhyAndLeavesTheTargetAsItWas)
     }
 }
 
+TEST_F(ResultActionsTest, SavingToALinkNamesWhereItLeadsFirstAndNeverWritesThroughAPlantedOne)
+{
+    // The save resolved the link itself and replaced what it led to, asked only about the link.
+    searchWork();
+    m_tree.file("Lists/real.txt");
+    std::ofstream(m_tree.path("Lists/real.txt")) << "kept\n";
+    m_tree.link("real.txt", "Lists/found.txt");
+    m_desktop.saveTarget = QString::fromStdString(m_tree.path("Lists/found.txt"));
+    const std::string question = m_tree.path("Lists/found.txt") + " is a link to " +
+                                 m_tree.path("Lists/real.txt") + ".\n\nReplace " +
+                                 m_tree.path("Lists/real.txt") + " with the list?";
+    forms::MessageBox::answerQuestionsWith(false);
+    choose(0, "actionSaveList");
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{question});
+    EXPECT_EQ(contentsOf(m_tree.path("Lists/real.txt")), "kept\n");
+    forms::MessageBox::answerQuestionsWith(true);
+    choose(0, "actionSaveList");
+    forms::MessageBox::answerQuestionsWith(false);
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{question});
+    EXPECT_EQ(contentsOf(m_tree.path("Lists/real.txt")).substr(0, paths({0})[0].size()), paths({0})[0]);
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a link of another user's can be made only as root";
+    }
+    m_tree.file("Private/victim.txt");
+    std::ofstream(m_tree.path("Private/victim.txt")) << "secret\n";
+    m_tree.folder("Shared");
+    ASSERT_EQ(chmod(m_tree.path("Shared").c_str(), 01777), 0);
+    m_tree.link(m_tree.path("Private/victim.txt"), "Shared/found.txt");
+    ASSERT_EQ(lchown(m_tree.path("Shared/found.txt").c_str(), 65534, 65534), 0);
+    m_desktop.saveTarget = QString::fromStdString(m_tree.path("Shared/found.txt"));
+    choose(0, "actionSaveList");
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"The list was not saved: " + m_tree.path("Shared/found.txt") +
+                                       " is a link that another user made in a shared folder, leading to " +
+                                       m_tree.path("Private/victim.txt") + "."});
+    EXPECT_EQ(contentsOf(m_tree.path("Private/victim.txt")), "secret\n");
+}
+
 TEST_F(ResultActionsTest, DraggingSelectedResultsCarriesThemAsFilesAndAsText)
 {
     searchWork();
