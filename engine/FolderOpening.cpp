@@ -88,6 +88,11 @@ int openStepByStep(const std::string& path)
 
 int openFolder(const std::string& path, OpenMethod method)
 {
+    // A system call would take a path with a zero byte as cut short there, and open another folder.
+    if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return -1;
+    }
     if (method == OpenMethod::Openat2IfThere && !openat2Missing.load(std::memory_order_relaxed)) {
         const int fd = openInPieces(path);
         if (fd >= 0 || errno != ENOSYS) {

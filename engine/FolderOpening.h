@@ -10,7 +10,7 @@ enum class OpenMethod { Openat2IfThere, StepByStep };
 /**
  * Opens the folder at path for reading with no link followed in any step of its path, so that a
  * folder swapped for a link fails (ELOOP or ENOTDIR) instead of leading elsewhere; a path of any
- * length opens. Returns the descriptor, or -1 with errno set.
+ * length opens. Returns the descriptor, or -1 with errno set (EINVAL for a path that holds a zero byte).
  */
 int openFolder(const std::string& path, OpenMethod method);
 

@@ -27,6 +27,11 @@ KeepingDescriptors::~KeepingDescriptors()
 
 int KeptDescriptors::open(const std::string& path, OpenMethod method)
 {
+    // A system call would take a path with a zero byte as cut short there, and open another folder.
+    if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return -1;
+    }
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash + 1 < path.size()) {
         const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);

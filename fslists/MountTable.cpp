@@ -95,6 +95,11 @@ std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::
             continue;
         }
         mountPoint = unescapeOctal(mountPoint);
+        // No path holds a zero byte: a mount table that gives one is broken or faked, and the
+        // system calls would take the path as cut short at it, listing another folder under its name.
+        if (mountPoint.find('\0') != std::string::npos) {
+            continue;
+        }
         if (engine::isPseudoFileSystemType(type)) {
             devices.erase(mountPoint);
             pseudoMountPoints.push_back(mountPoint);

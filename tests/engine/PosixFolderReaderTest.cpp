@@ -46,6 +46,21 @@ TEST(PosixFolderReaderTest, AHugeFolderListsEveryEntryWithItsNameAndKindInNameOr
 }
 
 // Pseudo file systems were kept out by their mount points' paths alone, which a link could get round.
+TEST(PosixFolderReaderTest, APathWithAZeroByteIsRefusedRatherThanReadAsThePathBeforeIt)
+{
+    // Such a path listed the folder named by its part before the zero byte.
+    TempTree tree;
+    tree.file("sub/inside.txt");
+    engine::PosixFolderReader reader;
+    for (const std::string& path :
+         {tree.path("sub") + std::string("\0evil", 5), tree.path() + std::string("/sub\0", 5)}) {
+        engine::ReadError error;
+        EXPECT_EQ(reader.read(path, error), nullptr);
+        EXPECT_EQ(error.errnum, EINVAL);
+        EXPECT_FALSE(reader.stamp(path).has_value());
+    }
+}
+
 TEST(PosixFolderReaderTest, AFolderOnAPseudoFileSystemListsNothingWhereverItIsMet)
 {
     engine::PosixFolderReader reader;

@@ -45,6 +45,20 @@ TEST(DriveTableTest, VolumesAreTheRealFileSystemsRootFirst)
     EXPECT_FALSE(drives.pseudoMountPoints().holds("/", "home"));
 }
 
+TEST(DriveTableTest, AMountPointWithAZeroByteIsNoDrive)
+{
+    // Such a mount point listed the folder before the zero byte under a name that never existed.
+    TempTree tree;
+    std::ofstream(tree.path("mounts")) << "/dev/sda1 / ext4 rw 0 0\n"
+                                          "tmpfs /tmp\\000evil tmpfs rw 0 0\n"
+                                          "proc /proc\\000x proc rw 0 0\n";
+    std::vector<std::string> pseudo;
+    const std::vector<fslists::Volume> volumes = fslists::readVolumes(tree.path("mounts"), pseudo);
+    ASSERT_EQ(volumes.size(), 1U);
+    EXPECT_EQ(volumes[0].mountPoint, "/");
+    EXPECT_TRUE(pseudo.empty());
+}
+
 TEST(DriveTableTest, NetworkSharesAreDrivesShownWithTheirSource)
 {
     TempTree tree;
