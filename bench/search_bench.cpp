@@ -12,11 +12,11 @@
 // results=N folders=M seconds=S window_cpu_s=C peak_rss_mb=R, S being the median time from click to
 // idle and C the median processor time the window's thread took in it.
 // --stop-after clicks Stop that long after each Search and adds stop_ms=T to the line: the median
-// time from that moment to the idle window. --window-figures adds idle_rss_mb=I, the memory in use
-// before the first search, and repaints_per_s=P, how often a search repainted the count with a
-// new number. --sort then sorts the results of the last search by each key in turn through the result
-// list's menu, --repeat times each from the order found, and adds sort_KEY_s=T for each: the median
-// time from the choice to the list shown in that order.
+// time from the click on Stop to the idle window, over the runs that were still searching then.
+// --window-figures adds idle_rss_mb=I, the memory in use before the first search, and repaints_per_s=P, how
+// often a search repainted the count with a new number. --sort then sorts the results of the last search by
+// each key in turn through the result list's menu, --repeat times each from the order found, and adds
+// sort_KEY_s=T for each: the median time from the choice to the list shown in that order.
 
 #include "forms/MessageBox.h"
 #include "forms/RuntimeError.h"
@@ -224,16 +224,22 @@ int main(int argc, char* argv[])
     using Clock = std::chrono::steady_clock;
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
-    QObject::connect(&stopTimer, &QTimer::timeout, stop, &QPushButton::click);
+    // Precise, and the time Stop was really pressed is kept: a coarse timer may fire well after
+    // its moment, which a time measured from the moment would count against Stop.
+    stopTimer.setTimerType(Qt::PreciseTimer);
+    Clock::time_point stopPressed;
+    QObject::connect(&stopTimer, &QTimer::timeout, stop, [&stopPressed, stop] {
+        stopPressed = Clock::now();
+        stop->click();
+    });
     for (int run = 0; run < options->repeat; ++run) {
         // A stopped search leaves the folder list where it stopped; each run starts from the folder.
         form.dirList.setPath(folder);
-        Clock::time_point stopDue;
         if (options->stopAfter >= 0) {
             const auto delay = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(options->stopAfter));
-            stopDue = Clock::now() + delay;
             // Runs at the first pump of the walk after the moment has come, as a user's click would.
+            stopPressed = Clock::time_point();
             stopTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(delay));
         }
         const double cpuAtClick = windowThreadCpuSeconds();
@@ -243,8 +249,10 @@ int main(int argc, char* argv[])
         const auto idle = Clock::now();
         seconds.push_back(std::chrono::duration<double>(idle - clicked).count());
         windowCpuSeconds.push_back(windowThreadCpuSeconds() - cpuAtClick);
-        if (options->stopAfter >= 0) {
-            stopMilliseconds.push_back(std::chrono::duration<double, std::milli>(idle - stopDue).count());
+        stopTimer.stop();
+        // A search that ended before Stop was clicked tells nothing of Stop.
+        if (options->stopAfter >= 0 && stopPressed != Clock::time_point()) {
+            stopMilliseconds.push_back(std::chrono::duration<double, std::milli>(idle - stopPressed).count());
         }
     }
 
