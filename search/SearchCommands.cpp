@@ -1,6 +1,7 @@
 #include "SearchCommands.h"
 
 #include "DirectoryPrefix.h"
+#include "WalkStack.h"
 #include "engine/PathSyntax.h"
 #include "engine/WalkOrder.h"
 #include "forms/ErrorRule.h"
@@ -77,7 +78,8 @@ void SearchCommands::search()
     {
         const auto walkEnds = qScopeGuard([this] { m_walk.reset(); });
         const forms::SyncBatch repaintsWhileWalking;
-        WalkDirectory(startPath, "");
+        // However deep the tree, the walk has room to go down on a stack of its own.
+        WalkStack::run([&] { WalkDirectory(startPath, ""); });
     }
     // The focus goes back to Search, or to the pattern box the search was started from, unless the
     // user put it somewhere else while the walk ran.
@@ -165,6 +167,11 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
         }
         if (!moveTo(directory)) {
             return WalkOutcome::CarryOn;
+        }
+        if (!WalkStack::roomForOneMoreLevel()) {
+            skip(forms::RuntimeError(forms::ErrorNumber::PathNotFound,
+                                     "Too many levels of folders to go down into: " + subfolder));
+            continue;
         }
         if (moveTo(subfolder) && WalkDirectory(m_form.dirList.path(), directory) == WalkOutcome::Abandon) {
             return WalkOutcome::Abandon;

@@ -11,6 +11,7 @@
 #include "engine/PosixFolderReader.h"
 #include "forms/MessageBox.h"
 #include "search/DirectoryPrefix.h"
+#include "search/WalkStack.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -585,6 +588,50 @@ TEST_F(SearchTest, AChainOfAThousandFoldersPastPathMaxIsWalkedToTheBottom)
     EXPECT_EQ(results(), (std::vector<std::string>{bottom + "/bottom.txt", m_tree.path("Chain/top.txt")}));
     EXPECT_EQ(m_rig->commands.foldersEntered(), 1001);
     expectIdleOn(m_tree.path("Chain"));
+}
+
+// The walk went one call deeper per level on the window thread's own stack, and a chain deeper than
+// that stack held ended the program with a segmentation fault and no result.
+TEST_F(SearchTest, AChainDeeperThanTheThreadsStackHoldsIsWalkedToTheBottom)
+{
+    const std::string bottom = m_tree.chain("Chain", "deeper", 1200, "bottom.txt");
+    m_tree.file("Chain/top.txt");
+    start("Chain");
+    // The thread's stack may grow no further than a walk of a few hundred levels would need.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = rlim_t{256} << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &small), 0);
+    clickSearch();
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &before), 0);
+    EXPECT_EQ(results(), (std::vector<std::string>{bottom + "/bottom.txt", m_tree.path("Chain/top.txt")}));
+    EXPECT_EQ(m_rig->commands.foldersEntered(), 1201);
+    expectIdleOn(m_tree.path("Chain"));
+}
+
+// A walk with no room left to go down stops there, names where, and still lists every folder above.
+TEST_F(SearchTest, AWalkOutOfRoomStopsGoingDownAndNamesTheFolderItDidNotEnter)
+{
+    const std::string bottom = m_tree.chain("Chain", "deeper", 1500, "bottom.txt");
+    m_tree.file("Chain/top.txt");
+    start("Chain");
+    const std::size_t reserved = search::WalkStack::reserved();
+    search::WalkStack::setReserved(search::WalkStack::keptFree + (std::size_t{256} << 10));
+    clickSearch();
+    search::WalkStack::setReserved(reserved);
+    EXPECT_EQ(results(), std::vector<std::string>{m_tree.path("Chain/top.txt")});
+    EXPECT_GT(m_rig->commands.foldersEntered(), 1);
+    EXPECT_LT(m_rig->commands.foldersEntered(), 1501);
+    const std::vector<std::string> shown = forms::MessageBox::takeShown();
+    ASSERT_EQ(shown.size(), 1U);
+    const std::string stoppedAt = bottom.substr(
+        0, m_tree.path("Chain").size() +
+               std::string("/deeper").size() * static_cast<std::size_t>(m_rig->commands.foldersEntered()));
+    EXPECT_EQ(shown[0],
+              "1 folder could not be searched:\n\nToo many levels of folders to go down into: " + stoppedAt);
+    expectIdleOn(m_tree.path("Chain"));
+    EXPECT_EQ(takeEndStatus(), std::nullopt);
 }
 
 } // namespace

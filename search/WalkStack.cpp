@@ -1,0 +1,127 @@
+#include "WalkStack.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+
+#include <sys/mman.h>
+#include <ucontext.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VASTRO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VASTRO_ASAN 1
+#endif
+#endif
+
+#ifdef VASTRO_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace search {
+
+namespace {
+
+struct Switch {
+    ucontext_t caller{};
+    ucontext_t walk{};
+    const std::function<void()>* body = nullptr;
+    std::exception_ptr thrown;
+    char* low = nullptr;
+    const void* callerBottom = nullptr;
+    std::size_t callerSize = 0;
+};
+
+// The lowest pages of the walk's stack fault rather than let an overrun write over other memory.
+constexpr std::size_t guardBytes = std::size_t{64} << 10;
+
+std::size_t reservedNow = WalkStack::defaultReserved;
+
+// The walk's stack while a walk runs on it, for the room left below the frame running now.
+thread_local Switch* running = nullptr;
+
+// makecontext passes int arguments alone: the switch goes through the thread's own pointer.
+void enter()
+{
+    Switch& here = *running;
+#ifdef VASTRO_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &here.callerBottom, &here.callerSize);
+#endif
+    try {
+        (*here.body)();
+    } catch (...) {
+        here.thrown = std::current_exception();
+    }
+#ifdef VASTRO_ASAN
+    // The walk's stack ends here: nothing of it is kept.
+    __sanitizer_start_switch_fiber(nullptr, here.callerBottom, here.callerSize);
+#endif
+    swapcontext(&here.walk, &here.caller);
+}
+
+} // namespace
+
+void WalkStack::run(const std::function<void()>& body)
+{
+    // A walk started from inside a walk, or a stack the system will not give, runs where it is.
+    if (running != nullptr) {
+        body();
+        return;
+    }
+    const std::size_t reservedBytes = reservedNow;
+    void* mapped = mmap(nullptr, reservedBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) {
+        body();
+        return;
+    }
+    char* const low = static_cast<char*>(mapped);
+    mprotect(low, guardBytes, PROT_NONE);
+
+    Switch here;
+    here.body = &body;
+    here.low = low + guardBytes;
+    getcontext(&here.walk);
+    here.walk.uc_stack.ss_sp = here.low;
+    here.walk.uc_stack.ss_size = reservedBytes - guardBytes;
+    here.walk.uc_link = nullptr;
+    makecontext(&here.walk, enter, 0);
+    running = &here;
+#ifdef VASTRO_ASAN
+    void* fakeStack = nullptr;
+    __sanitizer_start_switch_fiber(&fakeStack, here.low, reservedBytes - guardBytes);
+#endif
+    swapcontext(&here.caller, &here.walk);
+#ifdef VASTRO_ASAN
+    __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
+    running = nullptr;
+    munmap(mapped, reservedBytes);
+    if (here.thrown) {
+        std::rethrow_exception(here.thrown);
+    }
+}
+
+bool WalkStack::roomForOneMoreLevel()
+{
+    if (running == nullptr) {
+        return true;
+    }
+    const char mark = 0;
+    const auto here = reinterpret_cast<std::uintptr_t>(&mark);
+    const auto low = reinterpret_cast<std::uintptr_t>(running->low);
+    return here > low && here - low > keptFree;
+}
+
+void WalkStack::setReserved(std::size_t bytes)
+{
+    reservedNow = std::max(bytes, keptFree + 2 * guardBytes);
+}
+
+std::size_t WalkStack::reserved()
+{
+    return reservedNow;
+}
+
+} // namespace search
