@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 
@@ -40,6 +41,28 @@ std::size_t reservedNow = WalkStack::defaultReserved;
 
 // The walk's stack while a walk runs on it, for the room left below the frame running now.
 thread_local Switch* running = nullptr;
+// The lowest address of the thread's own stack while a walk runs there, having no stack of its own.
+thread_local const char* fallbackLow = nullptr;
+
+// Runs body on the thread's own stack, whose room then bounds how deep the walk goes.
+void runOnThreadStack(const std::function<void()>& body)
+{
+    pthread_attr_t attributes;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    fallbackLow = static_cast<const char*>(low);
+    try {
+        body();
+    } catch (...) {
+        fallbackLow = nullptr;
+        throw;
+    }
+    fallbackLow = nullptr;
+}
 
 // makecontext passes int arguments alone: the switch goes through the thread's own pointer.
 void enter()
@@ -65,7 +88,7 @@ void enter()
 void WalkStack::run(const std::function<void()>& body)
 {
     // A walk started from inside a walk, or a stack the system will not give, runs where it is.
-    if (running != nullptr) {
+    if (running != nullptr || fallbackLow != nullptr) {
         body();
         return;
     }
@@ -73,7 +96,7 @@ void WalkStack::run(const std::function<void()>& body)
     void* mapped = mmap(nullptr, reservedBytes, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapped == MAP_FAILED) {
-        body();
+        runOnThreadStack(body);
         return;
     }
     char* const low = static_cast<char*>(mapped);
@@ -105,12 +128,13 @@ void WalkStack::run(const std::function<void()>& body)
 
 bool WalkStack::roomForOneMoreLevel()
 {
-    if (running == nullptr) {
+    const char* const lowest = running != nullptr ? running->low : fallbackLow;
+    if (lowest == nullptr) {
         return true;
     }
     const char mark = 0;
     const auto here = reinterpret_cast<std::uintptr_t>(&mark);
-    const auto low = reinterpret_cast<std::uintptr_t>(running->low);
+    const auto low = reinterpret_cast<std::uintptr_t>(lowest);
     return here > low && here - low > keptFree;
 }
 

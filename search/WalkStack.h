@@ -12,8 +12,11 @@ namespace search {
  */
 class WalkStack {
 public:
-    /** The room reserved for a walk by default; pages are taken only as the walk goes down. */
-    static constexpr std::size_t defaultReserved = std::size_t{1} << 30;
+    /**
+     * The room reserved for a walk by default; pages are taken only as the walk goes down. Far more
+     * levels fit than a walk can hold paths for, and a small address-space limit is left room.
+     */
+    static constexpr std::size_t defaultReserved = std::size_t{256} << 20;
     /** The room the walk keeps free below its deepest folder, for the events it pumps there. */
     static constexpr std::size_t keptFree = std::size_t{4} << 20;
 
@@ -24,8 +27,8 @@ public:
     static void run(const std::function<void()>& body);
 
     /**
-     * Whether the code running now, on the walk's stack, has room to go one more level down;
-     * always true off it.
+     * Whether the code running now has room to go one more level down: on the walk's stack, or on
+     * the thread's own where a walk had to run there; always true outside a walk.
      */
     static bool roomForOneMoreLevel();
 
