@@ -9,6 +9,7 @@
 //             and the program's command line.
 // This file only reads the command line and starts the event loop with Form1, or prints a search.
 
+#include "engine/EngineThread.h"
 #include "window/CommandLine.h"
 #include "window/PrintedSearch.h"
 #include "window/SystemForm.h"
@@ -77,6 +78,8 @@ std::vector<std::string> arguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Before any thread starts, so that no thread has an arena of its own past the limit.
+    engine::limitAllocatorArenas();
     const std::vector<std::string> given = arguments(argc, argv);
     // Help and the version print without a display, so no window system is started for them.
     if (CommandLine::asksOnlyForText(given)) {

@@ -1,5 +1,6 @@
 #include "FolderCalls.h"
 
+#include "EngineThread.h"
 #include "PathSyntax.h"
 #include "ReadProgress.h"
 #include "WaitingForAnswer.h"
@@ -11,7 +12,6 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace engine {
 
@@ -146,7 +146,7 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
                 m_pool->workReady.notify_one();
             } else if (m_pool->threads < tuning::mostCallThreads) {
                 try {
-                    std::thread([pool = m_pool] { serve(pool); }).detach();
+                    EngineThread([pool = m_pool] { serve(pool); }).detach();
                     ++m_pool->threads;
                 } catch (const std::system_error&) {
                     // No thread to be had now: the call waits for one of those there are.

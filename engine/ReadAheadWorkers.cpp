@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <sys/resource.h>
 #include <system_error>
 #include <utility>
@@ -96,34 +97,61 @@ void takeFolders(ReadAheadState& state, Trip& trip)
     trip.rule = state.rule;
 }
 
+// Reads a folder taken and files what came of it.
+void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Taken& taken)
+{
+    ReadAheadResult result;
+    // Whether reads wait is asked of one read in a few: the asking costs system calls.
+    const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
+    const long waitsBefore = sampledNow ? state.waits() : 0;
+    const std::int64_t startedNs = sampledNow ? steadyNowNs() : 0;
+    {
+        const ReadProgressScope answers(taken.folder->progress);
+        result.listing = state.reader.read(taken.path, result.error);
+    }
+    if (sampledNow) {
+        trip.sampled = true;
+        trip.waited = trip.waited || state.waits() != waitsBefore;
+        trip.sampledNs = std::max(trip.sampledNs, steadyNowNs() - startedNs);
+    }
+    if (result.listing) {
+        std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
+        trip.found.add(taken.folder->place, subfolders);
+    }
+    store.file(trip.arrived, taken.path, std::move(result));
+}
+
 // Reads the folders taken, with the lock let go: everything that allocates is done here. A folder
-// the walk took back, tired of waiting behind a read that does not answer, is the walk's to read.
+// the walk took back, tired of waiting behind a read that does not answer, is the walk's to read;
+// so is one this worker had no memory to read, and the walk's own read then tells of the lack.
 void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
 {
     for (const Taken& taken : trip.taken) {
         if (!taken.folder->claimFor(TakenFolder::Reader::Worker)) {
             continue;
         }
-        ReadAheadResult result;
-        // Whether reads wait is asked of one read in a few: the asking costs system calls.
-        const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
-        const long waitsBefore = sampledNow ? state.waits() : 0;
-        const std::int64_t startedNs = sampledNow ? steadyNowNs() : 0;
-        {
-            const ReadProgressScope answers(taken.folder->progress);
-            result.listing = state.reader.read(taken.path, result.error);
+        try {
+            readFolder(state, trip, store, taken);
+        } catch (const std::bad_alloc&) {
+            // Published with no result, the folder is read by the walk when it comes to it.
         }
-        if (sampledNow) {
-            trip.sampled = true;
-            trip.waited = trip.waited || state.waits() != waitsBefore;
-            trip.sampledNs = std::max(trip.sampledNs, steadyNowNs() - startedNs);
-        }
-        if (result.listing) {
-            std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
-            trip.found.add(taken.folder->place, subfolders);
-        }
-        store.file(trip.arrived, taken.path, std::move(result));
     }
+}
+
+// Takes the folders of the trip off those being read, which leaves to the walk any not made ready;
+// whether the walk waits for one of them. The lock is held.
+bool letGoOfTaken(ReadAheadState& state, const Trip& trip)
+{
+    bool awaited = false;
+    for (const Taken& taken : trip.taken) {
+        // Taken back by the walk, the folder is off the list already.
+        if (const auto reading = state.beingRead.find(taken.path);
+            reading != state.beingRead.end() && reading->second == taken.folder) {
+            state.beingRead.erase(reading);
+        }
+        awaited = awaited || taken.path == state.awaited;
+    }
+    return awaited;
 }
 
 // Makes what was read ready, and the subfolders found queued, unless the walk has ended since; takes
@@ -134,15 +162,7 @@ void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
         store.readsSinceSample = 0;
         state.noteRead(trip.waited, trip.sampledNs);
     }
-    bool awaited = false;
-    for (const Taken& taken : trip.taken) {
-        // Taken back by the walk, the folder is off the list already.
-        if (const auto reading = state.beingRead.find(taken.path);
-            reading != state.beingRead.end() && reading->second == taken.folder) {
-            state.beingRead.erase(reading);
-        }
-        awaited = awaited || taken.path == state.awaited;
-    }
+    const bool awaited = letGoOfTaken(state, trip);
     if (trip.walk == state.walk) {
         state.schedule(trip.found);
         state.ready.merge(trip.arrived);
@@ -189,6 +209,8 @@ long timesWaitedForAFileSystem()
 ReadAheadWorkers::ReadAheadWorkers(FolderReader& reader, const ReadAheadThreads& threads)
     : m_state(std::make_shared<ReadAheadState>(reader, threads.steady, threads.waits))
 {
+    // Room for every worker this pool may start, so that a start that fails for memory fails alone.
+    m_threads.reserve(std::size_t{threads.steady} + threads.forSlowReads + tuning::mostStandInWorkers);
     for (unsigned i = 0; i < threads.steady; ++i) {
         start(WorkerKind::Steady);
     }
@@ -223,6 +245,9 @@ void ReadAheadWorkers::start(WorkerKind kind)
         // No thread to be had: the others do the work.
         const std::lock_guard lock(m_state->mutex);
         --m_state->runningWorkers;
+    } catch (const std::bad_alloc&) {
+        const std::lock_guard lock(m_state->mutex);
+        --m_state->runningWorkers;
     }
 }
 
@@ -237,7 +262,7 @@ ReadAheadWorkers::~ReadAheadWorkers()
     const bool allEnded =
         state.workerEnded.wait_for(lock, tuning::workerStopWait, [&] { return state.runningWorkers == 0; });
     lock.unlock();
-    for (std::thread& thread : m_threads) {
+    for (EngineThread& thread : m_threads) {
         if (allEnded) {
             thread.join();
         } else {
@@ -262,11 +287,22 @@ void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, Worke
             lock.lock();
             continue;
         }
-        takeFolders(state, trip);
-        lock.unlock();
-        readFolders(state, trip, store);
-        lock.lock();
-        publish(state, trip, store);
+        try {
+            takeFolders(state, trip);
+            lock.unlock();
+            readFolders(state, trip, store);
+            lock.lock();
+            publish(state, trip, store);
+        } catch (const std::bad_alloc&) {
+            // What was not made ready is the walk's to read; a worker that cannot allocate goes on
+            // with the next trip, when memory may have come free.
+            if (!lock.owns_lock()) {
+                lock.lock();
+            }
+            if (letGoOfTaken(state, trip)) {
+                state.resultReady.notify_one();
+            }
+        }
         const unsigned longReadWorkers =
             state.readsAreLong ? std::exchange(state.longReadWorkersToStart, 0) : 0;
         lock.unlock();
@@ -287,8 +323,12 @@ void ReadAheadWorkers::startLongReadWorkers(const std::shared_ptr<ReadAheadState
         }
         try {
             // Started by a worker, they are detached: the pool's end waits for them as for the rest.
-            std::thread([shared] { work(shared, WorkerKind::ForLongReads); }).detach();
+            EngineThread([shared] { work(shared, WorkerKind::ForLongReads); }).detach();
         } catch (const std::system_error&) {
+            const std::lock_guard lock(shared->mutex);
+            --shared->runningWorkers;
+            return;
+        } catch (const std::bad_alloc&) {
             const std::lock_guard lock(shared->mutex);
             --shared->runningWorkers;
             return;

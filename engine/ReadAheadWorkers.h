@@ -1,11 +1,11 @@
 #pragma once
 
+#include "EngineThread.h"
 #include "FolderReader.h"
 #include "ReadAheadState.h"
 #include "ReadAheadThreads.h"
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -41,7 +41,7 @@ private:
     static void startLongReadWorkers(const std::shared_ptr<ReadAheadState>& state, unsigned count);
 
     std::shared_ptr<ReadAheadState> m_state;
-    std::vector<std::thread> m_threads;
+    std::vector<EngineThread> m_threads;
 };
 
 } // namespace engine

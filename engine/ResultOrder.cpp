@@ -328,7 +328,7 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key)
         }
         for (std::size_t t = 0; t < threads; ++t) {
             try {
-                std::thread([facts = m_facts, t] {
+                EngineThread([facts = m_facts, t] {
                     facts->ask(*facts->progress[t]);
                     const std::lock_guard lock(facts->mutex);
                     facts->asking[t] = false;
@@ -340,7 +340,7 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key)
             }
         }
     }
-    m_sorter = std::jthread([this, key] { sort(key); });
+    m_sorter = EngineThread([this, key] { sort(key); });
 }
 
 ResultSort::~ResultSort()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineThread.h"
 #include "ReadProgress.h"
 
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -91,7 +91,7 @@ private:
     std::shared_ptr<Facts> m_facts;
     std::shared_ptr<Done> m_done;
     std::atomic<bool> m_stop{false};
-    std::jthread m_sorter;
+    EngineThread m_sorter;
 };
 
 } // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "EngineThread.h"
+
 #include <cstddef>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -14,12 +15,12 @@ namespace engine {
  */
 template <typename Work> void sideBySide(std::size_t parts, const Work& work)
 {
-    std::vector<std::jthread> helpers;
+    std::vector<EngineThread> helpers;
     std::size_t started = 1;
     try {
         helpers.reserve(parts);
         for (; started < parts; ++started) {
-            helpers.emplace_back(work, started);
+            helpers.emplace_back([&work, started] { work(started); });
         }
     } catch (const std::system_error&) {
         // No more threads: this one does the rest.

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "EngineThread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace engine {
 
@@ -26,7 +27,7 @@ std::optional<Result> resultWithin(std::chrono::milliseconds limit, Work work)
     };
     auto shared = std::make_shared<Shared>();
     try {
-        std::thread([shared, work = std::move(work)] {
+        EngineThread([shared, work = std::move(work)] {
             Result result = work();
             const std::lock_guard lock(shared->mutex);
             shared->result = std::move(result);

@@ -81,6 +81,8 @@ public:
 
     /** Sets how many entries the list holds before addItem fails. */
     void setCapacity(std::size_t capacity) { m_capacity = capacity; }
+    /** Whether the list holds its capacity, so that addItem fails however much memory there is. */
+    bool isFull() const { return m_entries.size() >= m_capacity; }
 
     /** Lets the user select one entry (the highlighted one), or several with Ctrl, Shift and Ctrl+A. */
     void setMultiSelect(MultiSelect mode);

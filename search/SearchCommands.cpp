@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <string>
 
 namespace search {
 
@@ -294,7 +295,13 @@ void SearchCommands::showCount()
 void SearchCommands::reportWalkError(const forms::RuntimeError& error)
 {
     if (error.errorNumber() == forms::ErrorNumber::OutOfMemory) {
-        forms::MessageBox::show("You've filled the list box. Abandoning search...");
+        // The files found so far stay in the list, whichever ran out.
+        if (m_form.lstFoundFiles.isFull()) {
+            forms::MessageBox::show("You've filled the list box. Abandoning search...");
+        } else {
+            forms::MessageBox::show("Out of memory: the search stopped after " + std::to_string(m_found) +
+                                    " files.");
+        }
         return;
     }
     forms::showDescription(error);

@@ -108,6 +108,35 @@ TEST_F(ReadAheadTest, AFolderThatFailsAheadFailsWhenRead)
     EXPECT_EQ(m_inner.readsOf(m_tree.path("b")), 0);
 }
 
+// A worker that ran out of memory in a read ended the program with an uncaught std::bad_alloc.
+TEST_F(ReadAheadTest, AFolderAWorkerHadNoMemoryToReadIsReadByTheWalk)
+{
+    std::vector<std::string> unaided;
+    walk(m_inner, m_tree.path(), unaided);
+
+    FailingFolderReader reader;
+    reader.throwOnFirstReadOf(m_tree.path("a/x"));
+    reader.throwOnFirstReadOf(m_tree.path("c"));
+    engine::ListingSource source(reader, {2, 0});
+    const engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());
+    // The walk comes to them only once the workers have given them up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((reader.readsOf(m_tree.path("a/x")) == 0 || reader.readsOf(m_tree.path("c")) == 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(reader.readsOf(m_tree.path("c")), 1);
+    std::vector<std::string> aided;
+    walk(source, m_tree.path(), aided);
+    EXPECT_EQ(aided, unaided);
+    EXPECT_EQ(reader.readsOf(m_tree.path("a/x")), 2);
+    EXPECT_EQ(reader.readsOf(m_tree.path("c")), 2);
+    for (const std::string& folder : aided) {
+        engine::ReadError error;
+        EXPECT_EQ(namesOf(source.read(folder, error)), namesOf(m_inner.read(folder, error))) << folder;
+    }
+}
+
 TEST_F(ReadAheadTest, OutsideAWalkTheFolderReadLastAndItsAncestorsAreReadAgainOnlyOnceTheyChanged)
 {
     m_inner.backdateStamps();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -471,6 +472,28 @@ TEST_F(SearchTest, AFullResultListEndsTheSearchWithOneMessageAndKeepsItsEntries)
     pump();
     EXPECT_FALSE(widget("cmdStop")->isVisible());
     EXPECT_TRUE(widget("dirList")->isVisible());
+    EXPECT_EQ(takeEndStatus(), std::nullopt);
+}
+
+// Running out of memory was told as a full result list.
+TEST_F(SearchTest, RunningOutOfMemoryEndsTheSearchSayingSoAndKeepsWhatWasFound)
+{
+    start();
+    m_reader.throwOnFirstReadOf(m_tree.path("Work/Maps"));
+    clickSearch();
+    const std::vector<std::string> found = results();
+    const std::vector<std::string> all = workResults();
+    ASSERT_FALSE(found.empty());
+    for (const std::string& file : found) {
+        EXPECT_NE(std::find(all.begin(), all.end(), file), all.end()) << file;
+        EXPECT_FALSE(file.starts_with(m_tree.path("Work/Maps/"))) << file;
+    }
+    EXPECT_EQ(count(), " " + std::to_string(found.size()));
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Out of memory: the search stopped after " +
+                                       std::to_string(found.size()) + " files."});
+    pump();
+    EXPECT_FALSE(widget("cmdStop")->isVisible());
     EXPECT_EQ(takeEndStatus(), std::nullopt);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 namespace testing_support {
@@ -18,6 +19,8 @@ class FailingFolderReader : public DelegatingFolderReader {
 public:
     /** From now on, reading path fails with errnum. */
     void failOn(const std::string& path, int errnum) { m_failures[path] = errnum; }
+    /** The first read of path throws, as when memory runs out; later ones read it. */
+    void throwOnFirstReadOf(const std::string& path) { m_throwOnFirstRead.insert(path); }
     /** The next read or stamp throws, as when memory runs out. */
     void throwOnNextCall() { m_throwOnNextCall = true; }
     /** From now on, stamps say that every folder last changed an hour earlier than it did. */
@@ -32,9 +35,13 @@ public:
 
     engine::SharedListing read(const std::string& path, engine::ReadError& error) override
     {
+        bool first = false;
         {
             const std::lock_guard lock(m_mutex);
-            ++m_reads[path];
+            first = ++m_reads[path] == 1;
+        }
+        if (first && m_throwOnFirstRead.count(path) != 0) {
+            throw std::bad_alloc();
         }
         throwIfAsked();
         if (const auto failure = m_failures.find(path); failure != m_failures.end()) {
@@ -78,6 +85,7 @@ private:
     }
 
     std::map<std::string, int> m_failures;
+    std::set<std::string> m_throwOnFirstRead;
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_reads;
     long long m_backdateNs = 0;

@@ -1,0 +1,97 @@
+#include "EngineThread.h"
+
+#include "Processors.h"
+
+#include <algorithm>
+#include <malloc.h>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// An exception that leaves a thread ends the program, as from a std::thread.
+void* runWork(void* given) noexcept
+{
+    const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(given));
+    (*work)();
+    return nullptr;
+}
+
+// Frees the attributes however the start goes.
+struct Attributes {
+    Attributes()
+    {
+        if (const int failed = pthread_attr_init(&attr); failed != 0) {
+            throw std::system_error(failed, std::generic_category(), "pthread_attr_init");
+        }
+    }
+    ~Attributes() { pthread_attr_destroy(&attr); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+
+    pthread_attr_t attr{};
+};
+
+} // namespace
+
+EngineThread::EngineThread(std::function<void()> work)
+{
+    Attributes attributes;
+    if (const int failed = pthread_attr_setstacksize(&attributes.attr, engineThreadStack); failed != 0) {
+        throw std::system_error(failed, std::generic_category(), "pthread_attr_setstacksize");
+    }
+    auto owned = std::make_unique<std::function<void()>>(std::move(work));
+    pthread_t thread{};
+    if (const int failed = pthread_create(&thread, &attributes.attr, runWork, owned.get()); failed != 0) {
+        throw std::system_error(failed, std::generic_category(), "pthread_create");
+    }
+    // The thread owns its work now.
+    static_cast<void>(owned.release());
+    m_thread = thread;
+}
+
+EngineThread::~EngineThread()
+{
+    join();
+}
+
+EngineThread::EngineThread(EngineThread&& other) noexcept
+    : m_thread(std::exchange(other.m_thread, std::nullopt))
+{
+}
+
+EngineThread& EngineThread::operator=(EngineThread&& other) noexcept
+{
+    if (this != &other) {
+        join();
+        m_thread = std::exchange(other.m_thread, std::nullopt);
+    }
+    return *this;
+}
+
+void EngineThread::join()
+{
+    if (m_thread) {
+        pthread_join(*m_thread, nullptr);
+        m_thread.reset();
+    }
+}
+
+void EngineThread::detach()
+{
+    if (m_thread) {
+        pthread_detach(*m_thread);
+        m_thread.reset();
+    }
+}
+
+void limitAllocatorArenas()
+{
+    constexpr unsigned mostArenas = 8;
+    mallopt(M_ARENA_MAX, static_cast<int>(std::min(usableProcessors(), mostArenas)));
+}
+
+} // namespace engine
