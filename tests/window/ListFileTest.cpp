@@ -26,7 +26,7 @@ TEST(ListFileTest, AWriteThatFailsPartWayThroughALongListGivesTheWritesOwnReason
     tight.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     // Enough entries that the list is written in several pieces, the first failing.
-    const std::string entry(200, 'x');
+    std::string entry(200, 'x');
     const std::optional<QString> failure = writeListFile(QString::fromStdString(tree.path("found.txt")),
                                                          50'000, [&](std::size_t) { return entry; });
     setrlimit(RLIMIT_FSIZE, &before);
