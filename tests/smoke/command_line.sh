@@ -12,6 +12,12 @@ set -uo pipefail
 program=$1
 faults=0
 
+# What the program wrote, without the note AddressSanitizer makes of the walk's own stack in a
+# sanitizer build: that note is the sanitizer's, not the program's.
+program_said() {
+    grep -v "^==[0-9]*==WARNING: ASan doesn't fully support makecontext/swapcontext" || true
+}
+
 # expect NAME STATUS PATTERN -- COMMAND...: COMMAND ends with STATUS and prints a line matching PATTERN.
 expect() {
     local name=$1 status=$2 pattern=$3
@@ -19,6 +25,7 @@ expect() {
     local output actual
     output=$("$@" 2>&1)
     actual=$?
+    output=$(program_said <<<"$output")
     # Whatever the program says when it fails starts with its name.
     if [ "$actual" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$output" ||
         { [ "$status" -ne 0 ] && grep -vq '^vastro: ' <<<"$output"; }; then
@@ -71,7 +78,8 @@ print() {
     shift 4
     "${no_display[@]}" "$program" --print "$@" >"$work/out" 2>"$work/err"
     local actual=$?
-    if [ "$actual" -ne "$status" ] || ! cmp -s "$work/out" "$work/expected" || [ "$(cat "$work/err")" != "$errors" ]; then
+    if [ "$actual" -ne "$status" ] || ! cmp -s "$work/out" "$work/expected" ||
+        [ "$(program_said <"$work/err")" != "$errors" ]; then
         echo "command_line: FAIL ($name): status $actual (wanted $status), output:" >&2
         od -c "$work/out" | head -20 >&2
         echo "errors:" >&2
