@@ -5,7 +5,7 @@
 //   search_bench --folder DIR [--pattern PAT] [--hidden] [--null] [--repeat N]
 //                [--stop-after SECONDS] [--window-figures] [--sort]
 //
-// It opens DIR in the folder list, types PAT (default "*.*") into the pattern box, ticks Hidden
+// It opens DIR in the folder list, pastes PAT (default "*.*") into the pattern box, ticks Hidden
 // if asked, clicks Search and waits until the window is idle again; --repeat N searches N times.
 // Standard output gets every entry of the result list of the last search, in order, as raw bytes,
 // one a line or each followed by a NUL byte with --null. Standard error ends with one line:
@@ -25,8 +25,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -104,18 +106,18 @@ std::optional<Options> parseArguments(int argc, char* argv[])
     return options;
 }
 
-// Types text into a widget one character at a time, as a keyboard would.
-void type(QWidget* box, const QString& text)
+// Puts text into a widget in one go, as a paste or an input method does: a long pattern costs one
+// edit, not one for each of its characters.
+void paste(QWidget* box, const QString& text)
 {
     box->setFocus();
     QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     QApplication::sendEvent(box, &selectAll);
     QKeyEvent erase(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(box, &erase);
-    for (const char32_t character : text.toUcs4()) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&character, 1));
-        QApplication::sendEvent(box, &press);
-    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
 }
 
 double medianOf(std::vector<double> values)
@@ -210,7 +212,12 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    type(form.findChild<QWidget*>(QStringLiteral("txtSearchSpec")), QString::fromStdString(options->pattern));
+    auto* patternBox = form.findChild<QLineEdit*>(QStringLiteral("txtSearchSpec"));
+    paste(patternBox, QString::fromStdString(options->pattern));
+    if (patternBox->text().toStdString() != options->pattern) {
+        std::cerr << "search_bench: the pattern box did not take the pattern\n";
+        return 2;
+    }
     if (options->hidden) {
         form.findChild<QCheckBox*>(QStringLiteral("chkHidden"))->click();
     }

@@ -2,12 +2,16 @@
 
 #include "ReadFailure.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
 namespace fslists {
 
 FileListBox::FileListBox(engine::ListingSource& source, std::string path)
     : m_source(source)
     , m_path(std::move(path))
-    , m_pattern(m_patternText)
+    , m_pattern(std::make_shared<const WildcardPattern>(m_patternText))
 {
 }
 
@@ -26,7 +30,7 @@ void FileListBox::setPattern(std::string_view pattern)
         return;
     }
     m_patternText.assign(pattern);
-    m_pattern = WildcardPattern(m_patternText);
+    m_pattern = std::make_shared<const WildcardPattern>(m_patternText);
     m_filterStale = true;
 }
 
@@ -76,17 +80,32 @@ void FileListBox::bringUpToDate()
         m_filterStale = true;
     }
     if (m_filterStale) {
-        m_listed.clear();
-        const std::vector<engine::FolderEntry>& entries = m_listing->entries;
+        // The folder is filtered as it is now: whatever a yield changes is taken at the next read.
+        const engine::SharedListing listing = m_listing;
+        const std::shared_ptr<const WildcardPattern> pattern = m_pattern;
+        const bool hidden = m_hidden;
+        m_filterStale = false;
+        std::vector<std::uint32_t> listed;
+        listed.swap(m_listed);
+        listed.clear();
+        // A name costs about as much as the parts it is matched against one by one, and thousands of
+        // those make a single name take a millisecond.
+        const std::size_t step = std::max<std::size_t>(
+            1, entriesBetweenYields / std::max<std::size_t>(1, pattern->partsMatchedOneByOne()));
+        const std::vector<engine::FolderEntry>& entries = listing->entries;
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            if (m_yield && i > 0 && i % step == 0 && !m_yield()) {
+                m_filterStale = true;
+                throw forms::RuntimeError(forms::ErrorNumber::UserInterrupt, "Stopped listing: " + m_path);
+            }
             const engine::FolderEntry& entry = entries[i];
-            const std::string_view name = m_listing->nameOf(entry);
-            if (entry.kind == engine::EntryKind::File && (m_hidden || name.front() != '.') &&
-                m_pattern.matches(name)) {
-                m_listed.push_back(i);
+            const std::string_view name = listing->nameOf(entry);
+            if (entry.kind == engine::EntryKind::File && (hidden || name.front() != '.') &&
+                pattern->matches(name)) {
+                listed.push_back(i);
             }
         }
-        m_filterStale = false;
+        m_listed = std::move(listed);
     }
 }
 

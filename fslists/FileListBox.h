@@ -5,6 +5,8 @@
 #include "forms/RuntimeError.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +16,17 @@ namespace fslists {
 /**
  * The names of the files of one folder that pass a pattern and the hidden flag, sorted by name.
  * Never shown. The folder is read when the list is next read after a change of its path, and
- * filtered again after a change of its pattern or hidden flag; reads always reflect the latest
- * path, pattern and flag.
+ * filtered again after a change of its pattern or hidden flag; reads always reflect the path,
+ * pattern and flag set before they began.
  */
 class FileListBox {
 public:
+    /**
+     * How many of a folder's entries the list filters between two calls of its yield, for a pattern
+     * with at most one part matched one by one; each further such part makes the step shorter.
+     */
+    static constexpr std::uint32_t entriesBetweenYields = 4096;
+
     FileListBox(engine::ListingSource& source, std::string path);
 
     const std::string& path() const { return m_path; }
@@ -28,6 +36,14 @@ public:
     void setPattern(std::string_view pattern);
     /** Whether files whose names start with "." are listed. */
     void setHidden(bool hidden);
+
+    /**
+     * From now on, calls yield after every step of entries a read filters, so that the
+     * filtering of a huge folder leaves the window room to answer; a change made during a yield is
+     * taken at the next read. When yield returns false, the filtering is abandoned and the read
+     * raises error 18. An empty function never yields.
+     */
+    void setYield(std::function<bool()> yield) { m_yield = std::move(yield); }
 
     /** The number of files listed; raises the folder's read error when it cannot be read. */
     int listCount();
@@ -54,13 +70,15 @@ private:
     engine::ListingSource& m_source;
     std::string m_path;
     std::string m_patternText = "*.*";
-    WildcardPattern m_pattern;
+    // Shared with a filtering under way, which a new pattern set during one of its yields leaves be.
+    std::shared_ptr<const WildcardPattern> m_pattern;
     bool m_hidden = false;
     bool m_readStale = true;
     bool m_filterStale = true;
     engine::SharedListing m_listing;
     // Indexes of the listed files among the listing's entries, which are in name order already.
     std::vector<std::uint32_t> m_listed;
+    std::function<bool()> m_yield;
 };
 
 } // namespace fslists

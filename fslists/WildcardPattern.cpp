@@ -148,6 +148,11 @@ bool matchTokens(std::span<const char32_t> tokens, std::string_view name)
     return token == tokens.size();
 }
 
+bool isWildcard(char32_t token)
+{
+    return token == anyRun || token == anyOne;
+}
+
 bool isAsciiCharacter(char32_t token)
 {
     return token < 0x80;
@@ -245,11 +250,78 @@ WildcardPattern::WildcardPattern(std::string_view pattern)
         pattern.remove_prefix(semicolon + 1);
     }
     m_matchesEverything = !anyPart;
+    lookUpWhereMany();
+}
+
+void WildcardPattern::lookUpWhereMany()
+{
+    const auto isName = [](const Part& part) {
+        return std::none_of(part.tokens.begin(), part.tokens.end(), isWildcard);
+    };
+    const auto isExtension = [](const Part& part) {
+        const std::vector<char32_t>& tokens = part.tokens;
+        return tokens.size() >= 2 && tokens[0] == anyRun && tokens[1] == '.' &&
+               std::none_of(tokens.begin() + 2, tokens.end(), isWildcard);
+    };
+    // A few parts are quicker to match one by one, an extension by its last bytes, than to fold the
+    // name for a lookup.
+    constexpr std::ptrdiff_t fewestLookedUp = 8;
+    if (std::count_if(m_parts.begin(), m_parts.end(),
+                      [&](const Part& part) { return isName(part) || isExtension(part); }) < fewestLookedUp) {
+        return;
+    }
+    std::vector<Part> others;
+    for (Part& part : m_parts) {
+        if (isName(part)) {
+            m_names.emplace(part.tokens.begin(), part.tokens.end());
+        } else if (isExtension(part)) {
+            m_extensions.emplace(part.tokens.begin() + 2, part.tokens.end());
+        } else {
+            others.push_back(std::move(part));
+        }
+    }
+    m_parts = std::move(others);
+}
+
+bool WildcardPattern::matchesLookedUp(std::string_view name) const
+{
+    // A "." byte is a character of its own wherever it stands, so the characters from the first one
+    // on decode the same whether the name is decoded from its start or from there.
+    const std::size_t start = m_names.empty() ? name.find('.') : 0;
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    // One buffer per thread, so that a name costs no allocation once the buffer has grown.
+    thread_local std::u32string folded;
+    folded.clear();
+    for (std::size_t pos = start; pos < name.size();) {
+        const Decoded next = decodeAt(name, pos);
+        folded.push_back(fold(next.value));
+        pos += next.length;
+    }
+    const std::u32string_view text(folded);
+    if (!m_names.empty() && m_names.find(text) != m_names.end()) {
+        return true;
+    }
+    if (m_extensions.empty()) {
+        return false;
+    }
+    // "*.tar.gz" is looked up after the name's first dot, "*.gz" after its last.
+    for (std::size_t dot = text.find(U'.'); dot != std::u32string_view::npos;
+         dot = text.find(U'.', dot + 1)) {
+        if (m_extensions.find(text.substr(dot + 1)) != m_extensions.end()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WildcardPattern::matches(std::string_view name) const
 {
     if (m_matchesEverything) {
+        return true;
+    }
+    if ((!m_names.empty() || !m_extensions.empty()) && matchesLookedUp(name)) {
         return true;
     }
     bool hasDot = false;

@@ -77,7 +77,15 @@ void SearchCommands::search()
         throw;
     }
     {
-        const auto walkEnds = qScopeGuard([this] { m_walk.reset(); });
+        // Filtering a huge folder yields as the walk does, and a Stop meanwhile ends its filtering.
+        m_form.fillist.setYield([this] {
+            forms::doEvents();
+            return SearchRunning;
+        });
+        const auto walkEnds = qScopeGuard([this] {
+            m_form.fillist.setYield({});
+            m_walk.reset();
+        });
         const forms::SyncBatch repaintsWhileWalking;
         // However deep the tree, the walk has room to go down on a stack of its own.
         WalkStack::run([&] { WalkDirectory(startPath, ""); });
@@ -181,7 +189,7 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
     if (!moveTo(directory)) {
         return WalkOutcome::CarryOn;
     }
-    if (listFiles() == WalkOutcome::Abandon) {
+    if (listFiles(directory) == WalkOutcome::Abandon) {
         return WalkOutcome::Abandon;
     }
     if (!returnPath.empty()) {
@@ -236,33 +244,27 @@ SearchCommands::AwaitOutcome SearchCommands::awaitReadAhead(const std::string& f
     return outcome;
 }
 
-SearchCommands::WalkOutcome SearchCommands::listFiles()
+SearchCommands::WalkOutcome SearchCommands::listFiles(const std::string& directory)
 {
-    int count = 0;
+    // Whatever changes while a huge folder is filtered or listed, the folder is listed as it was when
+    // its listing began, under its own path.
+    fslists::FileListBox::Listed listed;
     try {
-        count = m_form.fillist.listCount();
+        listed = m_form.fillist.listedNow();
     } catch (const forms::RuntimeError& error) {
         skip(error);
-        return WalkOutcome::CarryOn;
+        return SearchRunning ? WalkOutcome::CarryOn : WalkOutcome::Abandon;
     }
-    if (count == 0) {
+    if (listed.size() == 0) {
         return WalkOutcome::CarryOn;
     }
     // The count is written once per folder and before each yield, not once per file; it is written
     // too when a full list ends the listing, so that it stands right beside the message.
     const auto countShown = qScopeGuard([this] { showCount(); });
     m_entry.clear();
-    appendDirectoryPrefix(m_entry, m_form.dirList.path());
+    appendDirectoryPrefix(m_entry, directory);
     const std::size_t prefixLength = m_entry.size();
-    if (count <= filesBetweenYields) {
-        for (int index = 0; index < count; ++index) {
-            addEntry(prefixLength, m_form.fillist.list(index));
-        }
-        return WalkOutcome::CarryOn;
-    }
-    // A huge folder yields as it goes, so that Stop is felt at once; whatever changes during a
-    // yield, the folder is listed as it was when its listing began.
-    const fslists::FileListBox::Listed listed = m_form.fillist.listedNow();
+    // A huge folder yields as it goes, so that Stop is felt at once.
     for (std::size_t index = 0; index < listed.size(); ++index) {
         if (index > 0 && index % filesBetweenYields == 0) {
             showCount();

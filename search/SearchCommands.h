@@ -48,9 +48,10 @@ public:
     /**
      * Besides its yield on entering each folder, the walk yields while a folder it is about to
      * enter is still being read ahead of it, every readAheadWait, and after every
-     * filesBetweenYields files it lists from one folder, so that Stop ends it at once even in a
-     * huge folder. A folder whose file system does not answer is skipped, and named among those
-     * that could not be searched; while the walk waits for one, the status label names it.
+     * filesBetweenYields files it lists from one folder, and as the file list filters a huge
+     * folder, so that Stop ends it at once even there. A folder whose file system does not answer
+     * is skipped, and named among those that could not be searched; while the walk waits for one,
+     * the status label names it.
      */
     static constexpr std::chrono::milliseconds readAheadWait{10};
     static constexpr int filesBetweenYields = 4096;
@@ -89,7 +90,7 @@ private:
     WalkOutcome walkFolder(const std::string& directory, const std::string& returnPath);
     bool moveTo(const std::string& folder);
     AwaitOutcome awaitReadAhead(const std::string& folder);
-    WalkOutcome listFiles();
+    WalkOutcome listFiles(const std::string& directory);
     void addEntry(std::size_t prefixLength, std::string_view name);
     void showCount();
     void reportWalkError(const forms::RuntimeError& error);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,6 +110,76 @@ TEST_F(ListingTest, TheFileListFiltersAgainWithoutReadingTheFolderAgain)
     files.setPath(m_tree.path("sub"));
     EXPECT_EQ(files.listCount(), 0);
     EXPECT_EQ(m_reader.readsOf(m_tree.path("sub")), 1);
+}
+
+TEST_F(ListingTest, AHugeFolderIsFilteredInStepsThatMayStopItAndChangesDuringAStepComeAtTheNextRead)
+{
+    constexpr std::uint32_t fileCount = 2 * fslists::FileListBox::entriesBetweenYields + 1;
+    std::vector<std::string> texts;
+    std::vector<std::string> notes;
+    for (std::uint32_t i = 0; i < fileCount; ++i) {
+        const std::string name = "f" + std::to_string(100000 + i) + (i % 2 == 0 ? ".txt" : ".md");
+        m_tree.file("huge/" + name);
+        (i % 2 == 0 ? texts : notes).push_back(name);
+    }
+    fslists::FileListBox files(m_source, m_tree.path("huge"));
+    files.setPattern("*.txt");
+    int yields = 0;
+    bool goOn = true;
+    files.setYield([&] {
+        ++yields;
+        files.setPattern("*.md");
+        return goOn;
+    });
+    const auto names = [](const fslists::FileListBox::Listed& listed) {
+        std::vector<std::string> listedNames;
+        listedNames.reserve(listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            listedNames.emplace_back(listed.name(i));
+        }
+        return listedNames;
+    };
+
+    EXPECT_EQ(names(files.listedNow()), texts);
+    EXPECT_EQ(yields, 2);
+    EXPECT_EQ(names(files.listedNow()), notes);
+    EXPECT_EQ(yields, 4);
+
+    files.setPattern("*.txt");
+    goOn = false;
+    try {
+        files.listedNow();
+        FAIL() << "a filtering told to stop went on";
+    } catch (const forms::RuntimeError& error) {
+        EXPECT_EQ(error.errorNumber(), forms::ErrorNumber::UserInterrupt);
+    }
+    EXPECT_EQ(yields, 5);
+    // The stopped filtering left nothing half done behind: the next read filters the whole folder.
+    goOn = true;
+    files.setYield({});
+    EXPECT_EQ(names(files.listedNow()), notes);
+    EXPECT_EQ(m_reader.readsOf(m_tree.path("huge")), 1);
+}
+
+TEST_F(ListingTest, APatternOfManyPartsMatchedOneByOneYieldsAfterFewerEntries)
+{
+    constexpr int fileCount = 10;
+    for (int i = 0; i < fileCount; ++i) {
+        m_tree.file("few/f" + std::to_string(i) + ".txt");
+    }
+    std::string pattern = "*.t?t";
+    for (std::uint32_t i = 0; i < fslists::FileListBox::entriesBetweenYields; ++i) {
+        pattern += ";*x" + std::to_string(i) + "?";
+    }
+    fslists::FileListBox files(m_source, m_tree.path("few"));
+    files.setPattern(pattern);
+    int yields = 0;
+    files.setYield([&] {
+        ++yields;
+        return true;
+    });
+    EXPECT_EQ(files.listCount(), fileCount);
+    EXPECT_EQ(yields, fileCount - 1);
 }
 
 TEST_F(ListingTest, AnUnreadableFolderRaisesItsErrorNamingThePath)

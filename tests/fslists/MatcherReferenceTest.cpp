@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,6 +106,56 @@ public:
         return pattern;
     }
 
+    /**
+     * A pattern of many parts: mostly extensions ("*." and characters) and whole names, some of
+     * any shape among them; and beside it a name made from one of those extensions or whole names
+     * in other cases, half the time with a character more, so that many match and many nearly do.
+     */
+    std::pair<std::string, std::string> manyPartPair()
+    {
+        std::string pattern;
+        std::vector<std::vector<std::size_t>> words;
+        std::vector<bool> extension;
+        for (std::size_t parts = 1 + below(60); parts > 0; --parts) {
+            const std::size_t kind = below(5);
+            if (kind == 4) {
+                pattern += pattern.empty() ? "" : ";";
+                name();
+                pattern += this->pattern();
+                continue;
+            }
+            std::vector<std::size_t> word;
+            for (std::size_t count = 1 + below(3); count > 0; --count) {
+                word.push_back(below(characterSpellings.size()));
+            }
+            pattern += pattern.empty() ? "" : ";";
+            pattern += kind < 3 ? "*." : "";
+            for (const std::size_t group : word) {
+                pattern += spelling(group);
+            }
+            words.push_back(std::move(word));
+            extension.push_back(kind < 3);
+        }
+        std::string name;
+        if (words.empty()) {
+            return {pattern, this->name()};
+        }
+        const std::size_t chosen = below(words.size());
+        if (extension[chosen]) {
+            for (std::size_t count = below(3); count > 0; --count) {
+                name += spelling(below(characterSpellings.size()));
+            }
+            name += ".";
+        }
+        for (const std::size_t group : words[chosen]) {
+            name += spelling(group);
+        }
+        if (below(2) == 0) {
+            name += spelling(below(characterSpellings.size()));
+        }
+        return {pattern, name};
+    }
+
 private:
     std::size_t below(std::size_t bound)
     {
@@ -140,6 +191,27 @@ TEST(MatcherReferenceTest, AgreesWithASimpleMatcherOnRandomPatternsAndNames)
         matches += matched ? 1 : 0;
     }
     // Pairs that nearly all match or nearly all fail would leave most of the matcher untried.
+    EXPECT_GT(matches, pairs / 5);
+    EXPECT_LT(matches, pairs * 4 / 5);
+}
+
+TEST(MatcherReferenceTest, AgreesWithASimpleMatcherOnPatternsOfManyExtensionsAndNames)
+{
+    PairMaker maker;
+    constexpr int pairs = 4'000;
+    int matches = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const auto [pattern, name] = maker.manyPartPair();
+        const bool matched = fslists::WildcardPattern(pattern).matches(name);
+        const bool expected = testing_support::referenceMatches(pattern, name);
+        if (matched != expected) {
+            FAIL() << "pattern " << testing::PrintToString(pattern) << " name "
+                   << testing::PrintToString(name) << ": WildcardPattern says "
+                   << (matched ? "match" : "no match") << ", the simple matcher says "
+                   << (expected ? "match" : "no match");
+        }
+        matches += matched ? 1 : 0;
+    }
     EXPECT_GT(matches, pairs / 5);
     EXPECT_LT(matches, pairs * 4 / 5);
 }

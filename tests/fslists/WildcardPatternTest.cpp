@@ -226,6 +226,74 @@ TEST(WildcardPatternTest, APartWithASlashMatchesNothing)
     expectRows(rows);
 }
 
+TEST(WildcardPatternTest, ExtensionsAndWholeNamesAmongManyPartsMatchAsEachPartAloneWould)
+{
+    const Row rows[] = {
+        {"*.e1;*.e2;*.TXT", "notes.txt", true},
+        {"*.e1;*.txt", "notes.txt.bak", false},
+        {"*.e1;*.e2", "b.e12", false},
+        {"*.e1;*.e2", "b.E2", true},
+        {"*.tar.gz;*.zip", "a.TAR.GZ", true},
+        {"*.tar.gz;*.zip", "a.gz", false},
+        {"*.gz;*.zip", "a.tar.gz", true},
+        {"*..x;*.y", "a..x", true},
+        {"*..x;*.y", "a.x", false},
+        {"*.x;*.y", ".x", true},
+        {"*.x;*.y", "x", false},
+        {"*.;*.x", "a.", true},
+        {"*.;*.x", "a", false},
+        {"*.é;*.x", "file.É", true},
+        {"*.Σ;*.x", "file.ς", true},
+        {"*.k;*.x", "file.\u212a", true},
+        {"*.\u212a;*.x", "file.K", true},
+        {"*.\xff;*.x", "a.\xff", true},
+        // The stray byte 0xFF is not the letter U+00FF, and a lone lead byte is no letter at all.
+        {"*.\xff;*.x", "a.\xc3\xbf", false},
+        {"*.\xc3;*.x", "a.\xc3\xa9", false},
+        {"*.\xc3;*.x", "\xa9.\xc3", true},
+        {"README;Makefile", "readme", true},
+        {"README;Makefile", "readme.txt", false},
+        {"README;Makefile", "Makefile2", false},
+        {"ÉTÉ;x", "été", true},
+        {"a.\xff;x", "A.\xff", true},
+        {"a.\xff;x", "A.\xc3\xbf", false},
+        // Parts of other shapes keep their own rules beside the ones looked up.
+        {"*.e1;b.*", "b", true},
+        {"*.e1;*.e1.*", "b.e1x", false},
+        {"*.e1;*.e1.*", "b.e1", true},
+        {"*.e?;x", "a.E7", true},
+        {"*.txt;*.*", "noext", true},
+        {"*.txt; ;;", "a.TXT", true},
+        {"*.txt;a/b", "a/b", false},
+    };
+    expectRows(rows);
+    // Many parts of those shapes are looked up rather than matched one by one: the same rows hold.
+    std::string fillers;
+    for (int i = 0; i < 10; ++i) {
+        fillers += ";*.q" + std::to_string(i) + ";q" + std::to_string(i);
+    }
+    for (const Row& row : rows) {
+        const std::string pattern = std::string(row.pattern) + fillers;
+        SCOPED_TRACE(describe(row) + " with ten more extensions and names");
+        EXPECT_EQ(fslists::WildcardPattern(pattern).matches(row.name), row.expected);
+    }
+}
+
+TEST(WildcardPatternTest, TenThousandExtensionsMatchTheirOwnNamesOnly)
+{
+    std::string text;
+    for (int i = 0; i < 10'000; ++i) {
+        text += "*.e" + std::to_string(i) + ";";
+    }
+    const fslists::WildcardPattern pattern(text);
+    for (const std::string_view name : {"file.e0", "FILE.E5000", "a.b.e9999", ".e42"}) {
+        EXPECT_TRUE(pattern.matches(name)) << name;
+    }
+    for (const std::string_view name : {"file.e10000", "file.e", "e1", "file.e1x", "file.e-1"}) {
+        EXPECT_FALSE(pattern.matches(name)) << name;
+    }
+}
+
 TEST(WildcardPatternTest, APatternWithNoPartsListsEveryFile)
 {
     for (const std::string_view text : {"", "   ", " \t ", ";", "; ;", ";;\t;"}) {

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -181,6 +182,30 @@ TEST_F(SearchTest, StopInAHugeFolderEndsItsListingAtOnce)
     EXPECT_EQ(found.back(), m_tree.path("Work/Huge/n" + std::to_string(100000 + found.size() - 1)));
     EXPECT_EQ(count(), " " + std::to_string(found.size()));
     expectIdleOn(m_tree.path("Work/Huge"));
+}
+
+TEST_F(SearchTest, StopWhileAHugeFolderIsFilteredEndsTheSearchBeforeItsFilesAndTheFoldersAfterIt)
+{
+    for (std::uint32_t i = 0; i < 2 * fslists::FileListBox::entriesBetweenYields; ++i) {
+        m_tree.file("Work/Big/Huge/n" + std::to_string(100000 + i));
+    }
+    m_tree.file("Work/Big/Huge/z.none").file("Work/Big/Huge/Sub/s.none").file("Work/Big/Aaa/a.none");
+    start("Work/Big");
+    m_rig->txtSearchSpec.setText("*.none");
+    const std::string huge = m_tree.path("Work/Big/Huge");
+    // Back in the huge folder after its subfolder, the walk yields only while it filters the files.
+    duringSearch([&] { return m_rig->dirList.path() == huge && m_rig->lstFoundFiles.listCount() == 1; },
+                 [&] { QTest::mouseClick(widget("cmdStop"), Qt::LeftButton); });
+    clickSearch();
+    EXPECT_EQ(results(), std::vector<std::string>{m_tree.path("Work/Big/Huge/Sub/s.none")});
+    EXPECT_EQ(count(), " 1");
+    EXPECT_TRUE(forms::MessageBox::takeShown().empty());
+    expectIdleOn(huge);
+
+    // Stopped midway, the folder is filtered in full by the next search.
+    clickSearch();
+    EXPECT_EQ(results(), (std::vector<std::string>{m_tree.path("Work/Big/Huge/Sub/s.none"),
+                                                   m_tree.path("Work/Big/Huge/z.none")}));
 }
 
 // Reads for real, but holds a read of the chosen folder until let go, or for five seconds at most.
