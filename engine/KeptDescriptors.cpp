@@ -34,7 +34,7 @@ int KeptDescriptors::open(const std::string& path, OpenMethod method)
     }
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash + 1 < path.size()) {
-        const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+        const std::string_view parent = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
         if (const std::shared_ptr<const Descriptor> parentFd = find(parent)) {
             const int fd = openat(parentFd->get(), path.c_str() + slash + 1,
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -58,12 +58,14 @@ void KeptDescriptors::keep(const std::string& path, int fd)
     std::shared_ptr<const Descriptor> dropped;
     const std::lock_guard lock(m_mutex);
     if (const auto old = m_byPath.find(path); old != m_byPath.end()) {
-        dropped = std::move(old->second->descriptor);
-        m_kept.erase(old->second);
+        // The key views the path in the node, so it goes first.
+        const auto node = old->second;
+        dropped = std::move(node->descriptor);
         m_byPath.erase(old);
+        m_kept.erase(node);
     }
     m_kept.push_front(std::move(kept));
-    m_byPath.emplace(path, m_kept.begin());
+    m_byPath.emplace(m_kept.front().path, m_kept.begin());
     if (m_kept.size() > tuning::keptDescriptors) {
         m_byPath.erase(m_kept.back().path);
         m_kept.back().descriptor.swap(dropped);
@@ -79,7 +81,7 @@ void KeptDescriptors::letGoOfAll()
     m_byPath.clear();
 }
 
-std::shared_ptr<const Descriptor> KeptDescriptors::find(const std::string& path)
+std::shared_ptr<const Descriptor> KeptDescriptors::find(std::string_view path)
 {
     const std::lock_guard lock(m_mutex);
     const auto found = m_byPath.find(path);

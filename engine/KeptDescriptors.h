@@ -1,12 +1,14 @@
 #pragma once
 
 #include "FolderOpening.h"
+#include "PathHash.h"
 #include "SpinningMutex.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace engine {
@@ -43,12 +45,13 @@ private:
     };
 
     // The kept descriptor of path while it is young enough, else null.
-    std::shared_ptr<const Descriptor> find(const std::string& path);
+    std::shared_ptr<const Descriptor> find(std::string_view path);
 
     SpinningMutex m_mutex;
     // The most recently kept or used first.
     std::list<Kept> m_kept;
-    std::unordered_map<std::string, std::list<Kept>::iterator> m_byPath;
+    // The key is a view of the path in its own node, so that a long path is kept once.
+    std::unordered_map<std::string_view, std::list<Kept>::iterator, PathHash> m_byPath;
 };
 
 /** While this lives, the calling thread keeps the descriptors of the folders it reads (KeptDescriptors). */

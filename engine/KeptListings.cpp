@@ -36,22 +36,33 @@ SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t wal
     return nullptr;
 }
 
-KeptListings::Kept* KeptListings::find(const std::string& path)
+void KeptListings::leaveFor(std::string_view path)
 {
     // Each listing kept lies within all those kept before it, so those that path is not within
     // are the last ones: they go from the end, and the folders above path stay, whatever the depth.
-    while (!m_chain.empty() && !isWithin(path, m_chain.back().path)) {
+    while (!m_chain.empty() && !isWithin(path, pathOf(m_chain.back()))) {
         m_chain.pop_back();
     }
-    if (!m_chain.empty() && m_chain.back().path == path) {
+}
+
+KeptListings::Kept* KeptListings::find(const std::string& path)
+{
+    leaveFor(path);
+    if (!m_chain.empty() && m_chain.back().pathLength == path.size()) {
         return &m_chain.back();
     }
     return nullptr;
 }
 
-void KeptListings::keep(std::string path, SharedListing listing, std::uint64_t walk)
+void KeptListings::keep(std::string_view path, SharedListing listing, std::uint64_t walk)
 {
-    m_chain.push_back(Kept{std::move(path), std::move(listing), walk});
+    leaveFor(path);
+    if (!m_chain.empty() && m_chain.back().pathLength == path.size()) {
+        m_chain.pop_back();
+    }
+    // The paths kept are all the start of this one, so it takes the deepest's place as it is.
+    m_deepest.assign(path);
+    m_chain.push_back(Kept{path.size(), std::move(listing), walk});
 }
 
 void KeptListings::markLastAsOf(std::uint64_t walk)

@@ -2,8 +2,10 @@
 
 #include "FolderReader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -22,20 +24,34 @@ public:
      * that is neither path nor one of its ancestors is forgotten first, since the lists have left it.
      */
     SharedListing stillGood(const std::string& path, std::uint64_t walk, FolderReader& reader);
-    /** Keeps the listing of path, read during walk (or 0), below the last one kept (or the first). */
-    void keep(std::string path, SharedListing listing, std::uint64_t walk);
+    /**
+     * Keeps the listing of path, read during walk (or 0), below the last one kept that path lies
+     * within; those it does not lie within are forgotten.
+     */
+    void keep(std::string_view path, SharedListing listing, std::uint64_t walk);
     /** Marks the listing kept last, which must be there, as read during walk. */
     void markLastAsOf(std::uint64_t walk);
 
 private:
+    // Each kept listing's folder is an ancestor of the one kept after it, so every kept path is the
+    // start of the deepest one: a listing keeps only its path's length, and a deep chain costs the
+    // deepest path once rather than every path down to it.
     struct Kept {
-        std::string path;
+        std::size_t pathLength = 0;
         SharedListing listing;
         std::uint64_t walk = 0;
     };
 
+    std::string_view pathOf(const Kept& kept) const
+    {
+        return std::string_view(m_deepest).substr(0, kept.pathLength);
+    }
+    // Forgets the listings path does not lie within, from the end.
+    void leaveFor(std::string_view path);
     Kept* find(const std::string& path);
 
+    // The path of the listing kept last, or of one below it since forgotten.
+    std::string m_deepest;
     std::vector<Kept> m_chain;
 };
 

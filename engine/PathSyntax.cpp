@@ -61,6 +61,22 @@ std::string normalizePath(std::string_view path, std::string_view base)
     return normal.empty() ? std::string("/") : normal;
 }
 
+bool isNormalStepFrom(std::string_view path, std::string_view normal)
+{
+    if (path.empty() || path.front() != '/') {
+        return false;
+    }
+    if (path.size() < normal.size()) {
+        // Cut at a slash of a normal path, a path is normal.
+        return isWithin(normal, path);
+    }
+    if (path.size() == normal.size() || !isWithin(path, normal)) {
+        return false;
+    }
+    const std::string_view name = path.substr(isRoot(normal) ? 1 : normal.size() + 1);
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 std::string childPath(std::string_view dir, std::string_view name)
 {
     std::string child;

@@ -18,6 +18,13 @@ inline bool isRoot(std::string_view path)
  */
 std::string normalizePath(std::string_view path, std::string_view base = "/");
 
+/**
+ * Whether path names a subfolder or an ancestor of the folder at normal, a path as normalizePath
+ * makes them, spelt as normalizePath would spell it: the steps a walk takes are, and need no
+ * normalizing of a path that may be thousands of folders long.
+ */
+bool isNormalStepFrom(std::string_view path, std::string_view normal);
+
 /** The path of the entry name inside the folder at dir. */
 std::string childPath(std::string_view dir, std::string_view name);
 

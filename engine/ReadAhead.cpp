@@ -172,7 +172,7 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
     arrived.swap(state.ready);
     state.stashed = m_stash.size() + arrived.size();
     handOverSpent();
-    state.workAvailable.notify_all();
+    state.wakeForRoom();
     const auto found = arrived.find(path);
     const bool readAhead = found != arrived.end();
     if (readAhead) {
@@ -236,7 +236,7 @@ bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)
         const std::lock_guard lock(state.mutex);
         state.stashed = m_stash.size();
         handOverSpent();
-        state.workAvailable.notify_all();
+        state.wakeForRoom();
     }
     return true;
 }

@@ -24,10 +24,12 @@
 // took but has not begun to read, because it waits behind such a read, the walk takes back and reads.
 // The states but the stash live in ReadAheadState, under one lock. The walk takes that lock once per
 // batch of ready folders and the workers wake only when half of the stash is used, so that neither
-// waits on the other for each folder. At most tuning::mostAhead folders are ahead of the walk. When
-// the walk ends, what is queued, being read or ready for it is dropped.
+// waits on the other for each folder. At most tuning::mostAhead folders are ahead of the walk, fewer
+// when their paths are long (ReadAheadState::roomAhead). When the walk ends, what is queued, being
+// read or ready for it is dropped.
 
 #include "FolderReader.h"
+#include "PathHash.h"
 #include "ReadAheadState.h"
 #include "WalkOrder.h"
 #include "WalkOrderQueue.h"
@@ -113,7 +115,7 @@ private:
     std::vector<ReadyResults::node_type> m_spentNodes;
     std::vector<SharedListing> m_spentListings;
     // Folders taken back from workers that had not begun them, with their places, until the walk reads them.
-    std::unordered_map<std::string, WalkOrderQueue::Place> m_takenBack;
+    std::unordered_map<std::string, WalkOrderQueue::Place, PathHash> m_takenBack;
 };
 
 } // namespace engine

@@ -7,9 +7,9 @@
 
 namespace engine {
 
-void ReadAheadState::schedule(WalkOrderQueue& found)
+void ReadAheadState::schedule(WalkOrderQueue& found, std::size_t takersComing)
 {
-    const std::size_t count = found.size();
+    const std::size_t count = found.size() - std::min(found.size(), takersComing);
     queued.merge(found);
     // A wake-up costs the waker a system call, so only sleeping workers are woken.
     for (std::size_t i = 0; i < std::min<std::size_t>(count, idleWorkers); ++i) {
@@ -24,6 +24,15 @@ void ReadAheadState::schedule(WalkOrderQueue& found)
         for (std::size_t i = 0; i < std::min<std::size_t>(count, idleLongReadWorkers); ++i) {
             longReadWorkAvailable.notify_one();
         }
+    }
+}
+
+void ReadAheadState::wakeForRoom()
+{
+    // Not all of them: down a chain of folders one is queued at a time, and waking every worker at
+    // each step of the walk would cost more than the reads.
+    for (std::size_t i = 0; i < std::min(queued.size(), idleWorkers); ++i) {
+        workAvailable.notify_one();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderReader.h"
+#include "PathHash.h"
 #include "ReadAheadThreads.h"
 #include "ReadProgress.h"
 #include "SpinningMutex.h"
@@ -29,7 +30,7 @@ struct ReadAheadResult {
     SharedListing listing;
     ReadError error;
 };
-using ReadyResults = std::unordered_map<std::string, ReadAheadResult>;
+using ReadyResults = std::unordered_map<std::string, ReadAheadResult, PathHash>;
 
 /**
  * A folder a worker has taken to read, shared by that worker and the walk: the walk may find the read
@@ -58,7 +59,7 @@ struct TakenFolder {
     /** Whether a worker was started to stand in for the one stuck in this read; under the state's mutex. */
     bool stoodIn = false;
 };
-using BeingRead = std::unordered_map<std::string, std::shared_ptr<TakenFolder>>;
+using BeingRead = std::unordered_map<std::string, std::shared_ptr<TakenFolder>, PathHash>;
 
 /**
  * What the walk's thread and the read-ahead workers share; every field is guarded by mutex. The
@@ -76,8 +77,23 @@ struct ReadAheadState {
 
     /** Folders ahead of the walk: being read, ready, or in the walk's stash. */
     std::size_t aheadCount() const { return ready.size() + beingRead.size() + stashed; }
-    /** Queues the folders found, and wakes as many sleeping workers as they need. */
-    void schedule(WalkOrderQueue& found);
+    /**
+     * Whether the first queued folder, which must be there, may be read ahead now. The paths ahead are
+     * weighed by its path rather than added up: down a deep chain, where paths grow long, the folders
+     * ahead are above it and their paths shorter.
+     */
+    bool roomAhead() const
+    {
+        const std::size_t ahead = aheadCount();
+        return ahead < tuning::mostAhead && (ahead + 1) * queued.firstPathLength() <= tuning::mostAheadPathBytes;
+    }
+    /**
+     * Queues the folders found, and wakes as many sleeping workers as they need, but for those about to
+     * look for work anyway (takersComing).
+     */
+    void schedule(WalkOrderQueue& found, std::size_t takersComing = 0);
+    /** Wakes as many sleeping workers as there are folders queued, now that the walk has made room ahead. */
+    void wakeForRoom();
     /** Takes in whether a worker's read had to wait for its file system, and how long it took. */
     void noteRead(bool waited, std::int64_t tookNs);
     /** Whether a worker of kind has work while reads are as they are now. */

@@ -61,7 +61,7 @@ bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, W
 {
     const auto workToDo = [&] {
         return state.stopping || (kind == WorkerKind::Steady && state.letGoOfKept) ||
-               (!state.queued.empty() && (state.aheadCount() < tuning::mostAhead || !state.awaited.empty()) &&
+               (!state.queued.empty() && (state.roomAhead() || !state.awaited.empty()) &&
                 state.worksNow(kind));
     };
     std::size_t& idle = kind == WorkerKind::Steady         ? state.idleWorkers
@@ -155,8 +155,8 @@ bool letGoOfTaken(ReadAheadState& state, const Trip& trip)
 }
 
 // Makes what was read ready, and the subfolders found queued, unless the walk has ended since; takes
-// what the walk gave back. The lock is held: this only links nodes in.
-void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
+// what the walk gave back. The lock is held: this only links nodes in. The worker is of kind.
+void publish(ReadAheadState& state, Trip& trip, WorkerStore& store, WorkerKind kind)
 {
     if (trip.sampled) {
         store.readsSinceSample = 0;
@@ -164,7 +164,9 @@ void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
     }
     const bool awaited = letGoOfTaken(state, trip);
     if (trip.walk == state.walk) {
-        state.schedule(trip.found);
+        // This worker looks for work again at once, so a folder found alone, as down a chain, is read
+        // on with no other worker woken for it.
+        state.schedule(trip.found, state.worksNow(kind) ? 1 : 0);
         state.ready.merge(trip.arrived);
     }
     if (awaited) {
@@ -292,7 +294,7 @@ void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, Worke
             lock.unlock();
             readFolders(state, trip, store);
             lock.lock();
-            publish(state, trip, store);
+            publish(state, trip, store, kind);
         } catch (const std::bad_alloc&) {
             // What was not made ready is the walk's to read; a worker that cannot allocate goes on
             // with the next trip, when memory may have come free.

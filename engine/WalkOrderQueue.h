@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PathHash.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,6 +43,8 @@ public:
      * elsewhere is joined in a few steps; a folder waiting in both keeps its place here.
      */
     void merge(WalkOrderQueue& other);
+    /** The length of the path of the waiting folder the walk will enter first; the queue must not be empty. */
+    std::size_t firstPathLength() const { return m_waiting.begin()->second.size(); }
     /** Takes the waiting folder the walk will enter first; the queue must not be empty. */
     Waiting takeFirst();
     /** Whether the folder at path waits. */
@@ -55,7 +59,7 @@ private:
 
     Waitlist m_waiting;
     // Every waiting folder by its path, the key a view of the path in its own node.
-    std::unordered_map<std::string_view, Waitlist::iterator> m_byPath;
+    std::unordered_map<std::string_view, Waitlist::iterator, PathHash> m_byPath;
 };
 
 } // namespace engine

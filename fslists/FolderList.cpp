@@ -20,8 +20,7 @@ FolderList::FolderList(engine::ListingSource& source, DriveTable& drives, const 
     : m_source(source)
     , m_drives(drives)
 {
-    m_listings.push_back(Listing{});
-    makeCurrent(engine::normalizePath(startPath));
+    makeCurrent(engine::normalizePath(startPath), Listing{});
 }
 
 std::optional<engine::ReadError> FolderList::openStart()
@@ -49,8 +48,7 @@ std::optional<engine::ReadError> FolderList::openStart()
             return false;
         });
     m_source.setPatience(patience);
-    m_listings.back() = std::move(listing);
-    makeCurrent(readable != candidates.end() ? *readable : std::string("/"));
+    makeCurrent(readable != candidates.end() ? *readable : std::string("/"), std::move(listing));
     return startError;
 }
 
@@ -59,30 +57,18 @@ bool FolderList::setPath(std::string_view path)
     if (path == m_path) {
         return false;
     }
-    std::string target = engine::normalizePath(path, m_path);
+    std::string target =
+        engine::isNormalStepFrom(path, m_path) ? std::string(path) : engine::normalizePath(path, m_path);
     if (target == m_path) {
         return false;
     }
+    // Going back up to a folder whose listing is as it was shows the names made from it again.
+    Listing listing;
     engine::ReadError error;
-    engine::SharedListing folder = m_source.read(target, error);
-    if (!folder) {
+    if (!read(target, listing, error)) {
         throw readFailure(error);
     }
-    // Going back up to a folder whose listing is as it was shows the names made from it again.
-    const auto made = madeFrom(target, folder);
-    if (made != m_listings.end()) {
-        m_listings.erase(made + 1, m_listings.end());
-    } else {
-        Listing listing = listingOf(target, std::move(folder));
-        // The listings kept run down from the root, each below the one before: those not above the
-        // target are left.
-        while (!m_listings.empty() &&
-               (m_listings.back().path == target || !engine::isWithin(target, m_listings.back().path))) {
-            m_listings.pop_back();
-        }
-        m_listings.push_back(std::move(listing));
-    }
-    makeCurrent(std::move(target));
+    makeCurrent(std::move(target), std::move(listing));
     return true;
 }
 
@@ -97,13 +83,39 @@ void FolderList::reread()
     m_listIndex = -1;
 }
 
-void FolderList::makeCurrent(std::string path)
+void FolderList::makeCurrent(std::string path, Listing listing)
 {
+    // The listings kept run down from the root, each below the one before: those not above the new
+    // current folder are left.
+    while (!m_listings.empty()) {
+        const Listing& kept = m_listings.back();
+        if (kept.folder && kept.pathLength < path.size() &&
+            engine::isWithin(path, std::string_view(m_path).substr(0, kept.pathLength))) {
+            break;
+        }
+        m_listings.pop_back();
+    }
+    m_listings.push_back(std::move(listing));
+    m_ancestorCount = ancestorCountOf(path);
     m_path = std::move(path);
-    m_ancestorCount =
-        static_cast<int>(engine::isRoot(m_path) ? 1 : 1 + std::count(m_path.begin(), m_path.end(), '/'));
     m_listIndex = -1;
     m_drives.recordCurrentDirectory(m_path);
+}
+
+int FolderList::ancestorCountOf(std::string_view path) const
+{
+    if (engine::isRoot(path)) {
+        return 1;
+    }
+    // A step down or up the tree counts only the steps it takes, however deep the folder.
+    const auto slashesIn = [](std::string_view part) { return static_cast<int>(std::count(part.begin(), part.end(), '/')); };
+    if (!m_path.empty() && !engine::isRoot(m_path) && engine::isWithin(path, m_path)) {
+        return m_ancestorCount + slashesIn(path.substr(m_path.size()));
+    }
+    if (engine::isWithin(m_path, path)) {
+        return m_ancestorCount - slashesIn(std::string_view(m_path).substr(path.size()));
+    }
+    return 1 + slashesIn(path);
 }
 
 std::string FolderList::list(int index) const
@@ -150,12 +162,22 @@ bool FolderList::read(const std::string& path, Listing& listing, engine::ReadErr
     return true;
 }
 
-std::vector<FolderList::Listing>::iterator FolderList::madeFrom(const std::string& path,
+std::vector<FolderList::Listing>::iterator FolderList::madeFrom(std::string_view path,
                                                                 const engine::SharedListing& folder)
 {
-    return std::find_if(m_listings.begin(), m_listings.end(), [&](const Listing& kept) {
-        return kept.folder == folder && kept.hidden == m_hidden && kept.path == path;
-    });
+    // Only the current folder and its ancestors are listed, and their paths grow down the list.
+    if (!engine::isWithin(m_path, path)) {
+        return m_listings.end();
+    }
+    const auto kept = std::lower_bound(m_listings.begin(), m_listings.end(), path.size(),
+                                       [](const Listing& listing, std::size_t length) {
+                                           return listing.pathLength < length;
+                                       });
+    if (kept == m_listings.end() || kept->pathLength != path.size() || kept->folder != folder ||
+        kept->hidden != m_hidden) {
+        return m_listings.end();
+    }
+    return kept;
 }
 
 FolderList::Listing FolderList::listingOf(const std::string& path, engine::SharedListing folder) const
@@ -163,7 +185,7 @@ FolderList::Listing FolderList::listingOf(const std::string& path, engine::Share
     auto subfolders = std::make_shared<std::vector<std::string>>();
     engine::forEachSubfolderEntered(path, *folder, m_hidden, m_drives.pseudoMountPoints(),
                                     [&](std::string_view name) { subfolders->emplace_back(name); });
-    return Listing{path, std::move(folder), m_hidden, std::move(subfolders)};
+    return Listing{path.size(), std::move(folder), m_hidden, std::move(subfolders)};
 }
 
 const FolderList::SharedNames& FolderList::noNames()

@@ -7,6 +7,7 @@
 #include "forms/RuntimeError.h"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,9 +91,11 @@ private:
     // disk or a live share answers well within it.
     static constexpr std::chrono::milliseconds ancestorPatience{1000};
 
-    // One folder's subfolders as shown, with the listing and hidden flag they were made from.
+    // One folder's subfolders as shown, with the listing and hidden flag they were made from. The
+    // folders listed are the current one and its ancestors, so a listing keeps only the length of its
+    // path, the start of the current one: however deep the folder, no path is kept twice.
     struct Listing {
-        std::string path;
+        std::size_t pathLength = 0;
         engine::SharedListing folder;
         bool hidden = false;
         SharedNames subfolders = noNames();
@@ -103,15 +106,21 @@ private:
     // Reads path; the names shown come from the listings kept where one was made from the same read.
     bool read(const std::string& path, Listing& listing, engine::ReadError& error);
     // The listing kept for path made from folder with the hidden flag as it is now, if any.
-    std::vector<Listing>::iterator madeFrom(const std::string& path, const engine::SharedListing& folder);
+    std::vector<Listing>::iterator madeFrom(std::string_view path, const engine::SharedListing& folder);
     Listing listingOf(const std::string& path, engine::SharedListing folder) const;
-    void makeCurrent(std::string path);
+    // Makes path current with listing as its own, keeping the listings of those folders above it
+    // that were listed.
+    void makeCurrent(std::string path, Listing listing);
+    // How many entries lie at negative indexes once path is current.
+    int ancestorCountOf(std::string_view path) const;
 
     engine::ListingSource& m_source;
     DriveTable& m_drives;
     std::string m_path;
     // The listings of the current folder (last) and of those of its ancestors that were read on
-    // the way down, so that going back up makes no list of names again while those are still good.
+    // the way down, so that going back up makes no list of names again while those are still good;
+    // each one's path is longer than the one's before it. Until the current folder is read, its
+    // listing has no folder and lists nothing.
     std::vector<Listing> m_listings;
     int m_ancestorCount = 1;
     int m_listIndex = -1;

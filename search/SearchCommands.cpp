@@ -88,7 +88,8 @@ void SearchCommands::search()
         });
         const forms::SyncBatch repaintsWhileWalking;
         // However deep the tree, the walk has room to go down on a stack of its own.
-        WalkStack::run([&] { WalkDirectory(startPath, ""); });
+        m_walkPath = startPath;
+        WalkStack::run([&] { WalkDirectory(m_walkPath.size(), 0); });
     }
     // The focus goes back to Search, or to the pattern box the search was started from, unless the
     // user put it somewhere else while the walk ran.
@@ -131,9 +132,9 @@ void SearchCommands::endForClose()
     SearchRunning = false;
 }
 
-// The directory is a copy: the folder list's own path moves on as the walk goes down.
-SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::string directory,
-                                                          const std::string& returnPath)
+// The folder is the walk path's first directoryLength bytes, its parent's the first returnLength
+// (0 for the start folder): the folder list's own path moves on as the walk goes down.
+SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::size_t directoryLength, std::size_t returnLength)
 {
     ++m_foldersEntered;
     SearchRunning = true;
@@ -143,7 +144,7 @@ SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::string directory,
     }
     WalkOutcome outcome = WalkOutcome::CarryOn;
     forms::runHandler(forms::ErrorRule::OwnHandler, {[&] {
-                          outcome = walkFolder(directory, returnPath);
+                          outcome = walkFolder(directoryLength, returnLength);
                       }},
                       [&](const forms::RuntimeError& error) {
                           outcome = WalkOutcome::Abandon;
@@ -152,11 +153,10 @@ SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::string directory,
     return outcome;
 }
 
-SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& directory,
-                                                       const std::string& returnPath)
+SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLength, std::size_t returnLength)
 {
     // Whatever ran during the yield (a drive change) may have moved the folder list away.
-    if (!moveTo(directory)) {
+    if (!moveTo(walkPathTo(directoryLength))) {
         return WalkOutcome::CarryOn;
     }
     // The subfolders as the walk found them: whatever changes in the tree or in the Hidden box
@@ -166,42 +166,50 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(const std::string& direct
         if (!SearchRunning) {
             break;
         }
-        const std::string subfolder = engine::childPath(directory, name);
-        const AwaitOutcome awaited = awaitReadAhead(subfolder);
+        // The walk path is the subfolder's while this level looks at it; the levels below keep its start.
+        m_walkPath.resize(directoryLength);
+        if (!engine::isRoot(m_walkPath)) {
+            m_walkPath.push_back('/');
+        }
+        m_walkPath.append(name);
+        const std::size_t subfolderLength = m_walkPath.size();
+        const AwaitOutcome awaited = awaitReadAhead(m_walkPath);
         if (awaited == AwaitOutcome::Abandon) {
             return WalkOutcome::Abandon;
         }
         if (awaited == AwaitOutcome::Skip) {
             continue;
         }
-        if (!moveTo(directory)) {
+        if (!moveTo(walkPathTo(directoryLength))) {
             return WalkOutcome::CarryOn;
         }
         if (!WalkStack::roomForOneMoreLevel()) {
             skip(forms::RuntimeError(forms::ErrorNumber::PathNotFound,
-                                     "Too many levels of folders to go down into: " + subfolder));
+                                     "Too many levels of folders to go down into: " +
+                                         std::string(walkPathTo(subfolderLength))));
             continue;
         }
-        if (moveTo(subfolder) && WalkDirectory(m_form.dirList.path(), directory) == WalkOutcome::Abandon) {
+        if (moveTo(walkPathTo(subfolderLength)) &&
+            WalkDirectory(subfolderLength, directoryLength) == WalkOutcome::Abandon) {
             return WalkOutcome::Abandon;
         }
     }
-    if (!moveTo(directory)) {
+    if (!moveTo(walkPathTo(directoryLength))) {
         return WalkOutcome::CarryOn;
     }
-    if (listFiles(directory) == WalkOutcome::Abandon) {
+    if (listFiles(walkPathTo(directoryLength)) == WalkOutcome::Abandon) {
         return WalkOutcome::Abandon;
     }
-    if (!returnPath.empty()) {
+    if (returnLength != 0) {
         // A parent that is gone by now is reported when its own walk tries to go back to it.
         forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[&] {
-                              m_form.dirList.setPath(returnPath);
+                              m_form.dirList.setPath(walkPathTo(returnLength));
                           }});
     }
     return WalkOutcome::CarryOn;
 }
 
-bool SearchCommands::moveTo(const std::string& folder)
+bool SearchCommands::moveTo(std::string_view folder)
 {
     try {
         m_form.dirList.setPath(folder);
@@ -244,7 +252,7 @@ SearchCommands::AwaitOutcome SearchCommands::awaitReadAhead(const std::string& f
     return outcome;
 }
 
-SearchCommands::WalkOutcome SearchCommands::listFiles(const std::string& directory)
+SearchCommands::WalkOutcome SearchCommands::listFiles(std::string_view directory)
 {
     // Whatever changes while a huge folder is filtered or listed, the folder is listed as it was when
     // its listing began, under its own path.

@@ -86,11 +86,12 @@ private:
     enum class AwaitOutcome { Enter, Skip, Abandon };
 
     void search();
-    WalkOutcome WalkDirectory(std::string directory, const std::string& returnPath);
-    WalkOutcome walkFolder(const std::string& directory, const std::string& returnPath);
-    bool moveTo(const std::string& folder);
+    WalkOutcome WalkDirectory(std::size_t directoryLength, std::size_t returnLength);
+    WalkOutcome walkFolder(std::size_t directoryLength, std::size_t returnLength);
+    std::string_view walkPathTo(std::size_t length) const { return std::string_view(m_walkPath).substr(0, length); }
+    bool moveTo(std::string_view folder);
     AwaitOutcome awaitReadAhead(const std::string& folder);
-    WalkOutcome listFiles(const std::string& directory);
+    WalkOutcome listFiles(std::string_view directory);
     void addEntry(std::size_t prefixLength, std::string_view name);
     void showCount();
     void reportWalkError(const forms::RuntimeError& error);
@@ -111,6 +112,10 @@ private:
     // Every skipped folder's description, one a line, for the message's details.
     std::string m_skippedAll;
     std::function<void(const std::string&)> m_skipListener;
+    // The path of the folder the walk is at: each level of the walk knows its folder by the length
+    // of its path, the start of this, so that a deep walk holds the deepest path once rather than
+    // every path down to it.
+    std::string m_walkPath;
     std::string m_entry;
 };
 

@@ -33,6 +33,38 @@ TEST(PathSyntaxTest, EveryFolderHasOneSpellingAndOnlyTheRootEndsWithASlash)
     }
 }
 
+TEST(PathSyntaxTest, AStepDownOrUpFromANormalPathIsKnownNormalWithoutNormalizing)
+{
+    const struct {
+        const char* path;
+        const char* from;
+        bool step;
+    } cases[] = {
+        {"/home/ann/docs", "/home/ann", true},
+        {"/home", "/home/ann", true},
+        {"/", "/home/ann", true},
+        {"/etc", "/", true},
+        {"/home/ann/.", "/home/ann", false},
+        {"/home/ann/..", "/home/ann", false},
+        {"/home/ann//docs", "/home/ann", false},
+        {"/home/ann/docs/", "/home/ann", false},
+        {"/home/ann/docs/old", "/home/ann", false},
+        {"/home/", "/home/ann", false},
+        {"/home/an", "/home/ann", false},
+        {"/home/annex", "/home/ann", false},
+        {"/home/ann", "/home/ann", false},
+        {"docs", "/home/ann", false},
+        {"", "/home/ann", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.path) + " from " + row.from);
+        EXPECT_EQ(engine::isNormalStepFrom(row.path, row.from), row.step);
+        if (row.step) {
+            EXPECT_EQ(engine::normalizePath(row.path, row.from), row.path);
+        }
+    }
+}
+
 TEST(PathSyntaxTest, ChildrenOfTheRootHaveOneSlash)
 {
     EXPECT_EQ(engine::childPath("/", "etc"), "/etc");

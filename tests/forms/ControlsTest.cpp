@@ -408,6 +408,18 @@ TEST(PathElisionTest, ALongPathGivesWayInItsFoldersAndKeepsItsName)
     const QString cut = forms::elidePath(longName, metrics, width);
     EXPECT_LE(metrics.horizontalAdvance(cut), width);
     EXPECT_TRUE(cut.endsWith(QStringLiteral("n.txt"))) << cut.toStdString();
+
+    // A path thousands of folders deep shows both its ends and fills the room as a short one does.
+    QString chain = QStringLiteral("/tmp/top");
+    for (int level = 0; level < 5000; ++level) {
+        chain += QStringLiteral("/dddddddddddddddddddd");
+    }
+    chain += QStringLiteral("/bottom/report.txt");
+    const QString chainShown = forms::elidePath(chain, metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(chainShown), width);
+    EXPECT_GE(metrics.horizontalAdvance(chainShown), width - 2 * metrics.maxWidth());
+    EXPECT_TRUE(chainShown.startsWith(QStringLiteral("/tmp/top/d"))) << chainShown.toStdString();
+    EXPECT_TRUE(chainShown.endsWith(QStringLiteral("d/bottom/report.txt"))) << chainShown.toStdString();
 }
 
 } // namespace
