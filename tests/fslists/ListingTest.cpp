@@ -1,6 +1,7 @@
 #include "FailingFolderReader.h"
 #include "TempTree.h"
 #include "engine/ListingSource.h"
+#include "engine/PathSyntax.h"
 #include "engine/PosixFolderReader.h"
 #include "fslists/FileListBox.h"
 #include "fslists/FolderList.h"
@@ -225,6 +226,37 @@ TEST_F(ListingTest, NegativeIndexesNameTheFolderAndItsAncestorsUpToTheRoot)
     EXPECT_EQ(folders.list(-folders.ancestorCount()), "/");
     EXPECT_THROW(folders.list(-folders.ancestorCount() - 1), forms::RuntimeError);
     EXPECT_THROW(folders.list(folders.listCount()), forms::RuntimeError);
+}
+
+TEST_F(ListingTest, EveryMoveUpDownOrAcrossShowsTheNewFolderWithItsOwnAncestorsAndSubfolders)
+{
+    fslists::FolderList folders(m_source, m_drives, m_tree.path());
+    const struct {
+        std::string to;
+        std::string current;
+    } moves[] = {
+        {m_tree.path("sub/deeper"), m_tree.path("sub/deeper")},
+        {"..", m_tree.path("sub")},
+        {m_tree.path("Sub2"), m_tree.path("Sub2")},
+        {"/", "/"},
+        {m_tree.path("sub"), m_tree.path("sub")},
+        {m_tree.path(), m_tree.path()},
+        {m_tree.path("sub"), m_tree.path("sub")},
+        {"deeper", m_tree.path("sub/deeper")},
+        {m_tree.path(), m_tree.path()},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.to);
+        folders.setPath(move.to);
+        EXPECT_EQ(folders.path(), move.current);
+        const std::vector<std::string> ancestors = engine::pathAndAncestors(move.current);
+        ASSERT_EQ(folders.ancestorCount(), static_cast<int>(ancestors.size()));
+        for (int level = 1; level <= folders.ancestorCount(); ++level) {
+            EXPECT_EQ(folders.list(-level), ancestors[ancestors.size() - static_cast<std::size_t>(level)]);
+        }
+        const fslists::FolderList fresh(m_source, m_drives, move.current);
+        EXPECT_EQ(listedFolders(folders), listedFolders(fresh));
+    }
 }
 
 TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
