@@ -34,7 +34,8 @@ int KeptDescriptors::open(const std::string& path, OpenMethod method)
     }
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash + 1 < path.size()) {
-        const std::string_view parent = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+        const std::string_view parent =
+            slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
         if (const std::shared_ptr<const Descriptor> parentFd = find(parent)) {
             const int fd = openat(parentFd->get(), path.c_str() + slash + 1,
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

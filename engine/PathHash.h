@@ -19,7 +19,8 @@ struct PathHash {
     std::size_t operator()(std::string_view path) const noexcept
     {
         constexpr std::uint64_t lengthMixer = 0x9e3779b97f4a7c15;
-        const std::string_view end = path.size() > bytesHashed ? path.substr(path.size() - bytesHashed) : path;
+        const std::string_view end =
+            path.size() > bytesHashed ? path.substr(path.size() - bytesHashed) : path;
         return std::hash<std::string_view>{}(end) ^ static_cast<std::size_t>(path.size() * lengthMixer);
     }
 };

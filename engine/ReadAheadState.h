@@ -85,7 +85,8 @@ struct ReadAheadState {
     bool roomAhead() const
     {
         const std::size_t ahead = aheadCount();
-        return ahead < tuning::mostAhead && (ahead + 1) * queued.firstPathLength() <= tuning::mostAheadPathBytes;
+        return ahead < tuning::mostAhead &&
+               (ahead + 1) * queued.firstPathLength() <= tuning::mostAheadPathBytes;
     }
     /**
      * Queues the folders found, and wakes as many sleeping workers as they need, but for those about to

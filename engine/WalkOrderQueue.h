@@ -43,7 +43,8 @@ public:
      * elsewhere is joined in a few steps; a folder waiting in both keeps its place here.
      */
     void merge(WalkOrderQueue& other);
-    /** The length of the path of the waiting folder the walk will enter first; the queue must not be empty. */
+    /** The length of the path of the waiting folder the walk will enter first; the queue must not be empty.
+     */
     std::size_t firstPathLength() const { return m_waiting.begin()->second.size(); }
     /** Takes the waiting folder the walk will enter first; the queue must not be empty. */
     Waiting takeFirst();

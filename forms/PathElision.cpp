@@ -27,7 +27,7 @@ QString elidePath(const QString& path, const QFontMetrics& metrics, int width)
 {
     // Hardly a character is narrower than half a pixel, so an end of the elided text holds no more
     // characters than twice the pixels in the room.
-    const qsizetype most = 2 * std::max(width, 1);
+    const qsizetype most = 2 * qsizetype{std::max(width, 1)};
     if (path.size() <= 2 * most && metrics.horizontalAdvance(path) <= width) {
         return path;
     }
@@ -36,8 +36,8 @@ QString elidePath(const QString& path, const QFontMetrics& metrics, int width)
     if (lastSlash > 0) {
         const QString name = path.mid(lastSlash);
         const int folderWidth = width - metrics.horizontalAdvance(name);
-        const QString folder =
-            metrics.elidedText(bothEnds(QStringView(path).left(lastSlash), most), Qt::ElideMiddle, folderWidth);
+        const QString folder = metrics.elidedText(bothEnds(QStringView(path).left(lastSlash), most),
+                                                  Qt::ElideMiddle, folderWidth);
         if (!folder.isEmpty() && metrics.horizontalAdvance(folder + name) <= width) {
             return folder + name;
         }

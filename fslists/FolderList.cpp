@@ -108,7 +108,9 @@ int FolderList::ancestorCountOf(std::string_view path) const
         return 1;
     }
     // A step down or up the tree counts only the steps it takes, however deep the folder.
-    const auto slashesIn = [](std::string_view part) { return static_cast<int>(std::count(part.begin(), part.end(), '/')); };
+    const auto slashesIn = [](std::string_view part) {
+        return static_cast<int>(std::count(part.begin(), part.end(), '/'));
+    };
     if (!m_path.empty() && !engine::isRoot(m_path) && engine::isWithin(path, m_path)) {
         return m_ancestorCount + slashesIn(path.substr(m_path.size()));
     }
@@ -169,10 +171,9 @@ std::vector<FolderList::Listing>::iterator FolderList::madeFrom(std::string_view
     if (!engine::isWithin(m_path, path)) {
         return m_listings.end();
     }
-    const auto kept = std::lower_bound(m_listings.begin(), m_listings.end(), path.size(),
-                                       [](const Listing& listing, std::size_t length) {
-                                           return listing.pathLength < length;
-                                       });
+    const auto kept = std::lower_bound(
+        m_listings.begin(), m_listings.end(), path.size(),
+        [](const Listing& listing, std::size_t length) { return listing.pathLength < length; });
     if (kept == m_listings.end() || kept->pathLength != path.size() || kept->folder != folder ||
         kept->hidden != m_hidden) {
         return m_listings.end();

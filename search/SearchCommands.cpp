@@ -134,7 +134,8 @@ void SearchCommands::endForClose()
 
 // The folder is the walk path's first directoryLength bytes, its parent's the first returnLength
 // (0 for the start folder): the folder list's own path moves on as the walk goes down.
-SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::size_t directoryLength, std::size_t returnLength)
+SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::size_t directoryLength,
+                                                          std::size_t returnLength)
 {
     ++m_foldersEntered;
     SearchRunning = true;

@@ -88,7 +88,10 @@ private:
     void search();
     WalkOutcome WalkDirectory(std::size_t directoryLength, std::size_t returnLength);
     WalkOutcome walkFolder(std::size_t directoryLength, std::size_t returnLength);
-    std::string_view walkPathTo(std::size_t length) const { return std::string_view(m_walkPath).substr(0, length); }
+    std::string_view walkPathTo(std::size_t length) const
+    {
+        return std::string_view(m_walkPath).substr(0, length);
+    }
     bool moveTo(std::string_view folder);
     AwaitOutcome awaitReadAhead(const std::string& folder);
     WalkOutcome listFiles(std::string_view directory);
