@@ -82,7 +82,10 @@ ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::millise
     std::optional<ReadAheadWait> now = standing(path, standInNeeded);
     if (!now) {
         state.awaited = path;
-        state.workAvailable.notify_one();
+        // A folder being read needs no worker woken, nor one queued while a worker awake will take it.
+        if (state.workersComingForWork == 0 && state.queued.contains(path)) {
+            state.workAvailable.notify_one();
+        }
         state.resultReady.wait_for(lock, most, [&] {
             now = standing(path, standInNeeded);
             return now.has_value();

@@ -7,14 +7,11 @@
 
 namespace engine {
 
-void ReadAheadState::schedule(WalkOrderQueue& found, std::size_t takersComing)
+void ReadAheadState::schedule(WalkOrderQueue& found)
 {
-    const std::size_t count = found.size() - std::min(found.size(), takersComing);
+    const std::size_t count = found.size();
     queued.merge(found);
-    // A wake-up costs the waker a system call, so only sleeping workers are woken.
-    for (std::size_t i = 0; i < std::min<std::size_t>(count, idleWorkers); ++i) {
-        workAvailable.notify_one();
-    }
+    wakeSteadyWorkersFor(count);
     if (readsAreSlow) {
         for (std::size_t i = 0; i < std::min<std::size_t>(count, idleSlowReadWorkers); ++i) {
             slowReadWorkAvailable.notify_one();
@@ -29,9 +26,16 @@ void ReadAheadState::schedule(WalkOrderQueue& found, std::size_t takersComing)
 
 void ReadAheadState::wakeForRoom()
 {
-    // Not all of them: down a chain of folders one is queued at a time, and waking every worker at
-    // each step of the walk would cost more than the reads.
-    for (std::size_t i = 0; i < std::min(queued.size(), idleWorkers); ++i) {
+    wakeSteadyWorkersFor(queued.size());
+}
+
+void ReadAheadState::wakeSteadyWorkersFor(std::size_t folders)
+{
+    // A wake-up costs the waker a system call and the woken one a trip through the lock, so only
+    // sleeping workers are woken, and none for folders that workers awake will take: down a chain of
+    // folders one is queued at a time, and the worker that found it reads it on.
+    const std::size_t unclaimed = folders - std::min(folders, workersComingForWork);
+    for (std::size_t i = 0; i < std::min(unclaimed, idleWorkers); ++i) {
         workAvailable.notify_one();
     }
 }

@@ -88,15 +88,14 @@ struct ReadAheadState {
         return ahead < tuning::mostAhead &&
                (ahead + 1) * queued.firstPathLength() <= tuning::mostAheadPathBytes;
     }
-    /**
-     * Queues the folders found, and wakes as many sleeping workers as they need, but for those about to
-     * look for work anyway (takersComing).
-     */
-    void schedule(WalkOrderQueue& found, std::size_t takersComing = 0);
-    /** Wakes as many sleeping workers as there are folders queued, now that the walk has made room ahead. */
+    /** Queues the folders found, and wakes as many sleeping workers as they need. */
+    void schedule(WalkOrderQueue& found);
+    /** Wakes as many sleeping workers as the folders queued need, now that the walk has made room ahead. */
     void wakeForRoom();
     /** Takes in whether a worker's read had to wait for its file system, and how long it took. */
     void noteRead(bool waited, std::int64_t tookNs);
+    /** Wakes sleeping steady workers for folders newly queued or newly within reach. */
+    void wakeSteadyWorkersFor(std::size_t folders);
     /** Whether a worker of kind has work while reads are as they are now. */
     bool worksNow(WorkerKind kind) const
     {
@@ -144,6 +143,11 @@ struct ReadAheadState {
     bool stopping = false;
     std::size_t runningWorkers = 0;
     std::size_t idleWorkers = 0;
+    /**
+     * Steady workers awake and not in a read: each of them looks at the queue before it sleeps again,
+     * so a folder the walk waits for needs no worker woken while there is one.
+     */
+    std::size_t workersComingForWork = 0;
     std::size_t idleSlowReadWorkers = 0;
     std::size_t idleLongReadWorkers = 0;
     /** Workers for long reads still to be started, the first time reads are long. */

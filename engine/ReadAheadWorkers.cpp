@@ -71,8 +71,11 @@ bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, W
                                                  : kind == WorkerKind::ForSlowReads
                                                      ? state.slowReadWorkAvailable
                                                      : state.longReadWorkAvailable;
+    const std::size_t coming = kind == WorkerKind::Steady ? 1 : 0;
     ++idle;
+    state.workersComingForWork -= coming;
     workAvailable.wait(lock, workToDo);
+    state.workersComingForWork += coming;
     --idle;
     return !state.stopping;
 }
@@ -155,8 +158,8 @@ bool letGoOfTaken(ReadAheadState& state, const Trip& trip)
 }
 
 // Makes what was read ready, and the subfolders found queued, unless the walk has ended since; takes
-// what the walk gave back. The lock is held: this only links nodes in. The worker is of kind.
-void publish(ReadAheadState& state, Trip& trip, WorkerStore& store, WorkerKind kind)
+// what the walk gave back. The lock is held: this only links nodes in.
+void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
 {
     if (trip.sampled) {
         store.readsSinceSample = 0;
@@ -164,9 +167,7 @@ void publish(ReadAheadState& state, Trip& trip, WorkerStore& store, WorkerKind k
     }
     const bool awaited = letGoOfTaken(state, trip);
     if (trip.walk == state.walk) {
-        // This worker looks for work again at once, so a folder found alone, as down a chain, is read
-        // on with no other worker woken for it.
-        state.schedule(trip.found, state.worksNow(kind) ? 1 : 0);
+        state.schedule(trip.found);
         state.ready.merge(trip.arrived);
     }
     if (awaited) {
@@ -280,7 +281,9 @@ void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, Worke
     Trip trip;
     // The folders read ahead are kept open for their subfolders, until the walk has ended.
     const KeepingDescriptors keeping;
+    const std::size_t coming = kind == WorkerKind::Steady ? 1 : 0;
     std::unique_lock lock(state.mutex);
+    state.workersComingForWork += coming;
     while (waitForWork(state, lock, kind)) {
         if (state.letGoOfKept) {
             state.letGoOfKept = false;
@@ -291,15 +294,19 @@ void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, Worke
         }
         try {
             takeFolders(state, trip);
+            // One stuck in a read that never returns does not come back for the folder the walk waits for.
+            state.workersComingForWork -= coming;
             lock.unlock();
             readFolders(state, trip, store);
             lock.lock();
-            publish(state, trip, store, kind);
+            state.workersComingForWork += coming;
+            publish(state, trip, store);
         } catch (const std::bad_alloc&) {
             // What was not made ready is the walk's to read; a worker that cannot allocate goes on
             // with the next trip, when memory may have come free.
             if (!lock.owns_lock()) {
                 lock.lock();
+                state.workersComingForWork += coming;
             }
             if (letGoOfTaken(state, trip)) {
                 state.resultReady.notify_one();
@@ -312,6 +319,7 @@ void ReadAheadWorkers::work(const std::shared_ptr<ReadAheadState>& shared, Worke
         freeWhatCameBack(trip, store);
         lock.lock();
     }
+    state.workersComingForWork -= coming;
     --state.runningWorkers;
     state.workerEnded.notify_all();
 }

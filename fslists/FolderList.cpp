@@ -85,36 +85,40 @@ void FolderList::reread()
 
 void FolderList::makeCurrent(std::string path, Listing listing)
 {
+    // Every listing kept is of the current folder or one of its ancestors, so when the new current
+    // folder lies below or above the old one, which is found once, they need no comparing one by one.
+    const bool below = !m_path.empty() && engine::isWithin(path, m_path);
+    const bool above = !below && !m_path.empty() && engine::isWithin(m_path, path);
     // The listings kept run down from the root, each below the one before: those not above the new
     // current folder are left.
     while (!m_listings.empty()) {
         const Listing& kept = m_listings.back();
         if (kept.folder && kept.pathLength < path.size() &&
-            engine::isWithin(path, std::string_view(m_path).substr(0, kept.pathLength))) {
+            (below || above || engine::isWithin(path, std::string_view(m_path).substr(0, kept.pathLength)))) {
             break;
         }
         m_listings.pop_back();
     }
     m_listings.push_back(std::move(listing));
-    m_ancestorCount = ancestorCountOf(path);
+    m_ancestorCount = ancestorCountOf(path, below, above);
     m_path = std::move(path);
     m_listIndex = -1;
     m_drives.recordCurrentDirectory(m_path);
 }
 
-int FolderList::ancestorCountOf(std::string_view path) const
+int FolderList::ancestorCountOf(std::string_view path, bool below, bool above) const
 {
+    const auto slashesIn = [](std::string_view part) {
+        return static_cast<int>(std::count(part.begin(), part.end(), '/'));
+    };
     if (engine::isRoot(path)) {
         return 1;
     }
     // A step down or up the tree counts only the steps it takes, however deep the folder.
-    const auto slashesIn = [](std::string_view part) {
-        return static_cast<int>(std::count(part.begin(), part.end(), '/'));
-    };
-    if (!m_path.empty() && !engine::isRoot(m_path) && engine::isWithin(path, m_path)) {
+    if (below && !engine::isRoot(m_path)) {
         return m_ancestorCount + slashesIn(path.substr(m_path.size()));
     }
-    if (engine::isWithin(m_path, path)) {
+    if (above) {
         return m_ancestorCount - slashesIn(std::string_view(m_path).substr(path.size()));
     }
     return 1 + slashesIn(path);

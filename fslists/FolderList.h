@@ -111,8 +111,9 @@ private:
     // Makes path current with listing as its own, keeping the listings of those folders above it
     // that were listed.
     void makeCurrent(std::string path, Listing listing);
-    // How many entries lie at negative indexes once path is current.
-    int ancestorCountOf(std::string_view path) const;
+    // How many entries lie at negative indexes once path, below or above the current folder or
+    // neither, is current.
+    int ancestorCountOf(std::string_view path, bool below, bool above) const;
 
     engine::ListingSource& m_source;
     DriveTable& m_drives;
