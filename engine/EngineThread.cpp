@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -91,7 +92,16 @@ void EngineThread::detach()
 void limitAllocatorArenas()
 {
     constexpr unsigned mostArenas = 8;
-    mallopt(M_ARENA_MAX, static_cast<int>(std::min(usableProcessors(), mostArenas)));
+    unsigned arenas = std::min(usableProcessors(), mostArenas);
+    // Under a limit on address space the arenas take at most a quarter of it, one at the least (the
+    // first, which reserves nothing): eight would reserve all of 512 MiB before the results had room.
+    rlimit addressSpace{};
+    if (getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
+        constexpr rlim_t arenaReserve = rlim_t{64} << 20;
+        const rlim_t affordable = std::max<rlim_t>(addressSpace.rlim_cur / (4 * arenaReserve), 1);
+        arenas = static_cast<unsigned>(std::min<rlim_t>(arenas, affordable));
+    }
+    mallopt(M_ARENA_MAX, static_cast<int>(arenas));
 }
 
 } // namespace engine

@@ -46,9 +46,9 @@ inline constexpr std::size_t engineThreadStack = std::size_t{256} * 1024;
 
 /**
  * Keeps the memory allocator to a few arenas, as many as the processors this process may run on
- * and at most eight: each arena reserves 64 MiB of address space, and the allocator would make one
- * for each of up to eight times as many threads as processors. Called once at start-up, before any
- * thread starts.
+ * and at most eight, and fewer under a limit on address space (a quarter of it at most): each arena
+ * reserves 64 MiB of address space, and the allocator would make one for each of up to eight times
+ * as many threads as processors. Called once at start-up, before any thread starts.
  */
 void limitAllocatorArenas();
 
