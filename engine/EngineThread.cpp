@@ -1,6 +1,7 @@
 #include "EngineThread.h"
 
 #include "Processors.h"
+#include "ThreadScratch.h"
 
 #include <algorithm>
 #include <malloc.h>
@@ -17,6 +18,9 @@ namespace {
 void* runWork(void* given) noexcept
 {
     const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(given));
+    // The thread's buffers are held here, so that they go with the thread without a destructor
+    // registered with the C library, which ends the program when it has no memory for one.
+    ThreadScratchScope scratch;
     (*work)();
     return nullptr;
 }

@@ -10,8 +10,8 @@ namespace engine {
 /**
  * A thread of the engine's, on a stack of engineThreadStack bytes: a std::thread gets the main
  * thread's stack limit (8 MiB by default) as address space, and the read-ahead's eighteen threads
- * with the others then take a tenth of a small machine's limit before anything is read. Joined when
- * it goes, as a std::jthread is, unless detached.
+ * with the others then take a tenth of a small machine's limit before anything is read. Each has a
+ * ThreadScratch of its own while it runs. Joined when it goes, as a std::jthread is, unless detached.
  */
 class EngineThread {
 public:

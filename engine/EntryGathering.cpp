@@ -1,6 +1,7 @@
 #include "EntryGathering.h"
 
 #include "ReadProgress.h"
+#include "ThreadScratch.h"
 #include "Tuning.h"
 
 #include <cerrno>
@@ -63,8 +64,13 @@ bool isDotOrDotDot(const char* name)
 GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsAt, std::size_t mostNameBytes,
                             GatheredEntries& into)
 {
-    // Each thread reads folders into a buffer of its own, kept from one folder to the next.
-    thread_local std::vector<char> buffer(tuning::entryBufferBytes);
+    // Each of the engine's threads reads folders into a buffer of its own, kept from one folder to
+    // the next; any other thread, into one for this folder alone.
+    ThreadScratch own;
+    std::vector<char>& buffer = threadScratchOr(own).entryBuffer;
+    if (buffer.empty()) {
+        buffer.resize(tuning::entryBufferBytes);
+    }
     GatherOutcome outcome;
     // Whatever positions a file system gives, a stream read to its end is read whole.
     const bool bounded = stopsAt != untilTheEnd;

@@ -2,6 +2,7 @@
 
 #include "Processors.h"
 #include "SideBySide.h"
+#include "ThreadScratch.h"
 #include "Tuning.h"
 
 #include <algorithm>
@@ -261,7 +262,8 @@ bool nameLess(std::string_view left, std::string_view right)
 void sortByName(std::vector<FolderEntry>& entries, std::string_view names)
 {
     // Kept from one sort to the next, unless a huge folder made it huge.
-    thread_local std::vector<KeyedEntry> keyed;
+    ThreadScratch own;
+    std::vector<KeyedEntry>& keyed = threadScratchOr(own).keyed;
     keyed.clear();
     if (keyed.capacity() > tuning::mostKeptEntries && entries.size() <= tuning::mostKeptEntries) {
         keyed = std::vector<KeyedEntry>();

@@ -4,6 +4,7 @@
 #include "HashRangeParts.h"
 #include "NameOrder.h"
 #include "PseudoFileSystems.h"
+#include "ThreadScratch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,7 +124,8 @@ int PosixFolderReader::readEntries(int fd, const struct stat& folder, FolderList
     }
     // The entries are gathered in buffers this thread keeps, and the listing gets them in one
     // allocation each, made to measure.
-    thread_local GatheredEntries gathered;
+    ThreadScratch own;
+    GatheredEntries& gathered = threadScratchOr(own).gathered;
     gathered.clear();
     const GatherOutcome outcome = gatherEntries(fd, 0, untilTheEnd, m_mostNameBytes, gathered);
     if (outcome.errnum != 0) {

@@ -3,8 +3,10 @@
 #include <QChar>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace fslists {
@@ -291,15 +293,25 @@ bool WildcardPattern::matchesLookedUp(std::string_view name) const
     if (start == std::string_view::npos) {
         return false;
     }
-    // One buffer per thread, so that a name costs no allocation once the buffer has grown.
-    thread_local std::u32string folded;
-    folded.clear();
+    // A name decodes to one character a byte at most, so a file's name, which Linux keeps to 255
+    // bytes, folds on the stack: no allocation, and no buffer kept per thread, whose destructor the C
+    // library would have to note and, short of memory, ends the program instead. Longer text gets
+    // a buffer of its own.
+    constexpr std::size_t longestFileName = 255;
+    std::array<char32_t, longestFileName> onStack;
+    std::u32string longer;
+    char32_t* folded = onStack.data();
+    if (name.size() - start > onStack.size()) {
+        longer.resize(name.size() - start);
+        folded = longer.data();
+    }
+    std::size_t length = 0;
     for (std::size_t pos = start; pos < name.size();) {
         const Decoded next = decodeAt(name, pos);
-        folded.push_back(fold(next.value));
+        folded[length++] = fold(next.value);
         pos += next.length;
     }
-    const std::u32string_view text(folded);
+    const std::u32string_view text(folded, length);
     if (!m_names.empty() && m_names.find(text) != m_names.end()) {
         return true;
     }

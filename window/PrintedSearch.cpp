@@ -37,6 +37,9 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
         form.chkHidden.setValue(1);
     }
     form.setSkipListener(report);
+    // No one sees the list, so its view is kept out of the search: Qt's views crash when an
+    // allocation of theirs fails, where the search's own end it with its out-of-memory message.
+    form.lstFoundFiles.setVisible(false);
     window.clickSearch();
 
     const char separator = request.nullSeparated ? '\0' : '\n';

@@ -1,9 +1,11 @@
 #include "fslists/WildcardPattern.h"
+#include "ThreadExitDestructors.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -292,6 +294,48 @@ TEST(WildcardPatternTest, TenThousandExtensionsMatchTheirOwnNamesOnly)
     for (const std::string_view name : {"file.e10000", "file.e", "e1", "file.e1x", "file.e-1"}) {
         EXPECT_FALSE(pattern.matches(name)) << name;
     }
+}
+
+// A name is folded for the lookup on the stack up to the longest name a file can have, and past that
+// in a buffer of its own: names on either side of that length match as shorter ones do.
+TEST(WildcardPatternTest, NamesAroundTheLongestAFileCanHaveAreLookedUpAsShorterOnes)
+{
+    std::string extensions;
+    for (int i = 0; i < 10; ++i) {
+        extensions += "*.e" + std::to_string(i) + ";";
+    }
+    const fslists::WildcardPattern withExtensions(extensions + "*.Tail");
+    const fslists::WildcardPattern withNames(extensions + "Whole");
+    for (const std::size_t length : {254U, 255U, 256U, 257U, 4000U}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        // Only extensions: folded from the first dot on.
+        const std::string dotted = "a." + std::string(length - 7, 'x') + ".tail";
+        EXPECT_TRUE(withExtensions.matches(dotted));
+        EXPECT_FALSE(withExtensions.matches(dotted.substr(0, length - 1) + "x"));
+        // Whole names too: folded from the start.
+        const std::string plain = std::string(length - 3, 'y') + ".E7";
+        EXPECT_TRUE(withNames.matches(plain));
+        EXPECT_FALSE(withNames.matches(plain.substr(0, length - 1) + "8x"));
+    }
+}
+
+// The matcher folded names into a thread_local buffer, and the C library, with no memory to note its
+// destructor, ended the program.
+TEST(WildcardPatternTest, ManyPartsAreLookedUpRegisteringNoThreadDestructor)
+{
+    std::string text = "README";
+    for (int i = 0; i < 10; ++i) {
+        text += ";*.e" + std::to_string(i);
+    }
+    const fslists::WildcardPattern pattern(text);
+    const int before = testing_support::threadExitDestructorsRegistered();
+    bool asExpected = false;
+    // A thread of its own, whose first match this is.
+    std::thread([&] {
+        asExpected = pattern.matches("notes.E3") && pattern.matches("readme") && !pattern.matches("notes.e");
+    }).join();
+    EXPECT_TRUE(asExpected);
+    EXPECT_EQ(testing_support::threadExitDestructorsRegistered(), before);
 }
 
 TEST(WildcardPatternTest, APatternWithNoPartsListsEveryFile)

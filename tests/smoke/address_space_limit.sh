@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A printed search of a tree of some tens of thousands of files under small address-space limits, as
+# `ulimit -v` sets them, a few runs at each: every run either prints exactly the tree's files with
+# status 0, or prints some of them and ends with status 1 and lines of its own on standard error
+# (running out of memory stops the search, naming how many files it found). No run ends on a signal,
+# as when the C library, with no memory left to note a thread's destructors, ended the program.
+#
+# Usage: address_space_limit.sh PATH_TO_VASTRO PATH_TO_GEN_TREE
+set -uo pipefail
+
+program=$1
+gen_tree=$2
+faults=0
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree="$work/tree"
+if ! "$gen_tree" --files 40000 "$tree" >/dev/null; then
+    echo "address_space_limit: FAIL: the tree could not be made" >&2
+    exit 1
+fi
+find "$tree" -type f -print0 | sort -z >"$work/expected"
+
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+
+# search LIMIT: a printed search of every file of the tree, under an address-space limit of LIMIT
+# KiB ("unlimited" for none), with its output in "$work/out" and "$work/err"; returns its status.
+search() {
+    (ulimit -v "$1" && exec "${no_display[@]}" "$program" --print --hidden --null "$tree" '*') \
+        >"$work/out" 2>"$work/err"
+}
+
+fail() {
+    echo "address_space_limit: FAIL ($1): $2; standard error:" >&2
+    head -5 "$work/err" >&2
+    faults=$((faults + 1))
+}
+
+search unlimited
+status=$?
+if [ "$status" -ne 0 ] || ! sort -z "$work/out" | cmp -s - "$work/expected"; then
+    fail "no limit" "status $status, or not every file of the tree listed"
+fi
+
+whole=0
+stopped=0
+for mib in 192 256 384 512; do
+    for run in 1 2 3 4 5; do
+        search $((mib * 1024))
+        status=$?
+        name="$mib MiB, run $run"
+        printed=$(tr -cd '\0' <"$work/out" | wc -c)
+        if grep -q 'Fatal glibc error' "$work/err" || [ "$status" -ge 128 ]; then
+            fail "$name" "ended by signal or by the C library, status $status"
+        elif [ "$status" -eq 0 ]; then
+            if sort -z "$work/out" | cmp -s - "$work/expected"; then
+                whole=$((whole + 1))
+            else
+                fail "$name" "status 0 with $printed files listed, not the tree's"
+            fi
+        elif [ "$status" -ne 1 ] || [ ! -s "$work/err" ] || grep -vq '^vastro: ' "$work/err"; then
+            fail "$name" "status $status without the program's own words for it"
+        elif [ -n "$(sort -z "$work/out" | comm -z -23 - "$work/expected" | head -c 1)" ]; then
+            fail "$name" "files listed that the tree does not hold"
+        elif grep -q '^vastro: Out of memory: the search stopped after ' "$work/err" &&
+            ! grep -Fxq "vastro: Out of memory: the search stopped after $printed files." "$work/err"; then
+            fail "$name" "$printed files listed, another count told"
+        else
+            stopped=$((stopped + 1))
+        fi
+    done
+done
+# Limits this large leave most searches room to finish.
+if [ "$whole" -eq 0 ]; then
+    fail "every limit" "no search under a limit listed the whole tree"
+fi
+
+echo "address_space_limit: $whole searches listed the whole tree, $stopped stopped short saying why"
+[ "$faults" -eq 0 ] && echo "address_space_limit: all cases passed"
+exit $((faults > 0))
