@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <memory>
+#include <sys/resource.h>
 #include <system_error>
 #include <utility>
 

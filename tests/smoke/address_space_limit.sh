@@ -2,8 +2,9 @@
 # A printed search of a tree of some tens of thousands of files under small address-space limits, as
 # `ulimit -v` sets them, a few runs at each: every run either prints exactly the tree's files with
 # status 0, or prints some of them and ends with status 1 and lines of its own on standard error
-# (running out of memory stops the search, naming how many files it found). No run ends on a signal,
-# as when the C library, with no memory left to note a thread's destructors, ended the program.
+# (running out of memory stops the search, naming how many files it found); from 384 MiB on, every
+# run lists the whole tree. No run ends on a signal, as when the C library, with no memory left to
+# note a thread's destructors, ended the program.
 #
 # Usage: address_space_limit.sh PATH_TO_VASTRO PATH_TO_GEN_TREE
 set -uo pipefail
@@ -58,6 +59,9 @@ for mib in 192 256 384 512; do
             else
                 fail "$name" "status 0 with $printed files listed, not the tree's"
             fi
+        elif [ "$mib" -ge 384 ]; then
+            # The search needs a fraction of this; the allocator's arenas once reserved the rest.
+            fail "$name" "status $status with $printed files listed, where there is room for the tree"
         elif [ "$status" -ne 1 ] || [ ! -s "$work/err" ] || grep -vq '^vastro: ' "$work/err"; then
             fail "$name" "status $status without the program's own words for it"
         elif [ -n "$(sort -z "$work/out" | comm -z -23 - "$work/expected" | head -c 1)" ]; then
@@ -73,6 +77,23 @@ done
 # Limits this large leave most searches room to finish.
 if [ "$whole" -eq 0 ]; then
     fail "every limit" "no search under a limit listed the whole tree"
+fi
+
+# A tree of 150,000 files needs some 200 MiB: under 512 MiB it is listed whole, where eight arenas of
+# the allocator, 64 MiB of address space each, once left too little and the search stopped short.
+big="$work/big"
+if ! "$gen_tree" --files 150000 "$big" >/dev/null; then
+    fail "150,000 files" "the tree could not be made"
+else
+    find "$big" -type f -print0 | sort -z >"$work/expected"
+    tree=$big
+    for run in 1 2 3; do
+        search $((512 * 1024))
+        status=$?
+        if [ "$status" -ne 0 ] || ! sort -z "$work/out" | cmp -s - "$work/expected"; then
+            fail "150,000 files, 512 MiB, run $run" "status $status, or not every file of the tree listed"
+        fi
+    done
 fi
 
 echo "address_space_limit: $whole searches listed the whole tree, $stopped stopped short saying why"
