@@ -54,23 +54,28 @@ void KeptDescriptors::keep(const std::string& path, int fd)
         const Descriptor closed(fd);
         return;
     }
-    Kept kept{path, std::make_shared<const Descriptor>(fd), steadyNowNs()};
-    // Dropped with the lock let go: the last reference closes its descriptor.
-    std::shared_ptr<const Descriptor> dropped;
+    std::list<Kept> kept;
+    kept.push_back(Kept{path, std::make_shared<const Descriptor>(fd), steadyNowNs()});
+    // Those that give way are closed and freed with the lock let go.
+    std::list<Kept> leaving;
     const std::lock_guard lock(m_mutex);
     if (const auto old = m_byPath.find(path); old != m_byPath.end()) {
         // The key views the path in the node, so it goes first.
         const auto node = old->second;
-        dropped = std::move(node->descriptor);
         m_byPath.erase(old);
-        m_kept.erase(node);
+        m_pathBytes -= node->path.size();
+        leaving.splice(leaving.end(), m_kept, node);
     }
-    m_kept.push_front(std::move(kept));
+    m_kept.splice(m_kept.begin(), kept);
     m_byPath.emplace(m_kept.front().path, m_kept.begin());
-    if (m_kept.size() > tuning::keptDescriptors) {
-        m_byPath.erase(m_kept.back().path);
-        m_kept.back().descriptor.swap(dropped);
-        m_kept.pop_back();
+    m_pathBytes += path.size();
+    // Down a chain of folders thousands deep each path is a hundred kilobytes and more.
+    while (m_kept.size() > tuning::keptDescriptors ||
+           (m_kept.size() > 1 && m_pathBytes > tuning::keptDescriptorPathBytes)) {
+        const auto oldest = std::prev(m_kept.end());
+        m_byPath.erase(oldest->path);
+        m_pathBytes -= oldest->path.size();
+        leaving.splice(leaving.end(), m_kept, oldest);
     }
 }
 
@@ -80,6 +85,7 @@ void KeptDescriptors::letGoOfAll()
     const std::lock_guard lock(m_mutex);
     closed.swap(m_kept);
     m_byPath.clear();
+    m_pathBytes = 0;
 }
 
 std::shared_ptr<const Descriptor> KeptDescriptors::find(std::string_view path)

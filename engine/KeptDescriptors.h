@@ -4,6 +4,7 @@
 #include "PathHash.h"
 #include "SpinningMutex.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -16,10 +17,11 @@ namespace engine {
 /**
  * The descriptors of the folders read last, by path, so that a subfolder of one is opened from it
  * with one look-up of its own name rather than from the root a step at a time: on a share that
- * caches nothing, each step of a whole path is one more round trip to its server. A few are kept,
- * each for a short while, so that the descriptors stay few and a folder moved since gives way to
- * what its path names now; only threads that read ahead of a walk keep them (KeepingDescriptors),
- * and they are let go of once the walk has ended, so that no volume stays busy for them. Thread-safe.
+ * caches nothing, each step of a whole path is one more round trip to its server. A few are kept
+ * (fewer when their paths are long), each for a short while, so that the descriptors stay few and a
+ * folder moved since gives way to what its path names now; only threads that read ahead of a walk
+ * keep them (KeepingDescriptors), and they are let go of once the walk has ended, so that no volume
+ * stays busy for them. Thread-safe.
  */
 class KeptDescriptors {
 public:
@@ -52,6 +54,7 @@ private:
     std::list<Kept> m_kept;
     // The key is a view of the path in its own node, so that a long path is kept once.
     std::unordered_map<std::string_view, std::list<Kept>::iterator, PathHash> m_byPath;
+    std::size_t m_pathBytes = 0;
 };
 
 /** While this lives, the calling thread keeps the descriptors of the folders it reads (KeptDescriptors). */

@@ -81,6 +81,8 @@ inline constexpr std::int64_t settleNs = 2'000'000'000;
 /** Descriptors of folders read lately kept to open their subfolders from: a walk's frontier, against
  * descriptors. */
 inline constexpr std::size_t keptDescriptors = 128;
+/** The bytes of path those may take, at most. */
+inline constexpr std::size_t keptDescriptorPathBytes = std::size_t{8} * 1024 * 1024;
 /**
  * How long a kept descriptor is used: the subfolders of a folder are mostly read within it, and a folder
  * moved or replaced since gives way to what its path names now.
