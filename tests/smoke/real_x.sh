@@ -8,6 +8,9 @@ pick_tool() {
 # Starts a private Xvfb in the caller's $work folder, sets xvfb_pid and exports DISPLAY.
 start_xvfb() {
     # Xvfb picks a free display number itself and writes it to fd 3 once it accepts connections.
+    # The file is there before Xvfb starts: the background job opens it only once it runs, and a
+    # busy machine may read it first.
+    : >"$work/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
