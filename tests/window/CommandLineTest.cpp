@@ -227,6 +227,26 @@ std::vector<std::string> resultsOfTheSearchAsked(SystemForm& window)
     return entries;
 }
 
+// Where a printed search writes its results and its problems: two temporary files, closed with it.
+struct PrintedOutput {
+    PrintedOutput() = default;
+    ~PrintedOutput()
+    {
+        for (std::FILE* file : {printed, problems}) {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+        }
+    }
+    PrintedOutput(const PrintedOutput&) = delete;
+    PrintedOutput& operator=(const PrintedOutput&) = delete;
+
+    bool open() const { return printed != nullptr && problems != nullptr; }
+
+    std::FILE* printed = std::tmpfile();
+    std::FILE* problems = std::tmpfile();
+};
+
 // The whole of what was written to file.
 std::string contents(std::FILE* file)
 {
@@ -288,16 +308,11 @@ TEST_F(StartFolderTest, APrintedSearchListsExactlyWhatTheWindowsResultListHolds)
             arguments.insert(arguments.begin() + 1, "--hidden");
         }
         CommandLine::StartRequest request = CommandLine::startRequest(arguments, "/");
-        std::FILE* printed = std::tmpfile();
-        std::FILE* problems = std::tmpfile();
-        ASSERT_TRUE(printed != nullptr && problems != nullptr);
-        const auto closeFiles = qScopeGuard([&] {
-            std::fclose(printed);
-            std::fclose(problems);
-        });
-        const int status = printSearch(request, printed, problems);
+        const PrintedOutput output;
+        ASSERT_TRUE(output.open());
+        const int status = printSearch(request, output.printed, output.problems);
         const std::string lockedProblem = "vastro: Permission denied: " + tree.path("Work/Locked") + "\n";
-        EXPECT_EQ(contents(problems), asRoot ? "" : lockedProblem);
+        EXPECT_EQ(contents(output.problems), asRoot ? "" : lockedProblem);
         EXPECT_EQ(status, asRoot ? 0 : 1);
 
         request.print = false;
@@ -308,7 +323,7 @@ TEST_F(StartFolderTest, APrintedSearchListsExactlyWhatTheWindowsResultListHolds)
         for (const std::string& entry : resultsOfTheSearchAsked(window)) {
             listed += entry + '\0';
         }
-        EXPECT_EQ(contents(printed), listed) << "hidden: " << hidden;
+        EXPECT_EQ(contents(output.printed), listed) << "hidden: " << hidden;
         EXPECT_NE(listed.find(std::string("/caf\xe9.c")), std::string::npos);
         EXPECT_EQ(listed.find("/.dot.c") != std::string::npos, hidden);
         EXPECT_EQ(listed.find("/pipe.c"), std::string::npos);
@@ -335,17 +350,13 @@ TEST_F(StartFolderTest, APrintedSearchOfAFolderThatCannotBeReadSaysSoAndSearches
     }
     const auto unlock = qScopeGuard([&] { chmod(tree.path("Work/Locked").c_str(), 0755); });
     for (const auto& [folder, problem] : cases) {
-        std::FILE* printed = std::tmpfile();
-        std::FILE* problems = std::tmpfile();
-        ASSERT_TRUE(printed != nullptr && problems != nullptr);
-        const auto closeFiles = qScopeGuard([&] {
-            std::fclose(printed);
-            std::fclose(problems);
-        });
-        EXPECT_EQ(
-            printSearch(CommandLine::startRequest({"vastro", "--print", folder}, "/"), printed, problems), 1);
-        EXPECT_EQ(contents(problems), problem);
-        EXPECT_EQ(contents(printed), "");
+        const PrintedOutput output;
+        ASSERT_TRUE(output.open());
+        EXPECT_EQ(printSearch(CommandLine::startRequest({"vastro", "--print", folder}, "/"), output.printed,
+                              output.problems),
+                  1);
+        EXPECT_EQ(contents(output.problems), problem);
+        EXPECT_EQ(contents(output.printed), "");
     }
 }
 

@@ -1,14 +1,13 @@
 #include "window/ListFile.h"
+#include "FileSizeLimit.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -18,19 +17,15 @@ TEST(ListFileTest, AWriteThatFailsPartWayThroughALongListGivesTheWritesOwnReason
     testing_support::TempTree tree;
     tree.file("found.txt");
     std::ofstream(tree.path("found.txt")) << "kept\n";
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = before;
-    // The size limit stands in for a full disk: writes past it fail as they would there.
-    tight.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    // Enough entries that the list is written in several pieces, the first failing.
-    std::string entry(200, 'x');
-    const std::optional<QString> failure = writeListFile(QString::fromStdString(tree.path("found.txt")),
-                                                         50'000, [&](std::size_t) { return entry; });
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    std::optional<QString> failure;
+    {
+        const testing_support::FileSizeLimit fullDisk(4096);
+        ASSERT_TRUE(fullDisk.set());
+        // Enough entries that the list is written in several pieces, the first failing.
+        std::string entry(200, 'x');
+        failure = writeListFile(QString::fromStdString(tree.path("found.txt")), 50'000,
+                                [&](std::size_t) { return entry; });
+    }
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->contains(QStringLiteral("File too large"))) << failure->toStdString();
     std::ifstream kept(tree.path("found.txt"));

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FormTest.h"
 #include "QtPrinters.h"
 #include "forms/MessageBox.h"
@@ -18,12 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -449,17 +448,12 @@ TEST_F(ResultActionsTest, ASaveThatFailsSaysWhyAndLeavesTheTargetAsItWas)
               0U)
         << shown[0];
 
-    // The file size limit stands in for a full disk: writes past it fail as on a full disk.
     m_desktop.saveTarget = QString::fromStdString(m_tree.path("Lists/found.txt"));
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = before;
-    tight.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    choose(0, "actionSaveList");
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const testing_support::FileSizeLimit fullDisk(16);
+        ASSERT_TRUE(fullDisk.set());
+        choose(0, "actionSaveList");
+    }
     shown = forms::MessageBox::takeShown();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_NE(shown[0].find("File too large"), std::string::npos) << shown[0];
