@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <ucontext.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,6 +84,17 @@ void enter()
     swapcontext(&here.walk, &here.caller);
 }
 
+// Under a limit on address space the walk's stack takes a quarter of it at most: its pages count
+// against the limit once reserved, touched or not, and the rest is the search's.
+std::size_t withinAddressSpaceLimit(std::size_t bytes)
+{
+    rlimit addressSpace{};
+    if (getrlimit(RLIMIT_AS, &addressSpace) != 0 || addressSpace.rlim_cur == RLIM_INFINITY) {
+        return bytes;
+    }
+    return static_cast<std::size_t>(std::min<rlim_t>(bytes, addressSpace.rlim_cur / 4));
+}
+
 } // namespace
 
 void WalkStack::run(const std::function<void()>& body)
@@ -92,9 +104,11 @@ void WalkStack::run(const std::function<void()>& body)
         body();
         return;
     }
-    const std::size_t reservedBytes = reservedNow;
-    void* mapped = mmap(nullptr, reservedBytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    const std::size_t reservedBytes = withinAddressSpaceLimit(reservedNow);
+    void* mapped = reservedBytes < keptFree + 2 * guardBytes
+                       ? MAP_FAILED
+                       : mmap(nullptr, reservedBytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapped == MAP_FAILED) {
         runOnThreadStack(body);
         return;

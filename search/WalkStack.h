@@ -14,7 +14,8 @@ class WalkStack {
 public:
     /**
      * The room reserved for a walk by default; pages are taken only as the walk goes down. Far more
-     * levels fit than a walk can hold paths for, and a small address-space limit is left room.
+     * levels fit than a walk can hold paths for. Under a limit on address space a walk reserves a
+     * quarter of the limit at most, and runs on the thread's own stack when that is too little.
      */
     static constexpr std::size_t defaultReserved = std::size_t{256} << 20;
     /** The room the walk keeps free below its deepest folder, for the events it pumps there. */

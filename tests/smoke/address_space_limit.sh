@@ -6,11 +6,14 @@
 # run lists the whole tree. No run ends on a signal, as when the C library, with no memory left to
 # note a thread's destructors, ended the program.
 #
-# Usage: address_space_limit.sh PATH_TO_VASTRO PATH_TO_GEN_TREE
+# A chain of 3,000 folders is listed whole under 384 MiB too, however much room its walk may reserve.
+#
+# Usage: address_space_limit.sh PATH_TO_VASTRO PATH_TO_GEN_TREE PATH_TO_DEEP_CHAIN_PY
 set -uo pipefail
 
 program=$1
 gen_tree=$2
+deep_chain=$3
 faults=0
 
 work=$(mktemp -d)
@@ -92,6 +95,22 @@ else
         status=$?
         if [ "$status" -ne 0 ] || ! sort -z "$work/out" | cmp -s - "$work/expected"; then
             fail "150,000 files, 512 MiB, run $run" "status $status, or not every file of the tree listed"
+        fi
+    done
+fi
+
+# The walk's own stack, reserved whole, once took 256 MiB of the 384 and left the search too little.
+chain="$work/chain"
+if ! python3 "$deep_chain" --depth 3000 "$chain" >/dev/null; then
+    fail "3,000 levels" "the chain could not be made"
+else
+    find "$chain" -type f -print0 | sort -z >"$work/expected"
+    tree=$chain
+    for run in 1 2 3 4 5; do
+        search $((384 * 1024))
+        status=$?
+        if [ "$status" -ne 0 ] || ! sort -z "$work/out" | cmp -s - "$work/expected"; then
+            fail "3,000 levels, 384 MiB, run $run" "status $status, or not every file of the chain listed"
         fi
     done
 fi
