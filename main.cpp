@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,8 @@ std::vector<std::string> arguments(int argc, char* argv[])
     return {argv, argv + argc};
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
-    // Before any thread starts, so that no thread has an arena of its own past the limit.
-    engine::limitAllocatorArenas();
     const std::vector<std::string> given = arguments(argc, argv);
     // Help and the version print without a display, so no window system is started for them.
     if (CommandLine::asksOnlyForText(given)) {
@@ -126,4 +123,20 @@ int main(int argc, char* argv[])
         return 0;
     }
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Before any thread starts, so that no thread has an arena of its own past the limit.
+    engine::limitAllocatorArenas();
+    // A search that runs out of memory stops saying so; what runs out before or around it, as opening
+    // the start folder under a small limit, ends the program in its own words.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vastro: Out of memory\n", stderr);
+        return 1;
+    }
 }

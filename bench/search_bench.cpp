@@ -18,6 +18,7 @@
 // each key in turn through the result list's menu, --repeat times each from the order found, and adds
 // sort_KEY_s=T for each: the median time from the choice to the list shown in that order.
 
+#include "engine/EngineThread.h"
 #include "forms/MessageBox.h"
 #include "forms/RuntimeError.h"
 #include "window/SystemForm.h"
@@ -187,6 +188,8 @@ double windowThreadCpuSeconds()
 
 int main(int argc, char* argv[])
 {
+    // As the program does, before any thread starts.
+    engine::limitAllocatorArenas();
     const std::optional<Options> options = parseArguments(argc, argv);
     if (!options) {
         std::cerr << usage << '\n';

@@ -6,7 +6,8 @@
 # run lists the whole tree. No run ends on a signal, as when the C library, with no memory left to
 # note a thread's destructors, ended the program.
 #
-# A chain of 3,000 folders is listed whole under 384 MiB too, however much room its walk may reserve.
+# A chain of 3,000 folders is listed whole under 384 MiB too, however much room its walk may reserve,
+# and a folder of 100,000 files read side by side stops saying why under 96 to 160 MiB, if it must.
 #
 # Usage: address_space_limit.sh PATH_TO_VASTRO PATH_TO_GEN_TREE PATH_TO_DEEP_CHAIN_PY
 set -uo pipefail
@@ -48,33 +49,39 @@ fi
 
 whole=0
 stopped=0
+# judge NAME STATUS ROOM: the run just made ended whole, or stopped short saying why in its own words;
+# ROOM is "room" where the limit leaves room for the whole tree.
+judge() {
+    local name=$1 status=$2 room=$3 printed
+    printed=$(tr -cd '\0' <"$work/out" | wc -c)
+    if grep -q 'Fatal glibc error' "$work/err" || [ "$status" -ge 128 ]; then
+        fail "$name" "ended by signal or by the C library, status $status"
+    elif [ "$status" -eq 0 ]; then
+        if sort -z "$work/out" | cmp -s - "$work/expected"; then
+            whole=$((whole + 1))
+        else
+            fail "$name" "status 0 with $printed files listed, not the tree's"
+        fi
+    elif [ "$room" = room ]; then
+        # The search needs a fraction of this; the allocator's arenas once reserved the rest.
+        fail "$name" "status $status with $printed files listed, where there is room for the tree"
+    elif [ "$status" -ne 1 ] || [ ! -s "$work/err" ] || grep -vq '^vastro: ' "$work/err"; then
+        fail "$name" "status $status without the program's own words for it"
+    elif [ -n "$(sort -z "$work/out" | comm -z -23 - "$work/expected" | head -c 1)" ]; then
+        fail "$name" "files listed that the tree does not hold"
+    elif grep -q '^vastro: Out of memory: the search stopped after ' "$work/err" &&
+        ! grep -Fxq "vastro: Out of memory: the search stopped after $printed files." "$work/err"; then
+        fail "$name" "$printed files listed, another count told"
+    else
+        stopped=$((stopped + 1))
+    fi
+}
+
 for mib in 192 256 384 512; do
     for run in 1 2 3 4 5; do
         search $((mib * 1024))
         status=$?
-        name="$mib MiB, run $run"
-        printed=$(tr -cd '\0' <"$work/out" | wc -c)
-        if grep -q 'Fatal glibc error' "$work/err" || [ "$status" -ge 128 ]; then
-            fail "$name" "ended by signal or by the C library, status $status"
-        elif [ "$status" -eq 0 ]; then
-            if sort -z "$work/out" | cmp -s - "$work/expected"; then
-                whole=$((whole + 1))
-            else
-                fail "$name" "status 0 with $printed files listed, not the tree's"
-            fi
-        elif [ "$mib" -ge 384 ]; then
-            # The search needs a fraction of this; the allocator's arenas once reserved the rest.
-            fail "$name" "status $status with $printed files listed, where there is room for the tree"
-        elif [ "$status" -ne 1 ] || [ ! -s "$work/err" ] || grep -vq '^vastro: ' "$work/err"; then
-            fail "$name" "status $status without the program's own words for it"
-        elif [ -n "$(sort -z "$work/out" | comm -z -23 - "$work/expected" | head -c 1)" ]; then
-            fail "$name" "files listed that the tree does not hold"
-        elif grep -q '^vastro: Out of memory: the search stopped after ' "$work/err" &&
-            ! grep -Fxq "vastro: Out of memory: the search stopped after $printed files." "$work/err"; then
-            fail "$name" "$printed files listed, another count told"
-        else
-            stopped=$((stopped + 1))
-        fi
+        judge "$mib MiB, run $run" "$status" "$([ "$mib" -ge 384 ] && echo room)"
     done
 done
 # Limits this large leave most searches room to finish.
@@ -112,6 +119,23 @@ else
         if [ "$status" -ne 0 ] || ! sort -z "$work/out" | cmp -s - "$work/expected"; then
             fail "3,000 levels, 384 MiB, run $run" "status $status, or not every file of the chain listed"
         fi
+    done
+fi
+
+# A folder of 100,000 files is read in parts side by side, each part on a thread of its own: a part
+# that ran out of memory there ended the program, under limits that leave the search little room.
+huge="$work/huge"
+if ! "$gen_tree" --files 100000 --shape huge-folder "$huge" >/dev/null; then
+    fail "one huge folder" "the folder could not be made"
+else
+    find "$huge" -type f -print0 | sort -z >"$work/expected"
+    tree=$huge
+    for mib in 96 112 128 144 160; do
+        for run in 1 2 3; do
+            search $((mib * 1024))
+            status=$?
+            judge "one huge folder, $mib MiB, run $run" "$status" ""
+        done
     done
 fi
 
