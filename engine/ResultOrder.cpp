@@ -11,6 +11,7 @@
 #include <bit>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -294,6 +295,7 @@ struct ResultSort::Facts {
     std::unique_ptr<std::atomic<bool>[]> batchDone;
     std::atomic<std::size_t> nextBatch{0};
     std::atomic<bool> stop{false};
+    std::atomic<bool> outOfMemory{false};
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -329,7 +331,11 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key)
         for (std::size_t t = 0; t < threads; ++t) {
             try {
                 EngineThread([facts = m_facts, t] {
-                    facts->ask(*facts->progress[t]);
+                    try {
+                        facts->ask(*facts->progress[t]);
+                    } catch (const std::bad_alloc&) {
+                        facts->outOfMemory = true;
+                    }
                     const std::lock_guard lock(facts->mutex);
                     facts->asking[t] = false;
                     facts->changed.notify_all();
@@ -340,7 +346,14 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key)
             }
         }
     }
-    m_sorter = EngineThread([this, key] { sort(key); });
+    // An exception that left the thread would end the program.
+    m_sorter = EngineThread([this, key] {
+        try {
+            sort(key);
+        } catch (const std::bad_alloc&) {
+            finish(ResultOrder{{}, 0, true});
+        }
+    });
 }
 
 ResultSort::~ResultSort()
@@ -420,6 +433,9 @@ void ResultSort::sort(ResultKey key)
         if (m_stop) {
             return;
         }
+        if (m_facts->outOfMemory) {
+            throw std::bad_alloc();
+        }
         std::vector<std::uint32_t> gone;
         for (std::size_t b = 0; b < m_facts->batches.size(); ++b) {
             const Facts::Batch& batch = m_facts->batches[b];
@@ -497,6 +513,11 @@ void ResultSort::sort(ResultKey key)
     if (m_stop) {
         return;
     }
+    finish(std::move(result));
+}
+
+void ResultSort::finish(ResultOrder result)
+{
     const std::lock_guard lock(m_done->mutex);
     m_done->order = std::move(result);
     m_done->finished = true;

@@ -51,6 +51,8 @@ struct ResultOrder {
     std::vector<std::uint32_t> order;
     /** How many files at the end of the order could not be asked for their facts: gone, or silent. */
     std::size_t gone = 0;
+    /** Whether the sort ran out of memory, which leaves the order empty. */
+    bool outOfMemory = false;
 };
 
 /**
@@ -86,6 +88,7 @@ private:
     struct Done;
 
     void sort(ResultKey key);
+    void finish(ResultOrder result);
 
     std::vector<FoundFile> m_files;
     std::shared_ptr<Facts> m_facts;

@@ -2,12 +2,17 @@
 
 #include "engine/ResultOrder.h"
 #include "engine/Tuning.h"
+#include "forms/MessageBox.h"
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <numeric>
+#include <string>
 
 namespace {
+
+constexpr std::string_view outOfMemory = "Out of memory: the list was left in the order it had.";
 
 engine::ResultKey keyFor(ResultListOrder order)
 {
@@ -102,6 +107,17 @@ void ResultSorting::sortBy(ResultListOrder order)
         m_results.setOrder({});
         return;
     }
+    // Short of memory, the list keeps the order it had and says why.
+    try {
+        sortFound(order, count);
+    } catch (const std::bad_alloc&) {
+        m_whileWaiting.waitOver();
+        forms::MessageBox::show(std::string(outOfMemory));
+    }
+}
+
+void ResultSorting::sortFound(ResultListOrder order, std::size_t count)
+{
     std::vector<engine::FoundFile> files;
     files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -125,6 +141,10 @@ void ResultSorting::sortBy(ResultListOrder order)
         return;
     }
     engine::ResultOrder sorted = sort.take();
+    if (sorted.outOfMemory) {
+        forms::MessageBox::show(std::string(outOfMemory));
+        return;
+    }
     m_order = order;
     m_reversed = false;
     m_gone = sorted.gone;

@@ -36,6 +36,8 @@ public:
     void removing(const std::vector<int>& rows);
 
 private:
+    void sortFound(ResultListOrder order, std::size_t count);
+
     forms::ListBox& m_results;
     const search::SearchCommands& m_search;
     WindowWhileWaiting& m_whileWaiting;

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -207,6 +209,57 @@ TEST(ResultOrderTest, ASortEndedBeforeItIsDoneLeavesNoThreadOnTheFiles)
     // The texts go right after the sort, as the result list's do when a new search starts; under the
     // sanitizers, a thread still reading them fails the test.
     found.reset();
+}
+
+// The address space this process takes now, from the kernel's own account.
+std::size_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmSize:")) {
+            return std::stoul(line.substr(7)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The sorting thread's keys could not be had under a small address-space limit, and the exception
+// that left the thread ended the program; the sort ends saying it ran out of memory, and sorts the
+// same files once there is room.
+TEST(ResultOrderTest, ASortShortOfMemoryEndsSayingSoAndTheSameSortGoesThroughWithRoom)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    // Some 70 MB of keys to sort, far past the room the limit leaves.
+    constexpr std::size_t fileCount = 3'000'000;
+    const auto sortWith = [](std::size_t room) {
+        std::vector<engine::FoundFile> files(fileCount, engine::FoundFile{"/nowhere/", "same.txt"});
+        rlimit before{};
+        EXPECT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+        rlimit limited = before;
+        if (room != 0) {
+            limited.rlim_cur = addressSpaceInUse() + room;
+        }
+        EXPECT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+        engine::ResultOrder sorted;
+        {
+            engine::ResultSort sort(std::move(files), ResultKey::Name);
+            while (!sort.waitFor(std::chrono::milliseconds(10))) {
+            }
+            sorted = sort.take();
+        }
+        EXPECT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+        return sorted;
+    };
+    const engine::ResultOrder shortOfMemory = sortWith(std::size_t{16} << 20);
+    EXPECT_TRUE(shortOfMemory.outOfMemory);
+    EXPECT_TRUE(shortOfMemory.order.empty());
+    const engine::ResultOrder withRoom = sortWith(0);
+    EXPECT_FALSE(withRoom.outOfMemory);
+    ASSERT_EQ(withRoom.order.size(), fileCount);
+    EXPECT_EQ(withRoom.order[fileCount - 1], fileCount - 1);
 }
 
 } // namespace
