@@ -22,7 +22,7 @@ xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
 xlib.XInternAtom.restype = ctypes.c_ulong
 xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 xlib.XSetErrorHandler.argtypes = [ErrorHandler]
 
@@ -128,7 +128,9 @@ try:
         event.xclient.data[1] = 0  # CurrentTime
         if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
             sys.exit("XSendEvent failed")
-        xlib.XFlush(display)
+        # Waits until the server has taken the event: a connection that ends right after a flush may
+        # end before the server reads it, on a busy machine, and the window never hears of it.
+        xlib.XSync(display, 0)
     else:
         sys.exit("unknown command " + command)
 except Gone:
