@@ -9,6 +9,7 @@
 #include <new>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 namespace {
 
