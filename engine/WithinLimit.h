@@ -15,8 +15,7 @@ namespace engine {
 /**
  * What work() gives, worked out on a thread of its own and waited for at most limit: nothing when it
  * took longer (a file system that does not answer), no thread could be had or the work ran out of
- * memory. The work may outlive
- * the wait, so it must own all it uses.
+ * memory. The work may outlive the wait, so it must own all it uses.
  */
 template <typename Result, typename Work>
 std::optional<Result> resultWithin(std::chrono::milliseconds limit, Work work)

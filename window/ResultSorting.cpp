@@ -8,12 +8,8 @@
 #include <chrono>
 #include <new>
 #include <numeric>
-#include <string>
-#include <string_view>
 
 namespace {
-
-constexpr std::string_view outOfMemory = "Out of memory: the list was left in the order it had.";
 
 engine::ResultKey keyFor(ResultListOrder order)
 {
@@ -108,12 +104,12 @@ void ResultSorting::sortBy(ResultListOrder order)
         m_results.setOrder({});
         return;
     }
-    // Short of memory, the list keeps the order it had and says why.
+    // Short of memory, here or on the sort's threads, the list keeps the order it had and says why.
     try {
         sortFound(order, count);
     } catch (const std::bad_alloc&) {
         m_whileWaiting.waitOver();
-        forms::MessageBox::show(std::string(outOfMemory));
+        forms::MessageBox::show("Out of memory: the list was left in the order it had.");
     }
 }
 
@@ -143,8 +139,7 @@ void ResultSorting::sortFound(ResultListOrder order, std::size_t count)
     }
     engine::ResultOrder sorted = sort.take();
     if (sorted.outOfMemory) {
-        forms::MessageBox::show(std::string(outOfMemory));
-        return;
+        throw std::bad_alloc();
     }
     m_order = order;
     m_reversed = false;
