@@ -81,6 +81,10 @@ void ResultChanges::rename(int row)
     if (outcome == ECANCELED) {
         return;
     }
+    if (outcome == EISDIR) {
+        forms::MessageBox::show(path + " was not renamed: it is a folder now, not a file.");
+        return;
+    }
     if (outcome != 0) {
         forms::MessageBox::show(path + " could not be renamed to " + *edited + ": " + reasonFor(outcome) +
                                 ".");

@@ -127,6 +127,22 @@ TEST_F(ResultChangesTest, ARenameNeverReplacesAFileAndRefusesWhatIsNoNameSayingW
     EXPECT_EQ(fs::file_size(m_tree.path("Work/b.txt")), 7U) << "b.txt was not replaced";
 }
 
+TEST_F(ResultChangesTest, AFoundFileThatBecameAFolderIsNotRenamedAndTheUserIsTold)
+{
+    // The fault: the folder was renamed and its row went on showing it as a found file.
+    const std::string path = in({"a.txt"})[0];
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    clickRow("lstFoundFiles", 0);
+    forms::InputBox::answerNextWith("x.txt");
+    press(Qt::Key_F2);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{path + " was not renamed: it is a folder now, not a file."});
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_FALSE(fs::exists(m_tree.path("Work/x.txt")));
+    EXPECT_EQ(results(), in({"a.txt", "b.txt", "c\xff.tar.gz", "notes"}));
+}
+
 TEST_F(ResultChangesTest, DeleteMovesTheSelectedFilesToTheTrashAndTheirRowsAndCountGo)
 {
     clickRow("lstFoundFiles", 0);
