@@ -327,6 +327,14 @@ int renameFile(const std::string& folder, std::string_view from, std::string_vie
     if (dir.get() < 0) {
         return errno;
     }
+    // What was found as a file may have become a folder since; a link is renamed as the link it is.
+    struct stat found {};
+    if (fstatat(dir.get(), std::string(from).c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(found.st_mode)) {
+        return EISDIR;
+    }
     const std::string fromName(from);
     const std::string toName(to);
     return renameat2(dir.get(), fromName.c_str(), dir.get(), toName.c_str(), RENAME_NOREPLACE) == 0 ? 0

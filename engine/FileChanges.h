@@ -7,7 +7,8 @@ namespace engine {
 
 /** Renames the file from to the name to, both bare names within the folder at folder (absolute, no
  *  trailing "/" except for "/"), never replacing an existing file; 0, or the errno why not
- *  (EEXIST when to exists, EINVAL for a name that is empty, ".", "..", or holds "/" or a NUL byte). */
+ *  (EEXIST when to exists, EISDIR when from is a folder, EINVAL for a name that is empty, ".", "..",
+ *  or holds "/" or a NUL byte). */
 int renameFile(const std::string& folder, std::string_view from, std::string_view to);
 
 /** Moves the file at path to the desktop's freedesktop.org trash; never deletes it. 0, or the errno why

@@ -68,25 +68,41 @@ void ResultChanges::rename(int row)
     const qsizetype dot = shownName.lastIndexOf(QLatin1Char('.'));
     const std::optional<std::string> edited = forms::InputBox::edit(
         "New name for " + path + ":", name, 0, static_cast<int>(dot > 0 ? dot : shownName.size()));
-    // A name left as it was shown is not renamed, which keeps bytes that show as other marks.
-    if (!edited || *edited == shownName.toStdString()) {
+    if (!edited) {
         return;
     }
-    if (const std::optional<std::string> why = whyNotAName(*edited)) {
+    // The box shows some bytes as marks; those the user did not edit keep their bytes.
+    const std::optional<std::string> newName = forms::editedBytes(name, QString::fromStdString(*edited));
+    if (!newName) {
+        forms::MessageBox::show(
+            path + " keeps its name: it holds bytes that can only be shown as marks (\uFFFD for "
+                   "bytes that are not text, symbols such as \u240A for a line break), and the "
+                   "new name does not tell which of them to keep. Change the name in one place at "
+                   "a time, away from the marks.");
+        return;
+    }
+    if (*newName == name) {
+        return;
+    }
+    if (const std::optional<std::string> why = whyNotAName(*newName)) {
         forms::MessageBox::show(*why + "\n\n" + path + " keeps its name.");
         return;
     }
     const int outcome = m_source.run(
-        path, [folder = folder, from = name, to = *edited] { return engine::renameFile(folder, from, to); });
+        path, [folder = folder, from = name, to = *newName] { return engine::renameFile(folder, from, to); });
     if (outcome == ECANCELED) {
         return;
     }
+    if (outcome == EISDIR) {
+        forms::MessageBox::show(path + " was not renamed: it is a folder now, not a file.");
+        return;
+    }
     if (outcome != 0) {
-        forms::MessageBox::show(path + " could not be renamed to " + *edited + ": " + reasonFor(outcome) +
+        forms::MessageBox::show(path + " could not be renamed to " + *newName + ": " + reasonFor(outcome) +
                                 ".");
         return;
     }
-    m_results.setEntry(row, (folder == "/" ? "/" : folder + "/") + *edited);
+    m_results.setEntry(row, (folder == "/" ? "/" : folder + "/") + *newName);
 }
 
 void ResultChanges::moveToTrash(const std::vector<int>& rows)

@@ -182,6 +182,17 @@ TEST_F(FileChangesTest, RenameGivesANewNameOnlyWhenItIsFreeAndABareName)
     EXPECT_EQ(engine::renameFile(tree.path("gone"), "a", "c"), ENOENT);
 }
 
+TEST_F(FileChangesTest, RenameTakesNoFolderForAFileButRenamesALinkToOne)
+{
+    // The fault: a found file that had become a folder was renamed as the folder.
+    tree.folder("sub");
+    tree.link("sub", "link");
+    EXPECT_EQ(engine::renameFile(tree.path(), "sub", "moved"), EISDIR);
+    EXPECT_EQ(engine::renameFile(tree.path(), "link", "moved"), 0);
+    EXPECT_EQ(entriesOf(tree.path()),
+              (std::map<std::string, std::string>{{"moved", "-> sub"}, {"sub", "/"}}));
+}
+
 TEST_F(FileChangesTest, TrashMovesTheFileWithItsExactBytesAndRecordsWhereItWasAndWhenInLocalTime)
 {
     // A zone far from UTC shows a date written in UTC instead of local time.

@@ -127,6 +127,73 @@ TEST_F(ResultChangesTest, ARenameNeverReplacesAFileAndRefusesWhatIsNoNameSayingW
     EXPECT_EQ(fs::file_size(m_tree.path("Work/b.txt")), 7U) << "b.txt was not replaced";
 }
 
+TEST_F(ResultChangesTest, ARenameChangesOnlyTheBytesTheUserEdited)
+{
+    // The fault: the box's text was taken as the new name, so bytes shown as marks became the marks.
+    struct Case {
+        std::string name;
+        std::string typed;
+        std::optional<std::string> renamed;
+    };
+    const Case cases[] = {
+        {"caf\xe9 notes.txt", "caf\uFFFD notes.md", "caf\xe9 notes.md"},
+        {"\xff.txt", "\uFFFD.md", "\xff.md"},
+        {"tab\there.txt", "tab\u2409here.md", "tab\there.md"},
+        {"line\nbreak.txt", "line\u240Abreak.md", "line\nbreak.md"},
+        {"caf\xe9 notes.txt", "caf\u00e9 notes.txt", "caf\u00e9 notes.txt"},
+        {"a\tb.txt", "A\u2409b.md", "A\tb.md"},
+        {"line\nbreak.txt", "line\u240Abreak\u240A.txt", "line\nbreak\u240A.txt"},
+        {"line\nbreak.txt", "linebreak.txt", "linebreak.txt"},
+        {"real\u240A.txt", "real\u240A.md", "real\u240A.md"},
+        {"\xe9\xff.txt", "\uFFFD.txt", std::nullopt},
+        {"a\tb\tc", "A\u2409B", std::nullopt},
+        {"\xe2\x82X\xac", "\uFFFD\uFFFD\uFFFD", std::nullopt},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        const std::string folder = "Work/Case" + std::to_string(row);
+        m_tree.file(folder + "/" + c.name);
+        clickSearch();
+        const std::vector<std::string> found = results();
+        const std::string path = m_tree.path(folder + "/" + c.name);
+        const auto at = std::find(found.begin(), found.end(), path);
+        ASSERT_NE(at, found.end()) << "row " << row;
+        clickRow("lstFoundFiles", static_cast<int>(at - found.begin()));
+        forms::InputBox::answerNextWith(c.typed);
+        press(Qt::Key_F2);
+        std::vector<std::string> onDisk;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_tree.path(folder))) {
+            onDisk.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(onDisk, std::vector<std::string>{c.renamed.value_or(c.name)}) << "row " << row;
+        const std::vector<std::string> shown = forms::MessageBox::takeShown();
+        if (c.renamed) {
+            EXPECT_EQ(shown, std::vector<std::string>{}) << "row " << row;
+        } else {
+            ASSERT_EQ(shown.size(), 1U) << "row " << row;
+            EXPECT_TRUE(shown[0].starts_with(
+                path + " keeps its name: it holds bytes that can only be shown as marks"))
+                << "row " << row << ": " << shown[0];
+        }
+    }
+}
+
+TEST_F(ResultChangesTest, AFoundFileThatBecameAFolderIsNotRenamedAndTheUserIsTold)
+{
+    // The fault: the folder was renamed and its row went on showing it as a found file.
+    const std::string path = in({"a.txt"})[0];
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    clickRow("lstFoundFiles", 0);
+    forms::InputBox::answerNextWith("x.txt");
+    press(Qt::Key_F2);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{path + " was not renamed: it is a folder now, not a file."});
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_FALSE(fs::exists(m_tree.path("Work/x.txt")));
+    EXPECT_EQ(results(), in({"a.txt", "b.txt", "c\xff.tar.gz", "notes"}));
+}
+
 TEST_F(ResultChangesTest, DeleteMovesTheSelectedFilesToTheTrashAndTheirRowsAndCountGo)
 {
     clickRow("lstFoundFiles", 0);
