@@ -23,7 +23,7 @@ const char* refusedKind(engine::FileKind kind)
     case engine::FileKind::Device:
         return "a device";
     case engine::FileKind::Link:
-        return "a link";
+        return "a loop of links";
     case engine::FileKind::Absent:
     case engine::FileKind::RegularFile:
     case engine::FileKind::Unknown:
@@ -49,8 +49,10 @@ std::optional<std::string> whyNoListAt(const std::string& path)
     if (refused == nullptr) {
         return std::nullopt;
     }
-    if (link.isLink && kind == engine::FileKind::Link) {
-        return path + " is a link that leads round a loop of links, not to a file.";
+    // A chain of links longer than the kernel follows, or a folder on the way that is one.
+    if (kind == engine::FileKind::Link) {
+        return path + (link.isLink ? " is a link that leads" : " leads") +
+               " round a loop of links, not to a file.";
     }
     if (link.isLink) {
         return path + " is a link to " + link.target + ", " + refused + ", not a file.";

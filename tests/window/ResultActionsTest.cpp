@@ -594,6 +594,11 @@ TEST_F(ResultActionsTest, AListReplacesOnlyARegularFileAndWhatElseIsThereIsNamed
          "loop",
          S_IFLNK,
          "The list was not saved: @/loop is a link that leads round a loop of links, not to a file."},
+        {"loop/list.txt",
+         {{"loop", "loop"}},
+         "loop",
+         S_IFLNK,
+         "The list was not saved: @/loop/list.txt leads round a loop of links, not to a file."},
     };
     forms::MessageBox::answerQuestionsWith(true);
     for (std::size_t row = 0; row < targets.size(); ++row) {
