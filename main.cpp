@@ -10,6 +10,7 @@
 // This file only reads the command line and starts the event loop with Form1, or prints a search.
 
 #include "engine/EngineThread.h"
+#include "engine/StandardDescriptors.h"
 #include "window/CommandLine.h"
 #include "window/PrintedSearch.h"
 #include "window/SystemForm.h"
@@ -129,6 +130,8 @@ int run(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Before any file is opened, so that none takes the number of a standard descriptor that was closed.
+    engine::openStandardDescriptors();
     // Before any thread starts, so that no thread has an arena of its own past the limit.
     engine::limitAllocatorArenas();
     // A search that runs out of memory stops saying so; what runs out before or around it, as opening

@@ -377,24 +377,68 @@ int moveToTrash(const std::string& path)
 
 LinkToWrite linkAt(const std::string& path)
 {
-    struct stat link {};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-        return {};
-    }
     LinkToWrite found;
-    found.isLink = true;
-    std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    found.target = target.starts_with('/') ? target : (folder == "/" ? folder : folder + "/") + target;
-    // As the kernel's protection of links in sticky folders judges it, which a writer that resolves
-    // the link itself, as a save through a temporary file does, would get round.
-    struct stat parent {};
-    found.planted = stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 &&
-                    link.st_uid != geteuid() && link.st_uid != parent.st_uid;
+    std::string current = path;
+    // As many links as the kernel follows in one path: a chain longer than that is a loop to it too.
+    constexpr int mostLinksFollowed = 40;
+    for (int followed = 0; followed < mostLinksFollowed; ++followed) {
+        struct stat link {};
+        if (lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            break;
+        }
+        std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = current.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : current.substr(0, slash));
+        found.isLink = true;
+        // As the kernel's protection of links in sticky folders judges it, which a writer that resolves
+        // the link itself, as a save through a temporary file does, would get round.
+        struct stat parent {};
+        if (!found.planted && stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 &&
+            link.st_uid != geteuid() && link.st_uid != parent.st_uid) {
+            found.planted = true;
+            found.plantedLink = current;
+        }
+        // Joined as it stands, with no "..", so that the kernel resolves it as it resolves the link.
+        if (target.starts_with('/')) {
+            current = target;
+        } else {
+            current = folder == "/" ? folder : folder + "/";
+            current += target;
+        }
+        found.target = current;
+    }
     return found;
+}
+
+FileKind kindAt(const std::string& path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return errno == ENOENT ? FileKind::Absent : (errno == ELOOP ? FileKind::Link : FileKind::Unknown);
+    }
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        return FileKind::RegularFile;
+    case S_IFDIR:
+        return FileKind::Folder;
+    case S_IFIFO:
+        return FileKind::NamedPipe;
+    case S_IFSOCK:
+        return FileKind::Socket;
+    case S_IFCHR:
+    case S_IFBLK:
+        return FileKind::Device;
+    case S_IFLNK:
+        return FileKind::Link;
+    default:
+        return FileKind::Unknown;
+    }
 }
 
 } // namespace engine

@@ -19,16 +19,32 @@ int moveToTrash(const std::string& path);
 /** What writing to a path would write through when that path is a symbolic link. */
 struct LinkToWrite {
     bool isLink = false;
-    /** Where the link leads, as an absolute path when the link gives a relative one. */
+    /**
+     * Where the link leads, through each link it leads to in turn, as an absolute path when a link
+     * gives a relative one; itself a link only where the links go on past the system's limit (a loop).
+     */
     std::string target;
     /**
      * Whether a careful writer never follows it: a link in a sticky folder (such as /tmp) owned by
-     * another user than the writer and the folder's owner, which anyone may have planted there.
+     * another user than the writer and the folder's owner, which anyone may have planted there; the
+     * same of any link it leads to.
      */
     bool planted = false;
+    /** The first link on the way that may have been planted: path itself, or a link it leads to. */
+    std::string plantedLink;
 };
 
 /** Whether the file at path is a symbolic link, where it leads and whether it may have been planted. */
 LinkToWrite linkAt(const std::string& path);
+
+/** What a path names, as a file that a write may replace. */
+enum class FileKind { Absent, RegularFile, Folder, NamedPipe, Socket, Device, Link, Unknown };
+
+/**
+ * What is at path itself, a link there not followed: Absent when nothing is, Link also when the
+ * folders on the way lead round a loop of links, Unknown when it cannot be told (as when a folder on
+ * the way may not be searched), which whatever then uses the path finds out for itself.
+ */
+FileKind kindAt(const std::string& path);
 
 } // namespace engine

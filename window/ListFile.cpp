@@ -1,5 +1,8 @@
 #include "ListFile.h"
 
+#include "engine/FileChanges.h"
+
+#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -7,7 +10,55 @@ namespace {
 // Large enough that a million entries take a few hundred writes.
 constexpr qsizetype flushBytes = 1 << 20;
 
+// What a file of kind is, in plain words, for one that a list may not replace; nullptr for one it may.
+const char* refusedKind(engine::FileKind kind)
+{
+    switch (kind) {
+    case engine::FileKind::Folder:
+        return "a folder";
+    case engine::FileKind::NamedPipe:
+        return "a named pipe";
+    case engine::FileKind::Socket:
+        return "a socket";
+    case engine::FileKind::Device:
+        return "a device";
+    case engine::FileKind::Link:
+        return "a loop of links";
+    case engine::FileKind::Absent:
+    case engine::FileKind::RegularFile:
+    case engine::FileKind::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::optional<std::string> whyNoListAt(const std::string& path)
+{
+    const engine::LinkToWrite link = engine::linkAt(path);
+    if (link.planted && link.plantedLink == path) {
+        return path + " is a link that another user made in a shared folder, leading to " + link.target + ".";
+    }
+    if (link.planted) {
+        return path + " leads through " + link.plantedLink +
+               ", a link that another user made in a shared folder, to " + link.target + ".";
+    }
+    const engine::FileKind kind = engine::kindAt(link.isLink ? link.target : path);
+    const char* refused = refusedKind(kind);
+    if (refused == nullptr) {
+        return std::nullopt;
+    }
+    // A chain of links longer than the kernel follows, or a folder on the way that is one.
+    if (kind == engine::FileKind::Link) {
+        return path + (link.isLink ? " is a link that leads" : " leads") +
+               " round a loop of links, not to a file.";
+    }
+    if (link.isLink) {
+        return path + " is a link to " + link.target + ", " + refused + ", not a file.";
+    }
+    return path + " is " + refused + ", not a file.";
+}
 
 std::optional<QString> writeListFile(const QString& target, std::size_t count,
                                      const std::function<std::string(std::size_t)>& entryAt)
@@ -44,7 +95,17 @@ std::optional<QString> writeListFile(const QString& target, std::size_t count,
             return reason;
         }
     }
-    if (!flush() || !file.commit()) {
+    if (!flush()) {
+        return file.errorString();
+    }
+    // Whatever was put in the target's place while the list was written is judged again here. What
+    // is put there between this look and the rename that follows is still replaced: only a user who
+    // may write the target's folder can put it there, and that user could as well replace the list.
+    if (const std::optional<std::string> refused = whyNoListAt(QFile::encodeName(target).toStdString())) {
+        file.cancelWriting();
+        return QString::fromStdString(*refused);
+    }
+    if (!file.commit()) {
         return file.errorString();
     }
     return std::nullopt;

@@ -6,6 +6,8 @@
 
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -44,14 +46,16 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
 
     const char separator = request.nullSeparated ? '\0' : '\n';
     const forms::ListBox& found = form.lstFoundFiles;
-    for (int index = 0; index < found.listCount(); ++index) {
+    // Writing stops at the first failure, whose reason is the one given.
+    bool written = true;
+    for (int index = 0; written && index < found.listCount(); ++index) {
         const forms::StoredEntry entry = found.entry(index);
-        std::fwrite(entry.head.data(), 1, entry.head.size(), results);
-        std::fwrite(entry.tail.data(), 1, entry.tail.size(), results);
-        std::fputc(separator, results);
+        written = std::fwrite(entry.head.data(), 1, entry.head.size(), results) == entry.head.size() &&
+                  std::fwrite(entry.tail.data(), 1, entry.tail.size(), results) == entry.tail.size() &&
+                  std::fputc(separator, results) != EOF;
     }
-    if (std::fflush(results) != 0) {
-        report("the results could not be written");
+    if (!written || std::fflush(results) != 0) {
+        report(std::string("the results could not be written: ") + std::strerror(errno));
     }
     return anyProblem ? 1 : 0;
 }

@@ -227,23 +227,22 @@ void ResultActions::saveList()
     if (!target) {
         return;
     }
-    // A save resolves a link itself and replaces what it leads to: the user is told where first, and
-    // a link another user may have planted in a shared folder is never written through.
+    // A list replaces only a regular file: a link is judged by where it leads, the user is told where
+    // first, and a link another user may have planted in a shared folder is never written through.
     const std::string targetBytes = QFile::encodeName(*target).toStdString();
-    const engine::LinkToWrite link = engine::linkAt(targetBytes);
-    if (link.planted) {
-        forms::MessageBox::show("The list was not saved: " + targetBytes +
-                                " is a link that another user made in a shared folder, leading to " +
-                                link.target + ".");
+    if (const std::optional<std::string> refused = whyNoListAt(targetBytes)) {
+        forms::MessageBox::show("The list was not saved: " + *refused);
         return;
     }
+    const engine::LinkToWrite link = engine::linkAt(targetBytes);
     if (link.isLink && !forms::MessageBox::ask(targetBytes + " is a link to " + link.target +
                                                ".\n\nReplace " + link.target + " with the list?")) {
         return;
     }
     const auto count = static_cast<std::size_t>(m_results.listCount());
     const std::optional<QString> failure =
-        writeListFile(*target, count, [this](std::size_t i) { return m_results.list(static_cast<int>(i)); });
+        writeListFile(link.isLink ? QFile::decodeName(QByteArray::fromStdString(link.target)) : *target,
+                      count, [this](std::size_t i) { return m_results.list(static_cast<int>(i)); });
     if (failure) {
         forms::MessageBox::show("The list could not be saved to " + target->toStdString() + ": " +
                                 failure->toStdString());

@@ -3,8 +3,9 @@
 # status 0 without any display; a wrong command line and a missing display end with a line that
 # starts "vastro: " and status 1, with or without a display; --print searches a small tree without
 # any display and prints what it finds byte for byte, names on standard error the folders it could
-# not read and then ends with status 1; a window started on a folder that does not exist names it on
-# standard error.
+# not read and then ends with status 1, and says so when its results cannot be written (standard
+# output closed, a full disk) while it writes nothing astray with any standard descriptor closed; a
+# window started on a folder that does not exist names it on standard error.
 #
 # Usage: command_line.sh PATH_TO_VASTRO
 set -uo pipefail
@@ -112,6 +113,67 @@ printf '%s\n' "$tree/Sub/b.c" "$tree/.cache/kept.c" "$tree/.dot.c" "$tree/a.c" "
 print "print hidden" 0 "" -- --hidden "$tree" '*.c'
 printf '%s\0' "$tree/Sub/b.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" "$tree/notes.txt" >"$work/expected"
 print "print with NUL bytes, every file by default" 0 "" -- --null "$tree"
+
+# print_closed NAME DESCRIPTOR STATUS ERRORS -- ARGUMENTS...: as print, with DESCRIPTOR (0, 1 or 2) closed as the
+# program starts; what goes to a closed one is not compared, and ERRORS is then "".
+print_closed() {
+    local name=$1 descriptor=$2 status=$3 errors=$4
+    shift 5
+    : >"$work/out"
+    : >"$work/err"
+    case $descriptor in
+    0) "${no_display[@]}" "$program" --print "$@" <&- >"$work/out" 2>"$work/err" ;;
+    1) "${no_display[@]}" "$program" --print "$@" >&- 2>"$work/err" ;;
+    2) "${no_display[@]}" "$program" --print "$@" >"$work/out" 2>&- ;;
+    esac
+    local actual=$?
+    if [ "$actual" -ne "$status" ] || { [ "$descriptor" -ne 1 ] && ! cmp -s "$work/out" "$work/expected"; } ||
+        [ "$(program_said <"$work/err")" != "$errors" ]; then
+        echo "command_line: FAIL ($name): status $actual (wanted $status), output:" >&2
+        od -c "$work/out" | head -20 >&2
+        echo "errors:" >&2
+        cat "$work/err" >&2
+        faults=$((faults + 1))
+    fi
+}
+
+# With standard output closed, the results went into a descriptor the program had opened for itself
+# under that number, and a single result of eight bytes was taken without a word.
+printf '%s\n' "$tree/Sub/b.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" >"$work/expected"
+print_closed "standard output closed" 1 1 "vastro: the results could not be written: Bad file descriptor" -- "$tree" '*.c'
+print_closed "standard input closed" 0 0 "" -- "$tree" '*.c'
+print_closed "standard error closed" 2 0 "" -- "$tree" '*.c'
+: >"$work/expected"
+print_closed "standard error closed, a folder missing" 2 1 "" -- "$work/missing"
+if [ -w /dev/full ]; then
+    "${no_display[@]}" "$program" --print "$tree" '*.c' >/dev/full 2>"$work/err"
+    status=$?
+    if [ "$status" -ne 1 ] ||
+        [ "$(program_said <"$work/err")" != "vastro: the results could not be written: No space left on device" ]; then
+        echo "command_line: FAIL (a full disk): status $status (wanted 1), errors:" >&2
+        cat "$work/err" >&2
+        faults=$((faults + 1))
+    fi
+fi
+
+# A reader that has gone ends a printed search as it ends find: by SIGPIPE, saying nothing; where
+# SIGPIPE is ignored, the write's failure is named instead.
+mkfifo "$work/pipe"
+exec {reader}<>"$work/pipe" {writer}>"$work/pipe"
+exec {reader}<&-
+"${no_display[@]}" "$program" --print "$tree" >&"$writer" 2>"$work/err"
+status=$?
+exec {writer}>&-
+if (( 0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status) & 0x1000 )); then
+    wanted_status=1 wanted_errors="vastro: the results could not be written: Broken pipe"
+else
+    wanted_status=$((128 + 13)) wanted_errors=""
+fi
+if [ "$status" -ne "$wanted_status" ] || [ "$(program_said <"$work/err")" != "$wanted_errors" ]; then
+    echo "command_line: FAIL (a reader that has gone): status $status (wanted $wanted_status), errors:" >&2
+    cat "$work/err" >&2
+    faults=$((faults + 1))
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     mkdir "$tree/Locked"

@@ -38,4 +38,27 @@ TEST(ListFileTest, AWriteThatFailsPartWayThroughALongListGivesTheWritesOwnReason
         << "no partial file is left";
 }
 
+// What took the target's place while the list was written was replaced, though the save was refused on it.
+TEST(ListFileTest, ANamedPipePutInTheTargetsPlaceDuringTheWriteIsLeftAsItIs)
+{
+    testing_support::TempTree tree;
+    tree.file("found.txt");
+    const std::string target = tree.path("found.txt");
+    const std::optional<QString> failure =
+        writeListFile(QString::fromStdString(target), 2, [&](std::size_t i) {
+            if (i == 1) {
+                std::filesystem::remove(target);
+                tree.fifo("found.txt");
+            }
+            return std::string("entry");
+        });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->toStdString(), target + " is a named pipe, not a file.");
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(target)));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no partial file is left";
+}
+
 } // namespace

@@ -19,11 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -508,6 +514,150 @@ TEST_F(ResultActionsTest, SavingToALinkNamesWhereItLeadsFirstAndNeverWritesThrou
                                        " is a link that another user made in a shared folder, leading to " +
                                        m_tree.path("Private/victim.txt") + "."});
     EXPECT_EQ(contentsOf(m_tree.path("Private/victim.txt")), "secret\n");
+
+    // A link of the user's own that leads to the planted one was followed through it.
+    m_tree.link(m_tree.path("Shared/found.txt"), "Lists/through.txt");
+    m_desktop.saveTarget = QString::fromStdString(m_tree.path("Lists/through.txt"));
+    choose(0, "actionSaveList");
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"The list was not saved: " + m_tree.path("Lists/through.txt") +
+                                       " leads through " + m_tree.path("Shared/found.txt") +
+                                       ", a link that another user made in a shared folder, to " +
+                                       m_tree.path("Private/victim.txt") + "."});
+    EXPECT_EQ(contentsOf(m_tree.path("Private/victim.txt")), "secret\n");
+}
+
+// A save replaced a named pipe or a device with a regular file: the check before it looked at links only.
+TEST_F(ResultActionsTest, AListReplacesOnlyARegularFileAndWhatElseIsThereIsNamedAndLeftAsItWas)
+{
+    searchWork();
+    std::string list;
+    for (const std::string& path : paths({0, 1, 2, 3})) {
+        list += path + "\n";
+    }
+    const auto socketAt = [](const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        path.copy(address.sun_path, path.size());
+        const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(listening);
+    };
+    // In each row "@" stands for the row's own folder; a link made leads where it says, within it.
+    struct Target {
+        const char* chosen;
+        std::vector<std::pair<const char*, const char*>> links;
+        const char* replaced;
+        mode_t kindAfter;
+        std::string said;
+    };
+    const std::vector<Target> targets = {
+        {"list.txt", {}, "list.txt", S_IFREG, ""},
+        {"new.txt", {}, "new.txt", S_IFREG, ""},
+        {"to-list",
+         {{"to-list", "list.txt"}},
+         "list.txt",
+         S_IFREG,
+         "@/to-list is a link to @/list.txt.\n\nReplace @/list.txt with the list?"},
+        {"to-to-list",
+         {{"to-to-list", "to-list"}, {"to-list", "list.txt"}},
+         "list.txt",
+         S_IFREG,
+         "@/to-to-list is a link to @/list.txt.\n\nReplace @/list.txt with the list?"},
+        {"pipe", {}, "pipe", S_IFIFO, "The list was not saved: @/pipe is a named pipe, not a file."},
+        {"null", {}, "null", S_IFCHR, "The list was not saved: @/null is a device, not a file."},
+        {"socket", {}, "socket", S_IFSOCK, "The list was not saved: @/socket is a socket, not a file."},
+        {"Sub", {}, "Sub", S_IFDIR, "The list was not saved: @/Sub is a folder, not a file."},
+        {"to-pipe",
+         {{"to-pipe", "pipe"}},
+         "pipe",
+         S_IFIFO,
+         "The list was not saved: @/to-pipe is a link to @/pipe, a named pipe, not a file."},
+        {"to-to-pipe",
+         {{"to-to-pipe", "to-pipe"}, {"to-pipe", "pipe"}},
+         "pipe",
+         S_IFIFO,
+         "The list was not saved: @/to-to-pipe is a link to @/pipe, a named pipe, not a file."},
+        {"to-null",
+         {{"to-null", "null"}},
+         "null",
+         S_IFCHR,
+         "The list was not saved: @/to-null is a link to @/null, a device, not a file."},
+        {"to-sub",
+         {{"to-sub", "Sub"}},
+         "Sub",
+         S_IFDIR,
+         "The list was not saved: @/to-sub is a link to @/Sub, a folder, not a file."},
+        {"loop",
+         {{"loop", "loop"}},
+         "loop",
+         S_IFLNK,
+         "The list was not saved: @/loop is a link that leads round a loop of links, not to a file."},
+        {"loop/list.txt",
+         {{"loop", "loop"}},
+         "loop",
+         S_IFLNK,
+         "The list was not saved: @/loop/list.txt leads round a loop of links, not to a file."},
+    };
+    forms::MessageBox::answerQuestionsWith(true);
+    for (std::size_t row = 0; row < targets.size(); ++row) {
+        const Target& target = targets[row];
+        const std::string folder = "T" + std::to_string(row);
+        const auto inRow = [&](std::string text) {
+            for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+                text.replace(at, 1, m_tree.path(folder));
+            }
+            return text;
+        };
+        const std::string replaced = m_tree.path(folder + "/" + target.replaced);
+        m_tree.folder(folder);
+        if (std::string_view(target.replaced) == "list.txt") {
+            std::ofstream(replaced) << "kept\n";
+        } else if (std::string_view(target.replaced) == "pipe") {
+            m_tree.fifo(folder + "/pipe");
+        } else if (std::string_view(target.replaced) == "Sub") {
+            m_tree.folder(folder + "/Sub");
+        } else if (std::string_view(target.replaced) == "socket") {
+            socketAt(replaced);
+        } else if (std::string_view(target.replaced) == "null") {
+            if (geteuid() != 0) {
+                std::cout << "a device is made only as root: " << target.chosen << " not tried\n";
+                continue;
+            }
+            ASSERT_EQ(mknod(replaced.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+        for (const auto& [at, leadsTo] : target.links) {
+            m_tree.link(leadsTo, folder + "/" + at);
+        }
+        std::vector<std::string> before = filesIn(m_tree.path(folder));
+        m_desktop.saveTarget = QString::fromStdString(m_tree.path(folder + "/" + target.chosen));
+        choose(0, "actionSaveList");
+
+        const std::vector<std::string> said =
+            target.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{inRow(target.said)};
+        EXPECT_EQ(forms::MessageBox::takeShown(), said) << target.chosen;
+        struct stat after {};
+        ASSERT_EQ(lstat(replaced.c_str(), &after), 0) << target.chosen;
+        EXPECT_EQ(after.st_mode & S_IFMT, target.kindAfter) << target.chosen;
+        if (target.kindAfter == S_IFREG) {
+            EXPECT_EQ(contentsOf(replaced), list) << target.chosen;
+        }
+        if (target.kindAfter == S_IFCHR) {
+            EXPECT_EQ(after.st_rdev, makedev(1, 3)) << target.chosen;
+        }
+        for (const auto& [at, leadsTo] : target.links) {
+            EXPECT_EQ(fs::read_symlink(m_tree.path(folder + "/" + at)), leadsTo) << target.chosen;
+        }
+        if (std::string_view(target.chosen) == "new.txt") {
+            before.emplace_back("new.txt");
+        }
+        std::vector<std::string> now = filesIn(m_tree.path(folder));
+        std::sort(before.begin(), before.end());
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, before) << target.chosen << ": nothing else is left in the folder";
+    }
+    forms::MessageBox::answerQuestionsWith(false);
 }
 
 TEST_F(ResultActionsTest, DraggingSelectedResultsCarriesThemAsFilesAndAsText)
