@@ -504,15 +504,18 @@ int moveToTrash(const std::string& path)
     MadeFolders made;
     std::string shownPath = path;
     int trashFolder = openHomeTrash(*mount, made);
-    if (trashFolder < 0 && errno == EXDEV) {
+    int outcome = trashFolder < 0 ? errno : 0;
+    if (outcome == EXDEV) {
         std::string top;
         const Descriptor topFolder(openTopFolder(folder.get(), place->folder, *mount, top));
         trashFolder = topFolder.get() < 0 ? -1 : openTopTrash(topFolder.get(), made);
+        outcome = trashFolder < 0 ? errno : 0;
         shownPath = path.substr(top == "/" ? 1 : top.size() + 1);
     }
     const Descriptor trash(trashFolder);
-    const int outcome =
-        trash.get() < 0 ? errno : moveIntoTrash(folder.get(), place->name, trash.get(), shownPath, made);
+    if (outcome == 0) {
+        outcome = moveIntoTrash(folder.get(), place->name, trash.get(), shownPath, made);
+    }
     if (outcome != 0) {
         made.takeAway();
     }
