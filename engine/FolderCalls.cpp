@@ -29,7 +29,7 @@ struct FolderCalls::Call {
     const std::string path;
     const std::function<int()> task;
     ReadProgress progress;
-    // Taken by a thread, which makes it whoever waits.
+    // Taken by a thread, which then makes it whether or not anyone still waits for it.
     bool started = false;
     bool done = false;
     // No one waits for it any more; a call not yet taken is then never made.
