@@ -1,9 +1,11 @@
 #include "FileChanges.h"
 
 #include "FolderOpening.h"
+#include "ReadProgress.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -13,8 +15,10 @@
 #include <ctime>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -26,14 +30,72 @@ namespace {
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::string_view infoSuffix = ".trashinfo";
-// Trashed names are tried in turn until one is free; past this many the trash is taken as unusable
-// rather than looked through for ever.
-constexpr int mostTrashedNamesTried = 100000;
+// Trashed names are tried until one is free, each after the first drawn at random; past this many the
+// trash is taken as unusable rather than looked through for ever.
+constexpr int mostTrashedNamesTried = 64;
+
+// Notes that the file system answered a call that gave result, errno left as the call set it: a
+// change of many steps counts as unanswered only while one of its steps goes unanswered.
+template <typename Result> Result answered(Result result)
+{
+    const int error = errno;
+    noteAnswer();
+    errno = error;
+    return result;
+}
 
 bool isBareName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Whether renameat2 failed because its file system (or the kernel) takes no flags: every share
+// served by libfuse 2, sshfs among them, and some network file systems.
+bool renameFlagsRefused(int error)
+{
+    return error == EINVAL || error == ENOSYS;
+}
+
+// Whether linkat failed because the file system makes no hard link of the file, where a rename may
+// still be made.
+bool hardLinksRefused(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EMLINK;
+}
+
+// Renames from within fromDir to the name to within toDir, never over an existing file; 0, or the
+// errno why not (EEXIST when to is taken). Where the file system refuses to be told not to replace,
+// the file is linked under its new name, which never replaces, and its old name then removed; where
+// it has no hard links either, to is looked up just before a plain rename, and a file that another
+// program makes under that name between the two is the one case replaced.
+int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char* to)
+{
+    if (answered(renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE)) == 0) {
+        return 0;
+    }
+    if (!renameFlagsRefused(errno)) {
+        return errno;
+    }
+    if (answered(linkat(fromDir, from, toDir, to, 0)) == 0) {
+        if (answered(unlinkat(fromDir, from, 0)) == 0) {
+            return 0;
+        }
+        const int error = errno;
+        answered(unlinkat(toDir, to, 0));
+        return error;
+    }
+    if (!hardLinksRefused(errno)) {
+        return errno;
+    }
+    struct stat taken {};
+    if (answered(fstatat(toDir, to, &taken, AT_SYMLINK_NOFOLLOW)) == 0) {
+        return EEXIST;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    return answered(renameat(fromDir, from, toDir, to)) == 0 ? 0 : errno;
 }
 
 // Where a file is: the path of its folder and its bare name.
@@ -63,6 +125,13 @@ std::optional<Place> placeOf(const std::string& path)
     return Place{last == 0 ? "/" : path.substr(0, last), path.substr(last + 1)};
 }
 
+// The path of the folder above folder, a path other than "/".
+std::string above(const std::string& folder)
+{
+    const std::size_t slash = folder.rfind('/');
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
 // The folder the home trash lives in: $XDG_DATA_HOME, else ~/.local/share; "" when neither is known.
 std::string dataHome()
 {
@@ -77,75 +146,9 @@ std::string dataHome()
     return {};
 }
 
-// The device that holds the folder at path, or would hold it once made: that of the nearest folder
-// of the path that exists.
-std::optional<dev_t> deviceFor(std::string path)
-{
-    for (;;) {
-        struct stat status {};
-        if (stat(path.c_str(), &status) == 0) {
-            return status.st_dev;
-        }
-        const std::size_t slash = path.rfind('/');
-        if ((errno != ENOENT && errno != ENOTDIR) || slash == std::string::npos || path == "/") {
-            return std::nullopt;
-        }
-        path.resize(slash == 0 ? 1 : slash);
-    }
-}
-
-// Opens the folder at path, made for the user alone where missing with the folders above it; -1 with
-// errno set when it cannot.
-int openMadeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string step = path.substr(0, slash);
-        struct stat status {};
-        if (mkdir(step.c_str(), 0700) != 0 && errno != EEXIST &&
-            (stat(step.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
-            return -1;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// Opens the folder name within dir, made for the user alone where missing, when it is a real folder
-// of the user's own; -1 with errno set otherwise.
-int openOwnFolder(int dir, const std::string& name)
-{
-    if (mkdirat(dir, name.c_str(), 0700) != 0 && errno != EEXIST) {
-        return -1;
-    }
-    Descriptor folder(openat(dir, name.c_str(), folderFlags));
-    struct stat status {};
-    if (folder.get() < 0 || fstat(folder.get(), &status) != 0) {
-        return -1;
-    }
-    if (status.st_uid != getuid()) {
-        errno = EACCES;
-        return -1;
-    }
-    return folder.release();
-}
-
-// Opens the home trash when it lies on device, made where missing; -1 with errno EXDEV when it lies
-// elsewhere, or another errno when it cannot be made.
-int openHomeTrash(dev_t device)
-{
-    const std::string data = dataHome();
-    const std::optional<dev_t> dataDevice = data.empty() ? std::nullopt : deviceFor(data);
-    if (!dataDevice || *dataDevice != device) {
-        errno = EXDEV;
-        return -1;
-    }
-    return openMadeFolders(data + "/Trash");
-}
-
-// Which mount a folder is on: its device, its mount's number where the kernel tells it, and whether
-// it is the top of that mount where the kernel tells that.
+// Which mount a file or folder is on: its device, its mount's number where the kernel tells it, and
+// whether it is the top of that mount where the kernel tells that. Two mounts of one file system (a
+// bind mount) differ by their number, and no file is ever renamed from one to the other.
 struct Mount {
     dev_t device = 0;
     std::uint64_t number = 0;
@@ -154,10 +157,12 @@ struct Mount {
     bool sameAs(const Mount& other) const { return device == other.device && number == other.number; }
 };
 
-std::optional<Mount> mountOf(const std::string& path)
+// The mount of name within dir, as statx takes them with flags; none, with errno set, when it cannot
+// be told.
+std::optional<Mount> mountOf(int dir, const char* name, int flags)
 {
     struct statx status {};
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0) {
+    if (answered(statx(dir, name, flags, STATX_MNT_ID, &status)) != 0) {
         return std::nullopt;
     }
     Mount mount;
@@ -167,42 +172,158 @@ std::optional<Mount> mountOf(const std::string& path)
     return mount;
 }
 
-// The top folder of the mount that holds folder, a path with no link in it: folder or the highest
-// folder above it on the same mount.
-std::string topFolderOf(const std::string& folder)
+// The mount that holds the folder at path, or would hold it once made: that of the nearest folder of
+// the path that exists.
+std::optional<Mount> mountFor(std::string path)
 {
-    const std::optional<Mount> own = mountOf(folder);
-    std::string top = folder;
-    for (std::optional<Mount> at = own; own && at && !at->isTop && top != "/";) {
-        const std::size_t slash = top.rfind('/');
-        std::string above = slash == 0 ? "/" : top.substr(0, slash);
-        at = mountOf(above);
-        if (!at || !at->sameAs(*own)) {
-            break;
+    for (;;) {
+        if (std::optional<Mount> mount = mountOf(AT_FDCWD, path.c_str(), 0)) {
+            return mount;
         }
-        top = std::move(above);
+        if ((errno != ENOENT && errno != ENOTDIR) || path == "/" || path.find('/') == std::string::npos) {
+            return std::nullopt;
+        }
+        path = above(path);
     }
-    return top;
 }
 
-// Opens the trash that the user may use on the mount whose top folder is top: top/.Trash/UID where
-// top/.Trash is a real folder with the sticky bit, else top/.Trash-UID, made where missing; -1 with
-// errno EXDEV when neither may be used.
-int openTopTrash(const std::string& top)
+// The folders a move to the trash has made, taken away again when the move fails, each only while it
+// is still empty, so that a failure leaves no empty trash behind.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    ~MadeFolders()
+    {
+        for (const Made& made : m_made) {
+            if (made.dir >= 0) {
+                close(made.dir);
+            }
+        }
+    }
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+
+    /** Notes that the folder name within dir (AT_FDCWD where name is a whole path) was made. */
+    void add(int dir, const std::string& name)
+    {
+        m_made.reserve(m_made.size() + 1);
+        const int kept = dir == AT_FDCWD ? AT_FDCWD : fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (dir == AT_FDCWD || kept >= 0) {
+            m_made.push_back(Made{kept, name});
+        }
+    }
+    /** Removes the folders made, the last made first, those that are no longer empty left as they are. */
+    void takeAway()
+    {
+        for (auto made = m_made.rbegin(); made != m_made.rend(); ++made) {
+            answered(unlinkat(made->dir, made->name.c_str(), AT_REMOVEDIR));
+        }
+    }
+
+private:
+    struct Made {
+        int dir;
+        std::string name;
+    };
+    std::vector<Made> m_made;
+};
+
+// Opens the folder at path, made for the user alone where missing with the folders above it; -1 with
+// errno set when it cannot.
+int openMadeFolders(const std::string& path, MadeFolders& made)
 {
-    const Descriptor topFolder(open(top.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string step = path.substr(0, slash);
+        struct stat status {};
+        if (answered(mkdir(step.c_str(), 0700)) == 0) {
+            made.add(AT_FDCWD, step);
+        } else if (errno != EEXIST &&
+                   (answered(stat(step.c_str(), &status)) != 0 || !S_ISDIR(status.st_mode))) {
+            return -1;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    return answered(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Opens the folder name within dir, made for the user alone where missing, when it is a real folder
+// of the user's own; -1 with errno set otherwise.
+int openOwnFolder(int dir, const std::string& name, MadeFolders& made)
+{
+    if (answered(mkdirat(dir, name.c_str(), 0700)) == 0) {
+        made.add(dir, name);
+    } else if (errno != EEXIST) {
+        return -1;
+    }
+    Descriptor folder(answered(openat(dir, name.c_str(), folderFlags)));
+    struct stat status {};
+    if (folder.get() < 0 || answered(fstat(folder.get(), &status)) != 0) {
+        return -1;
+    }
+    if (status.st_uid != getuid()) {
+        errno = EACCES;
+        return -1;
+    }
+    return folder.release();
+}
+
+// Opens the home trash when it lies on the mount that holds the file, made where missing; -1 with
+// errno EXDEV when it lies elsewhere, or another errno when it cannot be made.
+int openHomeTrash(const Mount& fileMount, MadeFolders& made)
+{
+    const std::string data = dataHome();
+    const std::string trash = data + "/Trash";
+    const std::optional<Mount> trashMount = data.empty() ? std::nullopt : mountFor(trash);
+    if (!trashMount || !trashMount->sameAs(fileMount)) {
+        errno = EXDEV;
+        return -1;
+    }
+    return openMadeFolders(trash, made);
+}
+
+// Opens the top folder of own, the mount that holds the folder open as dir, whose path is folder:
+// that folder or the highest one above it on the same mount, each reached by ".." from the one below
+// so that a path of any length leads there; top is set to its path. -1 with errno set when it cannot.
+int openTopFolder(int dir, const std::string& folder, const Mount& own, std::string& top)
+{
+    int at = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    top = folder;
+    for (bool isTop = own.isTop; at >= 0 && !isTop && top != "/";) {
+        const int up = answered(openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const std::optional<Mount> upMount = up < 0 ? std::nullopt : mountOf(up, "", AT_EMPTY_PATH);
+        if (!upMount || !upMount->sameAs(own)) {
+            if (up >= 0) {
+                close(up);
+            }
+            break;
+        }
+        close(at);
+        at = up;
+        top = above(top);
+        isTop = upMount->isTop;
+    }
+    return at;
+}
+
+// Opens the trash that the user may use on the mount whose top folder is open as top: top/.Trash/UID
+// where top/.Trash is a real folder with the sticky bit, else top/.Trash-UID, made where missing; -1
+// with errno EXDEV when neither may be used.
+int openTopTrash(int top, MadeFolders& made)
+{
     const std::string uid = std::to_string(getuid());
     struct stat shared {};
-    if (topFolder.get() >= 0 && fstatat(topFolder.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0) {
+    if (answered(fstatat(top, ".Trash", &shared, AT_SYMLINK_NOFOLLOW)) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX) != 0) {
         const Descriptor sharedFolder(
-            openat(topFolder.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const int own = sharedFolder.get() < 0 ? -1 : openOwnFolder(sharedFolder.get(), uid);
+            answered(openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
+        const int own = sharedFolder.get() < 0 ? -1 : openOwnFolder(sharedFolder.get(), uid, made);
         if (own >= 0) {
             return own;
         }
     }
-    const int own = topFolder.get() < 0 ? -1 : openOwnFolder(topFolder.get(), ".Trash-" + uid);
+    const int own = openOwnFolder(top, ".Trash-" + uid, made);
     if (own < 0) {
         errno = EXDEV;
     }
@@ -240,12 +361,25 @@ std::string infoText(std::string_view shownPath)
     return "[Trash Info]\nPath=" + percentEncoded(shownPath) + "\nDeletionDate=" + date.data() + "\n";
 }
 
-// The name of the file in the trash on the number-th try: its own name, then with ".2", ".3", ...,
-// cut short where need be so that its info file's name is not too long, never within a UTF-8
-// character.
-std::string trashedName(const std::string& name, int number)
+// Eight hex digits drawn at random, from the kernel where it gives them, else from the clock.
+std::string randomSuffix()
 {
-    const std::string suffix = number == 1 ? "" : "." + std::to_string(number);
+    std::uint32_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        static std::atomic<std::uint32_t> drawn{0};
+        value = static_cast<std::uint32_t>(steadyNowNs()) * 2654435761U + drawn.fetch_add(1);
+    }
+    std::array<char, 9> text{};
+    std::snprintf(text.data(), text.size(), "%08x", static_cast<unsigned>(value));
+    return text.data();
+}
+
+// The name of the file in the trash on the attempt-th try: its own name first, then with a random
+// suffix, so that a free name is found at once however many of that name the trash holds; cut short
+// where need be so that its info file's name is not too long, never within a UTF-8 character.
+std::string trashedName(const std::string& name, int attempt)
+{
+    const std::string suffix = attempt == 0 ? "" : "." + randomSuffix();
     std::size_t length = std::min(name.size(), NAME_MAX - infoSuffix.size() - suffix.size());
     for (int backed = 0; backed < 3 && length > 0 && length < name.size() &&
                          (static_cast<unsigned char>(name[length]) & 0xC0U) == 0x80U;
@@ -259,37 +393,38 @@ std::string trashedName(const std::string& name, int number)
 // when name is taken), in which case no file of it is left.
 int writeNewFile(int folder, const std::string& name, std::string_view text)
 {
-    const int file = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int file =
+        answered(openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file < 0) {
         return errno;
     }
     int error = 0;
     while (!text.empty() && error == 0) {
-        const ssize_t written = write(file, text.data(), text.size());
+        const ssize_t written = answered(write(file, text.data(), text.size()));
         if (written > 0) {
             text.remove_prefix(static_cast<std::size_t>(written));
         } else if (written == 0 || errno != EINTR) {
             error = written == 0 ? EIO : errno;
         }
     }
-    if (close(file) != 0 && error == 0) {
+    if (answered(close(file)) != 0 && error == 0) {
         error = errno;
     }
     if (error != 0) {
-        unlinkat(folder, name.c_str(), 0);
+        answered(unlinkat(folder, name.c_str(), 0));
     }
     return error;
 }
 
-// Moves the file name within folder into the trash whose folders are files and info, under the first
-// trashed name free in both, with its info file written first; 0, or the errno why not, in which
-// case the info file is taken back.
+// Moves the file name within folder into the trash whose folders are files and info, under a trashed
+// name free in both, with its info file written first; 0, or the errno why not, in which case the
+// info file is taken back.
 int moveInto(int folder, const std::string& name, int files, int info, const std::string& text)
 {
-    for (int number = 1; number <= mostTrashedNamesTried; ++number) {
-        const std::string trashed = trashedName(name, number);
+    for (int attempt = 0; attempt < mostTrashedNamesTried; ++attempt) {
+        const std::string trashed = trashedName(name, attempt);
         struct stat taken {};
-        if (fstatat(files, trashed.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (answered(fstatat(files, trashed.c_str(), &taken, AT_SYMLINK_NOFOLLOW)) == 0) {
             continue;
         }
         if (errno != ENOENT) {
@@ -303,17 +438,33 @@ int moveInto(int folder, const std::string& name, int files, int info, const std
         if (written != 0) {
             return written;
         }
-        if (renameat2(folder, name.c_str(), files, trashed.c_str(), RENAME_NOREPLACE) == 0) {
+        const int moveError = renameWithoutReplacing(folder, name.c_str(), files, trashed.c_str());
+        if (moveError == 0) {
             return 0;
         }
-        const int moveError = errno;
-        unlinkat(info, infoName.c_str(), 0);
+        answered(unlinkat(info, infoName.c_str(), 0));
         // Another program may have taken the name in files since it was looked at.
         if (moveError != EEXIST) {
             return moveError;
         }
     }
     return EEXIST;
+}
+
+// Moves the file name within folder into the trash open as trash, its info file's Path line giving
+// shownPath; 0, or the errno why not.
+int moveIntoTrash(int folder, const std::string& name, int trash, const std::string& shownPath,
+                  MadeFolders& made)
+{
+    const Descriptor files(openOwnFolder(trash, "files", made));
+    if (files.get() < 0) {
+        return errno;
+    }
+    const Descriptor info(openOwnFolder(trash, "info", made));
+    if (info.get() < 0) {
+        return errno;
+    }
+    return moveInto(folder, name, files.get(), info.get(), infoText(shownPath));
 }
 
 } // namespace
@@ -337,8 +488,7 @@ int renameFile(const std::string& folder, std::string_view from, std::string_vie
     }
     const std::string fromName(from);
     const std::string toName(to);
-    return renameat2(dir.get(), fromName.c_str(), dir.get(), toName.c_str(), RENAME_NOREPLACE) == 0 ? 0
-                                                                                                    : errno;
+    return renameWithoutReplacing(dir.get(), fromName.c_str(), dir.get(), toName.c_str());
 }
 
 int moveToTrash(const std::string& path)
@@ -347,32 +497,37 @@ int moveToTrash(const std::string& path)
     if (!place) {
         return EINVAL;
     }
-    // The folder opens with no link followed, so its path is its real one and leads to its mount's top.
+    // The folder opens with no link followed, so its path is its real one and leads to its mount's
+    // top; everything after is found from its descriptor, so a path of any length is trashed.
     const Descriptor folder(openFolder(place->folder, OpenMethod::Openat2IfThere));
     struct stat status {};
-    if (folder.get() < 0 || fstatat(folder.get(), place->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (folder.get() < 0 ||
+        answered(fstatat(folder.get(), place->name.c_str(), &status, AT_SYMLINK_NOFOLLOW)) != 0) {
         return errno;
     }
+    const std::optional<Mount> mount = mountOf(folder.get(), "", AT_EMPTY_PATH);
+    if (!mount) {
+        return errno;
+    }
+    MadeFolders made;
     std::string shownPath = path;
-    int trashFolder = openHomeTrash(status.st_dev);
-    if (trashFolder < 0 && errno == EXDEV) {
-        const std::string top = topFolderOf(place->folder);
-        trashFolder = openTopTrash(top);
+    int trashFolder = openHomeTrash(*mount, made);
+    int outcome = trashFolder < 0 ? errno : 0;
+    if (outcome == EXDEV) {
+        std::string top;
+        const Descriptor topFolder(openTopFolder(folder.get(), place->folder, *mount, top));
+        trashFolder = topFolder.get() < 0 ? -1 : openTopTrash(topFolder.get(), made);
+        outcome = trashFolder < 0 ? errno : 0;
         shownPath = path.substr(top == "/" ? 1 : top.size() + 1);
     }
-    if (trashFolder < 0) {
-        return errno;
-    }
     const Descriptor trash(trashFolder);
-    const Descriptor files(openOwnFolder(trash.get(), "files"));
-    if (files.get() < 0) {
-        return errno;
+    if (outcome == 0) {
+        outcome = moveIntoTrash(folder.get(), place->name, trash.get(), shownPath, made);
     }
-    const Descriptor info(openOwnFolder(trash.get(), "info"));
-    if (info.get() < 0) {
-        return errno;
+    if (outcome != 0) {
+        made.takeAway();
     }
-    return moveInto(folder.get(), place->name, files.get(), info.get(), infoText(shownPath));
+    return outcome;
 }
 
 LinkToWrite linkAt(const std::string& path)

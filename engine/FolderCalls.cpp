@@ -29,6 +29,8 @@ struct FolderCalls::Call {
     const std::string path;
     const std::function<int()> task;
     ReadProgress progress;
+    // Taken by a thread, which then makes it whether or not anyone still waits for it.
+    bool started = false;
     bool done = false;
     // No one waits for it any more; a call not yet taken is then never made.
     bool abandoned = false;
@@ -76,7 +78,8 @@ FolderCalls::~FolderCalls()
 SharedListing FolderCalls::read(const std::string& path, ReadError& error)
 {
     int outcome = 0;
-    const std::shared_ptr<Call> call = make(Kind::Read, path, outcome);
+    bool leftRunning = false;
+    const std::shared_ptr<Call> call = make(Kind::Read, path, outcome, leftRunning);
     if (outcome != 0) {
         error = ReadError{path, outcome};
         return nullptr;
@@ -92,7 +95,8 @@ SharedListing FolderCalls::read(const std::string& path, ReadError& error)
 std::optional<FolderStamp> FolderCalls::stamp(const std::string& path)
 {
     int outcome = 0;
-    const std::shared_ptr<Call> call = make(Kind::Stamp, path, outcome);
+    bool leftRunning = false;
+    const std::shared_ptr<Call> call = make(Kind::Stamp, path, outcome, leftRunning);
     if (outcome != 0) {
         return std::nullopt;
     }
@@ -102,10 +106,14 @@ std::optional<FolderStamp> FolderCalls::stamp(const std::string& path)
     return call->stamp;
 }
 
-int FolderCalls::run(const std::string& path, std::function<int()> task)
+int FolderCalls::run(const std::string& path, std::function<int()> task, bool* leftRunning)
 {
     int outcome = 0;
-    const std::shared_ptr<Call> call = make(Kind::Task, path, outcome, std::move(task));
+    bool stillRunning = false;
+    const std::shared_ptr<Call> call = make(Kind::Task, path, outcome, stillRunning, std::move(task));
+    if (leftRunning != nullptr) {
+        *leftRunning = stillRunning;
+    }
     if (outcome != 0) {
         return outcome;
     }
@@ -116,8 +124,9 @@ int FolderCalls::run(const std::string& path, std::function<int()> task)
 }
 
 std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::string& path, int& outcome,
-                                                     std::function<int()> task)
+                                                     bool& leftRunning, std::function<int()> task)
 {
+    leftRunning = false;
     std::shared_ptr<Call> call;
     {
         std::unique_lock lock(m_pool->mutex);
@@ -132,6 +141,9 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
         if (belowUnanswered ||
             (pending != m_pending.end() && pending->second->progress.silentFor(m_patience))) {
             outcome = ETIMEDOUT;
+            // A task left waiting for a thread is never made once abandoned.
+            leftRunning =
+                pending != m_pending.end() && pending->second->kind == Kind::Task && pending->second->started;
             return nullptr;
         }
         // A task is never one already made: each changes something.
@@ -154,7 +166,7 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
             }
         }
     }
-    outcome = waitFor(call);
+    outcome = waitFor(call, leftRunning);
     if (const auto pending = m_pending.find(path);
         outcome == 0 && pending != m_pending.end() && pending->second == call) {
         m_pending.erase(pending);
@@ -162,7 +174,7 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
     return call;
 }
 
-int FolderCalls::waitFor(const std::shared_ptr<Call>& call)
+int FolderCalls::waitFor(const std::shared_ptr<Call>& call, bool& leftRunning)
 {
     std::unique_lock lock(m_pool->mutex);
     const int outcome = waitForAnswer(
@@ -170,6 +182,7 @@ int FolderCalls::waitFor(const std::shared_ptr<Call>& call)
         [&] { return call->progress.silentFor(m_patience); });
     if (!call->done) {
         call->abandoned = true;
+        leftRunning = call->kind == Kind::Task && call->started;
         m_pending[call->path] = call;
     }
     return outcome;
@@ -190,6 +203,7 @@ void FolderCalls::serve(const std::shared_ptr<Pool>& pool)
         if (call->abandoned) {
             continue;
         }
+        call->started = true;
         lock.unlock();
         SharedListing listing;
         ReadError error;

@@ -38,9 +38,11 @@ public:
     /**
      * Runs task, a call on the file system holding the file or folder at path, as reads are run, and
      * gives what it returns (0 or an errno), or ETIMEDOUT or ECANCELED when the wait ended first; the
-     * task may then end later, so it must own all it uses.
+     * task may then end later, so it must own all it uses. Where leftRunning is given, it tells whether
+     * a change of path may still be made after this returns: by this task, left running when the wait
+     * ended, or by an earlier one on path still running, for which this one was not made.
      */
-    int run(const std::string& path, std::function<int()> task);
+    int run(const std::string& path, std::function<int()> task, bool* leftRunning = nullptr);
 
     /** Sets what the waiting thread does while it waits (null: nothing but wait). */
     void setWhileWaiting(WhileWaiting* whileWaiting) { m_whileWaiting = whileWaiting; }
@@ -54,10 +56,10 @@ private:
     enum class Kind { Read, Stamp, Task };
 
     // The call of kind on path, done or left pending (null when not made); the waiting outcome as 0,
-    // ETIMEDOUT or ECANCELED.
-    std::shared_ptr<Call> make(Kind kind, const std::string& path, int& outcome,
+    // ETIMEDOUT or ECANCELED, and whether a task on path may still run after it (see run).
+    std::shared_ptr<Call> make(Kind kind, const std::string& path, int& outcome, bool& leftRunning,
                                std::function<int()> task = {});
-    int waitFor(const std::shared_ptr<Call>& call);
+    int waitFor(const std::shared_ptr<Call>& call, bool& leftRunning);
     static void serve(const std::shared_ptr<Pool>& pool);
 
     std::shared_ptr<Pool> m_pool;

@@ -42,7 +42,10 @@ public:
     void giveBack(SharedListing listing);
 
     /** Runs task on the file system holding path as the window's reads run: see FolderCalls::run. */
-    int run(const std::string& path, std::function<int()> task) { return m_calls.run(path, std::move(task)); }
+    int run(const std::string& path, std::function<int()> task, bool* leftRunning = nullptr)
+    {
+        return m_calls.run(path, std::move(task), leftRunning);
+    }
 
     /** Sets what the window's thread does while it waits for a file system (null: nothing but wait). */
     void setWhileWaiting(WhileWaiting* whileWaiting) { m_calls.setWhileWaiting(whileWaiting); }

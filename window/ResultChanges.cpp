@@ -109,24 +109,41 @@ void ResultChanges::moveToTrash(const std::vector<int>& rows)
 {
     std::vector<int> trashed;
     std::string failures;
+    std::string mayStillMove;
     for (const int row : rows) {
         const std::string path = m_results.list(row);
-        const int outcome = m_source.run(path, [path] { return engine::moveToTrash(path); });
+        bool leftRunning = false;
+        const int outcome = m_source.run(
+            path, [path] { return engine::moveToTrash(path); }, &leftRunning);
         if (outcome == 0) {
             trashed.push_back(row);
-        } else if (outcome == ECANCELED) {
+        } else if (leftRunning) {
+            // Its move was under way when the wait for it ended, and may yet be made: it is not said
+            // to have failed, nor its row taken away.
+            mayStillMove += "\n" + path;
+        } else if (outcome != ECANCELED) {
+            failures += "\n" + path + ": " + reasonFor(outcome);
+        }
+        if (outcome == ECANCELED) {
             // Escape stops the files not yet moved; those moved leave the list all the same.
             break;
-        } else {
-            failures += "\n" + path + ": " + reasonFor(outcome);
         }
     }
     m_sorting.removing(trashed);
     m_results.removeEntries(trashed);
     // As the search shows it, with a blank where a sign would go.
     m_lblCount.setCaption(" " + std::to_string(m_results.listCount()));
+    std::string message;
     if (!failures.empty()) {
-        forms::MessageBox::show("These files could not be moved to the trash and stay where they are:\n" +
-                                failures);
+        message = "These files could not be moved to the trash and stay where they are:\n" + failures;
+    }
+    if (!mayStillMove.empty()) {
+        message += (message.empty() ? "" : "\n\n") +
+                   std::string("These files may still be moved to the trash: their file system has not "
+                               "answered yet, and their rows stay in the list:\n") +
+                   mayStillMove;
+    }
+    if (!message.empty()) {
+        forms::MessageBox::show(message);
     }
 }

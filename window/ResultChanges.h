@@ -24,7 +24,10 @@ public:
      * selected, and renames it within its folder, never over an existing file; the row shows the new path.
      */
     void rename(int row);
-    /** Moves the files in rows to the trash; their rows leave the list, and those that stay are named. */
+    /**
+     * Moves the files in rows to the trash; their rows leave the list, and those that stay are named,
+     * apart from those whose file system had not answered when the wait ended, which may still be moved.
+     */
     void moveToTrash(const std::vector<int>& rows);
 
     /** Why name cannot be a file's name, or nothing when it can. */

@@ -1,4 +1,5 @@
 #include "engine/FileChanges.h"
+#include "SlowView.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -327,8 +329,105 @@ TEST_F(FileChangesTest, AFileInAFolderThatMayNotBeWrittenStaysAndLeavesNoInfoBeh
     chmod(tree.path("locked").c_str(), 0755);
     EXPECT_EQ(error, EACCES);
     EXPECT_EQ(entriesOf(tree.path("locked")), (std::map<std::string, std::string>{{"kept", "kept"}}));
-    EXPECT_TRUE(entriesOf(info).empty());
-    EXPECT_TRUE(entriesOf(files).empty());
+    // A failed move once left the trash's folders behind, made for it and empty.
+    EXPECT_FALSE(fs::exists(tree.path("data"))) << "the folders made for the move are taken away";
+}
+
+// A bind mount of a folder of the tree, on the file system the home trash is on but a mount of its
+// own, from which no file can be renamed into the home trash; only root can make one.
+class BindMount {
+public:
+    BindMount(const std::string& source, const std::string& target)
+        : m_target(target)
+    {
+        m_mounted = mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (m_mounted) {
+            umount2(m_target.c_str(), MNT_DETACH);
+        }
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::string m_target;
+    bool m_mounted = false;
+};
+
+TEST_F(FileChangesTest, AFileOnAnotherMountOfTheHomeFileSystemGoesToThatMountsTrashAtAnyDepth)
+{
+    tree.folder("shared").folder("bound");
+    writeFile(tree.path("shared/near.txt"), "near");
+    // Past PATH_MAX, the trash was once looked for by whole path, and none was found.
+    const std::string deep = tree.chain("shared", "d123456789", 500, "deep.txt");
+    const BindMount bound(tree.path("shared"), tree.path("bound"));
+    if (!bound.mounted()) {
+        GTEST_SKIP() << "a bind mount cannot be made here (not root)";
+    }
+    const std::string deepOnMount = tree.path("bound") + deep.substr(tree.path("shared").size());
+    ASSERT_GT(deepOnMount.size(), static_cast<std::size_t>(PATH_MAX));
+
+    // The home trash lies on the same device, which once chose it, and the move failed with EXDEV.
+    EXPECT_EQ(engine::moveToTrash(tree.path("bound/near.txt")), 0);
+    EXPECT_EQ(engine::moveToTrash(deepOnMount + "/deep.txt"), 0);
+
+    const std::string trash = tree.path("shared/.Trash-" + std::to_string(getuid()));
+    EXPECT_EQ(entriesOf(trash + "/files"),
+              (std::map<std::string, std::string>{{"deep.txt", ""}, {"near.txt", "near"}}));
+    const std::map<std::string, std::string> infos = entriesOf(trash + "/info");
+    ASSERT_EQ(infos.count("deep.txt.trashinfo"), 1U);
+    EXPECT_EQ(pathLineOf(infos.at("near.txt.trashinfo")), "near.txt");
+    EXPECT_EQ(pathLineOf(infos.at("deep.txt.trashinfo")),
+              deepOnMount.substr(tree.path("bound/").size()) + "/deep.txt");
+    EXPECT_FALSE(fs::exists(tree.path("data"))) << "the home trash was not made";
+}
+
+// Renames and moves to the trash on shares through FUSE, each checked on the disk the share serves.
+TEST_F(FileChangesTest, OnSharesThatRefuseRenameFlagsFilesAreRenamedAndTrashedAndNeverReplaced)
+{
+    if (const std::string why = testing_support::SlowView::whyUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    struct Case {
+        const char* share;
+        testing_support::SlowViewOptions options;
+    };
+    const Case cases[] = {
+        {"that takes rename flags", {.writable = true}},
+        {"served as by libfuse 2 (sshfs)", {.writable = true, .refuseRenameFlags = true}},
+        {"without flags or hard links", {.writable = true, .refuseRenameFlags = true, .hardLinks = false}},
+    };
+    for (const Case& c : cases) {
+        const TempTree served;
+        writeFile(served.path() + "/a.txt", "A");
+        writeFile(served.path() + "/b.txt", "B");
+        writeFile(served.path() + "/c.txt", "C");
+        const testing_support::SlowView view(served.path(), c.options);
+
+        EXPECT_EQ(engine::renameFile(view.path(), "a.txt", "new.txt"), 0) << c.share;
+        EXPECT_EQ(engine::renameFile(view.path(), "b.txt", "new.txt"), EEXIST) << c.share;
+        EXPECT_EQ(engine::moveToTrash(view.path("c.txt")), 0) << c.share;
+        writeFile(served.path() + "/c.txt", "C again");
+        EXPECT_EQ(engine::moveToTrash(view.path("c.txt")), 0) << c.share;
+
+        const std::string trash = served.path() + "/.Trash-" + std::to_string(getuid());
+        EXPECT_EQ(entriesOf(served.path()),
+                  (std::map<std::string, std::string>{
+                      {".Trash-" + std::to_string(getuid()), "/"}, {"b.txt", "B"}, {"new.txt", "A"}}))
+            << c.share;
+        std::map<std::string, std::string> trashed;
+        const std::map<std::string, std::string> infos = entriesOf(trash + "/info");
+        for (const auto& [name, content] : entriesOf(trash + "/files")) {
+            const auto found = infos.find(name + ".trashinfo");
+            trashed[content] = found == infos.end() ? "no info" : pathLineOf(found->second);
+        }
+        EXPECT_EQ(trashed, (std::map<std::string, std::string>{{"C", "c.txt"}, {"C again", "c.txt"}}))
+            << c.share;
+    }
 }
 
 } // namespace

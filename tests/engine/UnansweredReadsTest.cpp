@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -117,6 +119,47 @@ TEST_F(UnansweredReadsTest, AReadThatDoesNotAnswerFailsAfterThePatienceAndIsNotM
     }
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->entries.size(), 1U);
+}
+
+// A change whose wait ended while it ran was once told apart from none made: the window said the
+// file stayed where it was, and the change went on to be made.
+TEST_F(UnansweredReadsTest, AChangeLeftRunningWhenItsWaitEndsIsToldApartFromOneNeverMade)
+{
+    engine::FolderCalls calls(m_reader, patience);
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const auto made = std::make_shared<std::atomic<int>>(0);
+    const auto change = [released, made] {
+        while (!released->load()) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ++*made;
+        return 0;
+    };
+    const std::string file = m_tree.path("f1/in/file.txt");
+    bool leftRunning = false;
+    EXPECT_EQ(calls.run(file, change, &leftRunning), ETIMEDOUT);
+    EXPECT_TRUE(leftRunning) << "the change was under way when the wait ended";
+    // Asked again meanwhile, the change is not made again, and the one under way may still be made.
+    EXPECT_EQ(calls.run(file, change, &leftRunning), ETIMEDOUT);
+    EXPECT_TRUE(leftRunning);
+
+    // A file in a folder whose read does not answer is not changed at all.
+    const std::string dead = m_tree.path("f3");
+    m_reader.stopAnswering(dead);
+    engine::ReadError error;
+    EXPECT_FALSE(calls.read(dead, error));
+    EXPECT_EQ(calls.run(dead + "/in/file.txt", change, &leftRunning), ETIMEDOUT);
+    EXPECT_FALSE(leftRunning) << "no change of it was made or is under way";
+
+    released->store(true);
+    m_reader.release();
+    for (const Clock::time_point began = Clock::now(); made->load() == 0 && Clock::now() - began < 2s;) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(made->load(), 1) << "only the first change was made";
+    EXPECT_EQ(calls.run(file, change, &leftRunning), 0);
+    EXPECT_FALSE(leftRunning);
 }
 
 // Answers every 40 ms, for longer than the patience in all.

@@ -1,10 +1,13 @@
-// slow_view serves a real folder read-only through FUSE as a network share would: each request
-// answers after a delay, the kernel may be told to cache nothing, and chosen folders (or, from a
-// SIGUSR1 on, the whole mount) never answer, as on a share whose server went away. Tests and
-// benchmarks mount it to see how Vastro copes with such file systems.
+// slow_view serves a real folder through FUSE as a network share would: each request answers after
+// a delay, the kernel may be told to cache nothing, and chosen folders (or, from a SIGUSR1 on, the
+// whole mount) never answer, as on a share whose server went away. It serves read-only unless told
+// to let changes through, and may then refuse what some shares refuse: renames with flags (as every
+// file system served by libfuse 2 does) and hard links. Tests and benchmarks mount it to see how
+// Vastro copes with such file systems.
 //
 // usage: slow_view SOURCE MOUNTPOINT [--delay-ms N] [--delay-ops all|listings] [--cache-s S]
-//                  [--dead REL]... [libfuse options: -f, -d, -s, -o OPT[,OPT...]]
+//                  [--dead REL]... [--writable [--refuse-rename-flags] [--no-hard-links]]
+//                  [libfuse options: -f, -d, -s, -o OPT[,OPT...]]
 
 #define FUSE_USE_VERSION 314
 #include <fuse.h>
@@ -42,10 +45,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* usage =
     "usage: slow_view SOURCE MOUNTPOINT [--delay-ms N] [--delay-ops all|listings] [--cache-s S]\n"
-    "                 [--dead REL]... [libfuse options]\n";
+    "                 [--dead REL]... [--writable [--refuse-rename-flags] [--no-hard-links]]\n"
+    "                 [libfuse options]\n";
 constexpr const char* help =
     "\n"
-    "Serves the folder SOURCE read-only at MOUNTPOINT.\n"
+    "Serves the folder SOURCE at MOUNTPOINT, read-only unless --writable is given.\n"
     "  --delay-ms N        every request waits N milliseconds (fractions allowed) before it answers\n"
     "  --delay-ops WHICH   all (default), or listings: only opendir, readdir and getattr (lookups)\n"
     "  --cache-s S         how long the kernel may keep entries, attributes and missing names\n"
@@ -53,6 +57,10 @@ constexpr const char* help =
     "  --dead REL          listing the folder REL (relative to SOURCE) never answers, nor does\n"
     "                      any request below it; \"\" or \"/\" makes the whole mount dead. May be\n"
     "                      given more than once\n"
+    "  --writable          lets files and folders be made, written, renamed, linked and removed\n"
+    "  --refuse-rename-flags  a rename with flags (such as RENAME_NOREPLACE) answers EINVAL, as\n"
+    "                      on a file system served by libfuse 2; plain renames are made\n"
+    "  --no-hard-links     the view has no hard links: making one fails with EPERM\n"
     "A SIGUSR1 makes the whole mount dead from then on. A request held back answers EINTR when its\n"
     "caller is interrupted or killed, and all of them end when the view is unmounted or stopped.\n"
     "The view runs with up to 256 threads unless -o max_threads says otherwise.\n";
@@ -67,6 +75,9 @@ struct Settings {
     bool delayEverything = true; // else only listings and attributes
     double cacheSeconds = 0;
     std::vector<std::string> deadFolders; // relative, without a leading or trailing "/"; "" is the root
+    bool writable = false;
+    bool refuseRenameFlags = false;
+    bool hardLinks = true;
 };
 
 Settings settings;
@@ -182,7 +193,7 @@ int checkAccess(const char* path, int mode)
     if (const int held = holdBack(path, Request::Other)) {
         return held;
     }
-    if ((mode & W_OK) != 0) {
+    if ((mode & W_OK) != 0 && !settings.writable) {
         return -EROFS;
     }
     return errorOf(faccessat(settings.source, inSource(path), mode, 0));
@@ -209,10 +220,11 @@ int openFile(const char* path, fuse_file_info* file)
     if (const int held = holdBack(path, Request::Other)) {
         return held;
     }
-    if ((file->flags & O_ACCMODE) != O_RDONLY) {
+    if ((file->flags & O_ACCMODE) != O_RDONLY && !settings.writable) {
         return -EROFS;
     }
-    const int descriptor = openat(settings.source, inSource(path), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = openat(settings.source, inSource(path),
+                                  (file->flags & (O_ACCMODE | O_APPEND | O_TRUNC)) | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         return -errno;
     }
@@ -227,6 +239,108 @@ int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
     }
     const ssize_t length = pread(static_cast<int>(file->fh), buffer, size, offset);
     return length < 0 ? -errno : static_cast<int>(length);
+}
+
+// The changes a writable view lets through, each made on the source as asked.
+
+int createFile(const char* path, mode_t mode, fuse_file_info* file)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    const int descriptor = openat(
+        settings.source, inSource(path),
+        (file->flags & (O_ACCMODE | O_APPEND | O_TRUNC | O_EXCL)) | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (descriptor < 0) {
+        return -errno;
+    }
+    file->fh = static_cast<uint64_t>(descriptor);
+    return 0;
+}
+
+int writeFile(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info* file)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    const ssize_t length = pwrite(static_cast<int>(file->fh), buffer, size, offset);
+    return length < 0 ? -errno : static_cast<int>(length);
+}
+
+int truncateFile(const char* path, off_t size, fuse_file_info* file)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    if (file != nullptr) {
+        return errorOf(ftruncate(static_cast<int>(file->fh), size));
+    }
+    const int descriptor = openat(settings.source, inSource(path), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        return -errno;
+    }
+    const int result = errorOf(ftruncate(descriptor, size));
+    close(descriptor);
+    return result;
+}
+
+int changeMode(const char* path, mode_t mode, fuse_file_info*)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    return errorOf(fchmodat(settings.source, inSource(path), mode, 0));
+}
+
+int changeTimes(const char* path, const timespec times[2], fuse_file_info*)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    return errorOf(utimensat(settings.source, inSource(path), times, AT_SYMLINK_NOFOLLOW));
+}
+
+int makeFolder(const char* path, mode_t mode)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    return errorOf(mkdirat(settings.source, inSource(path), mode));
+}
+
+int removeFolder(const char* path)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    return errorOf(unlinkat(settings.source, inSource(path), AT_REMOVEDIR));
+}
+
+int removeFile(const char* path)
+{
+    if (const int held = holdBack(path, Request::Other)) {
+        return held;
+    }
+    return errorOf(unlinkat(settings.source, inSource(path), 0));
+}
+
+int renameEntry(const char* from, const char* to, unsigned int flags)
+{
+    if (const int held = holdBack(from, Request::Other)) {
+        return held;
+    }
+    if (flags != 0 && settings.refuseRenameFlags) {
+        return -EINVAL;
+    }
+    return errorOf(renameat2(settings.source, inSource(from), settings.source, inSource(to), flags));
+}
+
+int linkEntry(const char* from, const char* to)
+{
+    if (const int held = holdBack(from, Request::Other)) {
+        return held;
+    }
+    return errorOf(linkat(settings.source, inSource(from), settings.source, inSource(to), 0));
 }
 
 int statFileSystem(const char* path, struct statvfs* status)
@@ -352,6 +466,21 @@ fuse_operations operations()
     served.releasedir = releaseFolder;
     served.init = startView;
     served.access = checkAccess;
+    if (settings.writable) {
+        served.create = createFile;
+        served.write = writeFile;
+        served.truncate = truncateFile;
+        served.chmod = changeMode;
+        served.utimens = changeTimes;
+        served.mkdir = makeFolder;
+        served.rmdir = removeFolder;
+        served.unlink = removeFile;
+        served.rename = renameEntry;
+        // Left out, a link is not made: the kernel answers EPERM, as on a share that has none.
+        if (settings.hardLinks) {
+            served.link = linkEntry;
+        }
+    }
     return served;
 }
 
@@ -401,7 +530,13 @@ std::vector<std::string> takeOwnArguments(int argc, char* argv[])
         const std::string option = argument.starts_with("--") ? argument.substr(0, equals) : argument;
         const bool ours =
             option == "--delay-ms" || option == "--delay-ops" || option == "--cache-s" || option == "--dead";
-        if (ours) {
+        if (argument == "--writable") {
+            settings.writable = true;
+        } else if (argument == "--refuse-rename-flags") {
+            settings.refuseRenameFlags = true;
+        } else if (argument == "--no-hard-links") {
+            settings.hardLinks = false;
+        } else if (ours) {
             std::string value;
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
@@ -499,8 +634,9 @@ int serve(fuse* view, const fuse_cmdline_opts& options)
 int main(int argc, char* argv[])
 {
     std::vector<std::string> arguments = takeOwnArguments(argc, argv);
-    // The view never writes; the kernel then refuses every change before it asks.
-    arguments.emplace_back("-oro,fsname=slow_view,subtype=slow_view");
+    // A view that never writes is mounted so, and the kernel then refuses every change before it asks.
+    arguments.emplace_back(std::string(settings.writable ? "-o" : "-oro,") +
+                           "fsname=slow_view,subtype=slow_view");
     std::vector<char*> pointers;
     pointers.reserve(arguments.size());
     for (std::string& argument : arguments) {

@@ -200,6 +200,15 @@ SlowView::SlowView(const std::string& source, const SlowViewOptions& options)
         words.emplace_back("--dead");
         words.push_back(dead);
     }
+    if (options.writable) {
+        words.emplace_back("--writable");
+    }
+    if (options.refuseRenameFlags) {
+        words.emplace_back("--refuse-rename-flags");
+    }
+    if (!options.hardLinks) {
+        words.emplace_back("--no-hard-links");
+    }
     std::vector<char*> arguments;
     arguments.reserve(words.size() + 1);
     for (std::string& word : words) {

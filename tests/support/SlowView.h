@@ -26,13 +26,19 @@ struct SlowViewOptions {
      * the whole mount); each one's own attributes answer, so it shows in its parent's listing.
      */
     std::vector<std::string> deadFolders{};
+    /** Whether changes go through to the source; by default the view is read-only. */
+    bool writable = false;
+    /** On a writable view, whether a rename with flags fails with EINVAL, as under libfuse 2. */
+    bool refuseRenameFlags = false;
+    /** On a writable view, whether hard links can be made. */
+    bool hardLinks = true;
 };
 
 /**
- * A read-only view of a folder through the slow_view FUSE file system, mounted for one test at a
- * fresh temporary mount point, as a network share at some latency whose server may stop answering.
- * The constructor throws std::runtime_error when the view does not come up within a few seconds
- * (see whyUnavailable()). The destructor unmounts the view and ends slow_view within a few seconds,
+ * A view of a folder (read-only unless its options say otherwise) through the slow_view FUSE file system,
+ * mounted for one test at a fresh temporary mount point, as a network share at some latency whose server may
+ * stop answering. The constructor throws std::runtime_error when the view does not come up within a few
+ * seconds (see whyUnavailable()). The destructor unmounts the view and ends slow_view within a few seconds,
  * also while requests are stuck on dead folders: it then aborts the FUSE connection, which makes
  * them fail with ENOTCONN, so that a thread left stuck on the view ends too. slow_view is told to
  * end when the thread that made the view ends, so that a test that crashes leaves no mount behind.

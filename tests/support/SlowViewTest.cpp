@@ -382,6 +382,41 @@ TEST_F(SlowViewTest, RefusesEveryChange)
     EXPECT_EQ(sourceTop.entries[1].name, "folder");
 }
 
+TEST_F(SlowViewTest, AWritableViewMakesChangesInItsSourceAndRefusesWhatItIsToldTo)
+{
+    const struct {
+        const char* view;
+        SlowViewOptions options;
+        int noReplaceRename; // the errno of a rename with RENAME_NOREPLACE, 0 when it is made
+        int hardLink;
+    } cases[] = {
+        {"writable", {.writable = true}, 0, 0},
+        {"refusing rename flags", {.writable = true, .refuseRenameFlags = true}, EINVAL, 0},
+        {"without hard links", {.writable = true, .hardLinks = false}, 0, EPERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        const TempTree source;
+        const SlowView view(source.path(), c.options);
+        std::ofstream(view.path("made.txt")) << "written";
+        ASSERT_EQ(mkdir(view.path("folder").c_str(), 0755), 0);
+        ASSERT_EQ(rename(view.path("made.txt").c_str(), view.path("folder/renamed.txt").c_str()), 0);
+        const auto errorOf = [](int result) {
+            return result == 0 ? 0 : errno;
+        };
+        EXPECT_EQ(errorOf(renameat2(AT_FDCWD, view.path("folder/renamed.txt").c_str(), AT_FDCWD,
+                                    view.path("folder/again.txt").c_str(), RENAME_NOREPLACE)),
+                  c.noReplaceRename);
+        const std::string kept = c.noReplaceRename == 0 ? "folder/again.txt" : "folder/renamed.txt";
+        EXPECT_EQ(errorOf(link(view.path(kept).c_str(), view.path("linked.txt").c_str())), c.hardLink);
+        EXPECT_EQ(bytesOf(source.path(kept)), "written");
+        EXPECT_EQ(bytesOf(source.path("linked.txt")), c.hardLink == 0 ? "written" : "");
+        EXPECT_EQ(unlink(view.path(kept).c_str()), 0);
+        EXPECT_EQ(rmdir(view.path("folder").c_str()), 0);
+        EXPECT_NE(access(source.path("folder").c_str(), F_OK), 0) << "the folder was removed";
+    }
+}
+
 TEST_F(SlowViewTest, ARequestWaitsItsDelayWhereItsKindIsDelayedAndNothingCached)
 {
     constexpr double delayMs = 50;
