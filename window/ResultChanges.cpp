@@ -88,8 +88,17 @@ void ResultChanges::rename(int row)
         forms::MessageBox::show(*why + "\n\n" + path + " keeps its name.");
         return;
     }
+    bool leftRunning = false;
     const int outcome = m_source.run(
-        path, [folder = folder, from = name, to = *newName] { return engine::renameFile(folder, from, to); });
+        path, [folder = folder, from = name, to = *newName] { return engine::renameFile(folder, from, to); },
+        &leftRunning);
+    if (outcome != 0 && leftRunning) {
+        // The rename was under way when the wait for it ended, and may yet be made: it is not said to
+        // have failed, and the row keeps the name it can be sure of.
+        forms::MessageBox::show(path + " may still be renamed to " + *newName +
+                                ": its file system has not answered yet, and the list shows its old name.");
+        return;
+    }
     if (outcome == ECANCELED) {
         return;
     }

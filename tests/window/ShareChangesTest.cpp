@@ -133,4 +133,27 @@ TEST_F(ShareChangesTest, AMoveStillUnderWayWhenItsFileSystemHasNotAnsweredIsNotS
     EXPECT_FALSE(fs::exists(m_tree.path("Work/b.txt")));
 }
 
+// A rename whose file system did not answer within the patience was said to have failed while it
+// went on to be made.
+TEST_F(ShareChangesTest, ARenameStillUnderWayWhenItsFileSystemHasNotAnsweredIsNotSaidToHaveFailed)
+{
+    searchView({.delayMs = 200, .cacheSeconds = 60, .writable = true});
+    m_shareSource.setPatience(150ms);
+    clickRow("lstFoundFiles", 0);
+    forms::InputBox::answerNextWith("renamed.txt");
+    press(Qt::Key_F2);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{m_view->path("Work/a.txt") +
+                                       " may still be renamed to renamed.txt: its "
+                                       "file system has not answered yet, and the list shows its old name."});
+    EXPECT_EQ(results(), (std::vector<std::string>{m_view->path("Work/a.txt"), m_view->path("Work/b.txt")}));
+
+    const Clock::time_point deadline = Clock::now() + 60s;
+    while (!fs::exists(m_tree.path("Work/renamed.txt")) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(fs::exists(m_tree.path("Work/renamed.txt")));
+    EXPECT_FALSE(fs::exists(m_tree.path("Work/a.txt")));
+}
+
 } // namespace
