@@ -3,6 +3,7 @@
 #include "PathSyntax.h"
 #include "WithinLimit.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -51,16 +52,12 @@ int lookUp(const std::string& path, LookUp& found)
     return 0;
 }
 
-const std::string& holdingMountPoint(const std::string& path, const std::vector<std::string>& mountPoints)
+// The folder on whose file system the look-up of the name at path waits: the mount point that path
+// is, else the folder it is looked up in. A look-up stuck there is then the pending call on it.
+std::string folderLookedUpIn(const std::string& path, const std::string& folder,
+                             const std::vector<std::string>& mountPoints)
 {
-    static const std::string root = "/";
-    const std::string* holding = &root;
-    for (const std::string& mountPoint : mountPoints) {
-        if (mountPoint.size() > holding->size() && isWithin(path, mountPoint)) {
-            holding = &mountPoint;
-        }
-    }
-    return *holding;
+    return std::find(mountPoints.begin(), mountPoints.end(), path) != mountPoints.end() ? path : folder;
 }
 
 // The names of path, in order, before those still to be resolved.
@@ -115,7 +112,7 @@ std::optional<std::string> realPathByLookUps(const std::string& path,
         }
         std::string candidate = childPath(resolved, name);
         auto found = std::make_shared<LookUp>();
-        const int outcome = call(holdingMountPoint(candidate, mountPoints),
+        const int outcome = call(folderLookedUpIn(candidate, resolved, mountPoints),
                                  [candidate, found] { return lookUp(candidate, *found); });
         if (outcome == ETIMEDOUT || outcome == ECANCELED) {
             return std::nullopt;

@@ -24,11 +24,11 @@ using FileSystemCall = std::function<int(const std::string& path, std::function<
 
 /**
  * The real path of path, an absolute one, found one name at a time: each look-up is made through call
- * on the mount point, of mountPoints, that holds the name (the longest above it; "/" when none is),
- * so that once a look-up on a file system has gone unanswered, every later one on it fails at once
- * while that one is pending, and a thread stays stuck on each silent file system at most. Nothing
- * when a look-up did not answer; path itself when it cannot be resolved (a missing name, a loop of
- * links, a name that is no folder where one is needed).
+ * on the folder it looks in, or on the name itself where that is one of mountPoints (a look-up there
+ * waits on the file system mounted on it), so that once a look-up has gone unanswered, every later one
+ * in the same folder or below fails at once while that one is pending, and a thread stays stuck on
+ * each silent folder at most. Nothing when a look-up did not answer; path itself when it cannot be
+ * resolved (a missing name, a loop of links, a name that is no folder where one is needed).
  */
 std::optional<std::string> realPathByLookUps(const std::string& path,
                                              const std::vector<std::string>& mountPoints,

@@ -44,22 +44,23 @@ TEST(RealPathTest, LookUpsOneNameAtATimeResolveAsTheLibraryDoes)
 }
 
 // A source that led through links into a share that did not answer held the window's thread for good.
-TEST(RealPathTest, ALookUpIsMadeOnTheMountThatHoldsItsNameAndOneUnansweredGivesNothing)
+TEST(RealPathTest, EachLookUpIsMadeOnTheFolderItLooksInOrTheMountItReachesAndOneUnansweredGivesNothing)
 {
     TempTree tree;
-    tree.folder("share/x").link(tree.path("share"), "to-share").file("shared");
+    tree.folder("share/x/y").link(tree.path("share/x"), "to-share").file("shared");
     const std::vector<std::string> mountPoints = {tree.path("share")};
     std::vector<std::string> asked;
-    const engine::FileSystemCall silentShare = [&](const std::string& path,
-                                                   const std::function<int()>& task) {
+    const std::string silent = tree.path("share/x");
+    const engine::FileSystemCall silentFolder = [&](const std::string& path,
+                                                    const std::function<int()>& task) {
         asked.push_back(path);
-        return path == tree.path("share") ? ETIMEDOUT : task();
+        return path == silent ? ETIMEDOUT : task();
     };
-    EXPECT_EQ(engine::realPathByLookUps(tree.path("to-share/x"), mountPoints, silentShare), std::nullopt);
-    EXPECT_EQ(asked.back(), tree.path("share"));
-    asked.clear();
-    EXPECT_EQ(engine::realPathByLookUps(tree.path("shared"), mountPoints, silentShare), tree.path("shared"));
-    EXPECT_EQ(asked, std::vector<std::string>(asked.size(), "/"));
+    EXPECT_EQ(engine::realPathByLookUps(tree.path("to-share/y"), mountPoints, silentFolder), std::nullopt);
+    const std::vector<std::string> last(asked.end() - 3, asked.end());
+    EXPECT_EQ(last, (std::vector<std::string>{tree.path("share"), tree.path("share"), silent}));
+    EXPECT_EQ(engine::realPathByLookUps(tree.path("shared"), mountPoints, silentFolder), tree.path("shared"));
+    EXPECT_EQ(asked.back(), tree.path());
 }
 
 } // namespace

@@ -212,6 +212,10 @@ TEST(DriveTableTest, AMountWhoseSourceLeadsIntoADeadShareIsNotReadyAndTheOthersA
     EXPECT_FALSE(drives.rereadMounts());
     EXPECT_LT(std::chrono::steady_clock::now() - began, patience);
     EXPECT_EQ(shownNames(drives), notReady);
+
+    // Only the folder that did not answer is taken as silent: the rest of the share still reads.
+    engine::ReadError error;
+    EXPECT_NE(calls.read(view.mountPoint(), error), nullptr);
 }
 
 } // namespace
