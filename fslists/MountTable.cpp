@@ -6,8 +6,10 @@
 #include "engine/PseudoFileSystems.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,19 +59,27 @@ class Devices {
 public:
     Devices(const std::vector<std::string>& mountPoints, const engine::FileSystemCall& call)
         : m_mountPoints(mountPoints)
-        , m_call(call)
+        , m_call([this, &call](const std::string& path, std::function<int()> task) {
+            const int outcome = call(path, std::move(task));
+            m_waitEnded = m_waitEnded || outcome == ECANCELED;
+            return outcome;
+        })
     {
     }
+    Devices(const Devices&) = delete;
+    Devices& operator=(const Devices&) = delete;
 
     // The device node path names, path itself when it names none; nothing when it did not answer.
+    // Once the user has ended a wait, nothing more is looked up: each path is taken as written.
     const std::optional<std::string>& resolved(const std::string& path)
     {
         const auto known = m_resolved.find(path);
         if (known != m_resolved.end()) {
             return known->second;
         }
-        std::optional<std::string> real =
-            path.starts_with("/dev/") ? engine::realPathByLookUps(path, m_mountPoints, m_call) : path;
+        std::optional<std::string> real = path.starts_with("/dev/") && !m_waitEnded
+                                              ? engine::realPathByLookUps(path, m_mountPoints, m_call)
+                                              : path;
         return m_resolved.emplace(path, std::move(real)).first->second;
     }
 
@@ -98,7 +108,8 @@ public:
 
 private:
     const std::vector<std::string>& m_mountPoints;
-    const engine::FileSystemCall& m_call;
+    const engine::FileSystemCall m_call;
+    bool m_waitEnded = false;
     std::map<std::string, std::optional<std::string>> m_resolved;
 };
 

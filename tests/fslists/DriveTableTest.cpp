@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -160,6 +161,27 @@ TEST(DriveTableTest, OpeningTheDriveListShowsTheDrivesMountedNowAndKeepsTheSelec
     EXPECT_EQ(list.listIndex(), 0);
     EXPECT_EQ(list.drive(), "/media/usb/photos");
     EXPECT_EQ(changes, 0);
+}
+
+// Once the user ends the wait for one source (Escape, or closing the window), the others are shown as
+// written: no more look-ups are made, each of which would have waited again.
+TEST(DriveTableTest, AfterAWaitTheUserEndedNoMoreSourcesAreLookedUp)
+{
+    TempTree tree;
+    tree.folder("share");
+    std::ofstream(tree.path("mounts")) << "/dev/../" << tree.path("share") << "/x /mnt/one ext4 rw 0 0\n"
+                                       << "/dev/sdb1 /mnt/two ext4 rw 0 0\n";
+    std::vector<std::string> asked;
+    const engine::FileSystemCall escaped = [&](const std::string& path, const std::function<int()>& task) {
+        asked.push_back(path);
+        return path == tree.path("share") ? ECANCELED : task();
+    };
+    std::vector<std::string> pseudo;
+    const fslists::DriveTable drives(fslists::readVolumes(tree.path("mounts"), pseudo, escaped), pseudo, "/");
+    EXPECT_EQ(shownNames(drives), (std::vector<std::string>{
+                                      "/ [/]", "/mnt/one [/dev/../" + tree.path("share") + "/x] (not ready)",
+                                      "/mnt/two [/dev/sdb1]"}));
+    EXPECT_EQ(asked.back(), tree.path("share"));
 }
 
 // A mount whose source led into a share that did not answer kept the window from ever showing, and
