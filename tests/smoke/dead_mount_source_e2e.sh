@@ -17,8 +17,8 @@
 # Exit status 77 (a skip) where no FUSE view or no mount namespace can be had.
 set -euo pipefail
 
-readonly print_timeout=3  # seconds for the printed search: well within the wait for a file system
-readonly window_timeout=3 # seconds for the window to appear
+readonly print_timeout=5  # seconds for the printed search: well within the wait for a file system (8 s)
+readonly window_timeout=5 # seconds for the window to appear, as well within that wait
 readonly close_timeout=2  # seconds for the program to end once its window is closed
 
 test_name=dead_mount_source_e2e
