@@ -34,13 +34,18 @@ public:
 
     void setChangeHandler(forms::EventHandler handler) { m_change = std::move(handler); }
 
+    /**
+     * Reads the mount table again, as opening the list does, and shows the drives mounted now with
+     * their labels as they can be had: see DriveTable::rereadMounts.
+     */
+    void rereadMounts();
+
 protected:
     void syncWidget() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillItems();
-    void rereadMounts();
 
     DriveTable& m_drives;
     QComboBox* m_combo;

@@ -3,6 +3,7 @@
 #include "engine/PathSyntax.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fslists {
 
@@ -13,17 +14,19 @@ DriveTable::DriveTable(const std::vector<Volume>& volumes, const std::vector<std
     recordCurrentDirectory(startDirectory);
 }
 
-DriveTable DriveTable::fromSystem(const std::string& startDirectory)
+DriveTable DriveTable::fromSystem(const std::string& startDirectory, engine::FileSystemCall call)
 {
-    return fromMountTable("/proc/self/mounts", startDirectory);
+    return fromMountTable("/proc/self/mounts", startDirectory, std::move(call));
 }
 
-DriveTable DriveTable::fromMountTable(const std::string& mountsFile, const std::string& startDirectory)
+DriveTable DriveTable::fromMountTable(const std::string& mountsFile, const std::string& startDirectory,
+                                      engine::FileSystemCall call)
 {
     std::vector<std::string> pseudoMountPoints;
     const std::vector<Volume> volumes = readVolumes(mountsFile, pseudoMountPoints);
     DriveTable drives(volumes, pseudoMountPoints, startDirectory);
     drives.m_mountsFile = mountsFile;
+    drives.m_call = std::move(call);
     return drives;
 }
 
@@ -33,7 +36,7 @@ bool DriveTable::rereadMounts()
         return false;
     }
     std::vector<std::string> pseudoMountPoints;
-    const std::vector<Volume> volumes = readVolumes(m_mountsFile, pseudoMountPoints);
+    const std::vector<Volume> volumes = readVolumes(m_mountsFile, pseudoMountPoints, m_call);
     const std::vector<Drive> before = m_drives;
     setMounts(volumes, pseudoMountPoints);
     for (Drive& drive : m_drives) {
@@ -56,7 +59,9 @@ void DriveTable::setMounts(const std::vector<Volume>& volumes,
     m_drives.clear();
     for (const Volume& volume : volumes) {
         m_drives.push_back(
-            Drive{volume.mountPoint, volume.mountPoint + " [" + volume.label + "]", volume.mountPoint});
+            Drive{volume.mountPoint,
+                  volume.mountPoint + " [" + volume.label + "]" + (volume.ready ? "" : " (not ready)"),
+                  volume.mountPoint});
     }
     if (std::none_of(m_drives.begin(), m_drives.end(),
                      [](const Drive& drive) { return engine::isRoot(drive.mountPoint); })) {

@@ -12,7 +12,10 @@ namespace fslists {
 /** A drive: a mounted volume and the folder that is current on it. */
 struct Drive {
     std::string mountPoint;
-    /** The text the drive list shows: the mount point and, in brackets, the label or device. */
+    /**
+     * The text the drive list shows: the mount point and, in brackets, the label or device, followed
+     * by "(not ready)" when the device could not be found in time.
+     */
     std::string shownName;
     std::string currentDirectory;
 };
@@ -26,16 +29,21 @@ public:
     DriveTable(const std::vector<Volume>& volumes, const std::vector<std::string>& pseudoMountPoints,
                const std::string& startDirectory);
 
-    /** The drives of the mounted real file systems, read from /proc/self/mounts. */
-    static DriveTable fromSystem(const std::string& startDirectory);
-    /** The drives of the mount table mountsFile (in the format of /proc/self/mounts), which rereadMounts
-     * reads again. */
-    static DriveTable fromMountTable(const std::string& mountsFile, const std::string& startDirectory);
+    /** The drives of the mounted real file systems, read from /proc/self/mounts: see fromMountTable. */
+    static DriveTable fromSystem(const std::string& startDirectory, engine::FileSystemCall call = {});
+    /**
+     * The drives of the mount table mountsFile (in the format of /proc/self/mounts), which rereadMounts
+     * reads again. This first reading asks no file system for labels, so that neither the window nor
+     * a printed search waits on one to start: each drive shows its source as written. Each reading
+     * again looks the labels up through call, if given (readVolumes).
+     */
+    static DriveTable fromMountTable(const std::string& mountsFile, const std::string& startDirectory,
+                                     engine::FileSystemCall call = {});
 
     /**
      * Reads the mount table the drives came from again, so that a volume mounted since appears and
      * one unmounted disappears; a drive still mounted keeps its current folder. Returns whether the
-     * drives changed; drives not made from a mount table never do.
+     * drives changed (their names included); drives not made from a mount table never do.
      */
     bool rereadMounts();
 
@@ -58,6 +66,8 @@ private:
     engine::PseudoMountPoints m_pseudoMountPoints;
     // Empty unless the drives came from a mount table.
     std::string m_mountsFile;
+    // How the labels are looked up when the mount table is read again; null: they are not.
+    engine::FileSystemCall m_call;
 };
 
 } // namespace fslists

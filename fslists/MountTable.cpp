@@ -6,11 +6,13 @@
 #include "engine/PseudoFileSystems.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -51,36 +53,70 @@ std::string unescapeHex(const std::string& name)
 
 // Only a device node is resolved: the source of a network mount ("server:/export", "sshfs") is no
 // path, and taken as one it would be looked up from the current folder, which may lie on a share
-// whose server went away.
-std::string resolvedPath(const std::string& path)
-{
-    if (!path.starts_with("/dev/")) {
-        return path;
+// whose server went away. Any mount's source is set by whoever mounted it, so it may lead anywhere,
+// into a share that does not answer too: each look-up goes through call. Resolved once a reading.
+class Devices {
+public:
+    Devices(const std::vector<std::string>& mountPoints, const engine::FileSystemCall& call)
+        : m_mountPoints(mountPoints)
+        , m_call([this, &call](const std::string& path, std::function<int()> task) {
+            const int outcome = call(path, std::move(task));
+            m_waitEnded = m_waitEnded || outcome == ECANCELED;
+            return outcome;
+        })
+    {
     }
-    std::array<char, PATH_MAX> buffer{};
-    return realpath(path.c_str(), buffer.data()) != nullptr ? std::string(buffer.data()) : path;
-}
+    Devices(const Devices&) = delete;
+    Devices& operator=(const Devices&) = delete;
 
-// Device node to label, from the links udev keeps in /dev/disk/by-label.
-std::map<std::string, std::string> labelsByDevice()
-{
-    std::map<std::string, std::string> labels;
-    const std::string folder = "/dev/disk/by-label";
-    engine::ReadError error;
-    const engine::SharedListing links = engine::PosixFolderReader().read(folder, error);
-    if (!links) {
+    // The device node path names, path itself when it names none; nothing when it did not answer.
+    // Once the user has ended a wait, nothing more is looked up: each path is taken as written.
+    const std::optional<std::string>& resolved(const std::string& path)
+    {
+        const auto known = m_resolved.find(path);
+        if (known != m_resolved.end()) {
+            return known->second;
+        }
+        std::optional<std::string> real = path.starts_with("/dev/") && !m_waitEnded
+                                              ? engine::realPathByLookUps(path, m_mountPoints, m_call)
+                                              : path;
+        return m_resolved.emplace(path, std::move(real)).first->second;
+    }
+
+    // Device node to label, from the links udev keeps in /dev/disk/by-label.
+    std::map<std::string, std::string> labels()
+    {
+        std::map<std::string, std::string> labels;
+        const std::string folder = "/dev/disk/by-label";
+        auto links = std::make_shared<engine::SharedListing>();
+        const int outcome = m_call(folder, [folder, links] {
+            engine::ReadError error;
+            *links = engine::PosixFolderReader().read(folder, error);
+            return 0;
+        });
+        if (outcome != 0 || !*links) {
+            return labels;
+        }
+        for (const engine::FolderEntry& entry : (*links)->entries) {
+            const std::string name((*links)->nameOf(entry));
+            if (const std::optional<std::string>& device = resolved(engine::childPath(folder, name))) {
+                labels.emplace(*device, unescapeHex(name));
+            }
+        }
         return labels;
     }
-    for (const engine::FolderEntry& entry : links->entries) {
-        const std::string name(links->nameOf(entry));
-        labels.emplace(resolvedPath(engine::childPath(folder, name)), unescapeHex(name));
-    }
-    return labels;
-}
+
+private:
+    const std::vector<std::string>& m_mountPoints;
+    const engine::FileSystemCall m_call;
+    bool m_waitEnded = false;
+    std::map<std::string, std::optional<std::string>> m_resolved;
+};
 
 } // namespace
 
-std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::string>& pseudoMountPoints)
+std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::string>& pseudoMountPoints,
+                                const engine::FileSystemCall& call)
 {
     pseudoMountPoints.clear();
     std::map<std::string, std::string> devices;
@@ -110,11 +146,25 @@ std::vector<Volume> readVolumes(const std::string& mountsFile, std::vector<std::
     }
     devices.try_emplace("/", "/");
 
-    const std::map<std::string, std::string> labels = labelsByDevice();
     std::vector<Volume> volumes;
+    volumes.reserve(devices.size());
     for (const auto& [mountPoint, device] : devices) {
-        const auto label = labels.find(resolvedPath(device));
-        volumes.push_back(Volume{mountPoint, label != labels.end() ? label->second : device});
+        volumes.push_back(Volume{mountPoint, device});
+    }
+    if (call) {
+        std::vector<std::string> mountPoints = pseudoMountPoints;
+        for (const auto& mounted : devices) {
+            mountPoints.push_back(mounted.first);
+        }
+        Devices resolving(mountPoints, call);
+        const std::map<std::string, std::string> labels = resolving.labels();
+        for (Volume& volume : volumes) {
+            const std::optional<std::string>& device = resolving.resolved(volume.label);
+            volume.ready = device.has_value();
+            if (const auto label = device ? labels.find(*device) : labels.end(); label != labels.end()) {
+                volume.label = label->second;
+            }
+        }
     }
     std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) {
         if (a.mountPoint == "/" || b.mountPoint == "/") {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace {
@@ -19,13 +20,13 @@ engine::PosixFolderReader& programReader()
 } // namespace
 
 SystemForm::SystemForm(const std::string& startDirectory)
-    : SystemForm(fslists::DriveTable::fromSystem(startDirectory), startDirectory)
-{
-}
-
-SystemForm::SystemForm(fslists::DriveTable drives, const std::string& startDirectory)
     : m_source(programReader(), engine::ReadAheadThreads::forThisMachine())
-    , m_form(m_source, std::move(drives), startDirectory, m_desktop)
+    , m_form(m_source,
+             fslists::DriveTable::fromSystem(startDirectory,
+                                             [this](const std::string& path, std::function<int()> task) {
+                                                 return m_source.run(path, std::move(task));
+                                             }),
+             startDirectory, m_desktop)
 {
     m_form.Form_Load();
 }
@@ -40,6 +41,11 @@ bool SystemForm::showAsAsked(const CommandLine::StartRequest& request)
         [](const std::string& note) { std::fprintf(stderr, "vastro: %s\n", note.c_str()); });
     m_form.show();
     const bool opened = m_form.openStartFolder();
+    // Looked up with the window shown and answering: a mount's source may lead into a share that
+    // does not answer, and its drive is then shown as not ready.
+    if (m_form.isVisible()) {
+        m_form.drvList.rereadMounts();
+    }
     if (!m_form.isVisible()) {
         return false;
     }

@@ -33,8 +33,6 @@ public:
     void clickSearch();
 
 private:
-    SystemForm(fslists::DriveTable drives, const std::string& startDirectory);
-
     engine::ListingSource m_source;
     SystemDesktop m_desktop;
     Form1 m_form;

@@ -1,5 +1,7 @@
 #include "fslists/DriveTable.h"
+#include "SlowView.h"
 #include "TempTree.h"
+#include "engine/FolderCalls.h"
 #include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
 #include "fslists/DriveListBox.h"
@@ -10,11 +12,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
 using testing_support::TempTree;
+using namespace std::chrono_literals;
+
+std::vector<std::string> shownNames(const fslists::DriveTable& drives)
+{
+    std::vector<std::string> shown;
+    shown.reserve(static_cast<std::size_t>(drives.count()));
+    for (int i = 0; i < drives.count(); ++i) {
+        shown.push_back(drives.drive(i).shownName);
+    }
+    return shown;
+}
 
 TEST(DriveTableTest, VolumesAreTheRealFileSystemsRootFirst)
 {
@@ -69,14 +87,9 @@ TEST(DriveTableTest, NetworkSharesAreDrivesShownWithTheirSource)
                                           "view /mnt/view fuse.slow_view ro 0 0\n";
     std::vector<std::string> pseudo;
     const fslists::DriveTable drives(fslists::readVolumes(tree.path("mounts"), pseudo), pseudo, "/");
-    std::vector<std::string> shown;
-    shown.reserve(static_cast<std::size_t>(drives.count()));
-    for (int i = 0; i < drives.count(); ++i) {
-        shown.push_back(drives.drive(i).shownName);
-    }
-    EXPECT_EQ(shown, (std::vector<std::string>{"/ [/dev/sda1]", "/mnt/nfs [server:/export]",
-                                               "/mnt/smb [//nas/share]", "/mnt/ssh [ann@host:/home/ann]",
-                                               "/mnt/view [view]"}));
+    EXPECT_EQ(shownNames(drives), (std::vector<std::string>{
+                                      "/ [/dev/sda1]", "/mnt/nfs [server:/export]", "/mnt/smb [//nas/share]",
+                                      "/mnt/ssh [ann@host:/home/ann]", "/mnt/view [view]"}));
     EXPECT_TRUE(pseudo.empty());
 }
 
@@ -148,6 +161,83 @@ TEST(DriveTableTest, OpeningTheDriveListShowsTheDrivesMountedNowAndKeepsTheSelec
     EXPECT_EQ(list.listIndex(), 0);
     EXPECT_EQ(list.drive(), "/media/usb/photos");
     EXPECT_EQ(changes, 0);
+}
+
+// Once the user ends the wait for one source (Escape, or closing the window), the others are shown as
+// written: no more look-ups are made, each of which would have waited again.
+TEST(DriveTableTest, AfterAWaitTheUserEndedNoMoreSourcesAreLookedUp)
+{
+    TempTree tree;
+    tree.folder("share");
+    std::ofstream(tree.path("mounts")) << "/dev/../" << tree.path("share") << "/x /mnt/one ext4 rw 0 0\n"
+                                       << "/dev/sdb1 /mnt/two ext4 rw 0 0\n";
+    std::vector<std::string> asked;
+    const engine::FileSystemCall escaped = [&](const std::string& path, const std::function<int()>& task) {
+        asked.push_back(path);
+        return path == tree.path("share") ? ECANCELED : task();
+    };
+    std::vector<std::string> pseudo;
+    const fslists::DriveTable drives(fslists::readVolumes(tree.path("mounts"), pseudo, escaped), pseudo, "/");
+    EXPECT_EQ(shownNames(drives), (std::vector<std::string>{
+                                      "/ [/]", "/mnt/one [/dev/../" + tree.path("share") + "/x] (not ready)",
+                                      "/mnt/two [/dev/sdb1]"}));
+    EXPECT_EQ(asked.back(), tree.path("share"));
+}
+
+// A mount whose source led into a share that did not answer kept the window from ever showing, and
+// a printed search from ever ending.
+TEST(DriveTableTest, AMountWhoseSourceLeadsIntoADeadShareIsNotReadyAndTheOthersAreListed)
+{
+    if (const std::string why = testing_support::SlowView::whyUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    constexpr std::chrono::milliseconds patience = 500ms;
+    TempTree tree;
+    tree.folder("share/dead");
+    engine::PosixFolderReader reader;
+    engine::FolderCalls calls(reader, patience);
+    // Declared after the calls, so that it goes first and frees the threads stuck on it.
+    const testing_support::SlowView view(tree.path("share"), {.deadFolders = {"dead"}});
+    const std::string dead = "/dev/.." + view.path("dead");
+    std::ofstream(tree.path("mounts")) << "/dev/sda1 / ext4 rw 0 0\n"
+                                       << "view " << view.mountPoint() << " fuse.slow_view ro 0 0\n"
+                                       << dead << "/x /mnt/one tmpfs rw 0 0\n"
+                                       << dead << "/y /mnt/two ext4 rw 0 0\n"
+                                       << "/dev/../dev/./null /mnt/null ext4 rw 0 0\n"
+                                       << dead << "/z /mnt/three vfat rw 0 0\n"
+                                       << "server:/export /mnt/nfs nfs4 rw 0 0\n";
+    fslists::DriveTable drives = fslists::DriveTable::fromMountTable(
+        tree.path("mounts"), "/", [&calls](const std::string& path, std::function<int()> task) {
+            return calls.run(path, std::move(task));
+        });
+    const std::vector<std::string> asWritten = {"/ [/dev/sda1]",
+                                                "/mnt/nfs [server:/export]",
+                                                "/mnt/null [/dev/../dev/./null]",
+                                                "/mnt/one [" + dead + "/x]",
+                                                "/mnt/three [" + dead + "/z]",
+                                                "/mnt/two [" + dead + "/y]",
+                                                view.mountPoint() + " [view]"};
+    EXPECT_EQ(shownNames(drives), asWritten);
+
+    // One look-up waits for the silent share; the others into it are judged at once.
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(drives.rereadMounts());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2 * patience);
+    std::vector<std::string> notReady = asWritten;
+    for (const std::size_t index : {3, 4, 5}) {
+        notReady[index] += " (not ready)";
+    }
+    EXPECT_EQ(shownNames(drives), notReady);
+
+    // Opening the drive list again does not wait for the share that is still silent.
+    began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(drives.rereadMounts());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, patience);
+    EXPECT_EQ(shownNames(drives), notReady);
+
+    // Only the folder that did not answer is taken as silent: the rest of the share still reads.
+    engine::ReadError error;
+    EXPECT_NE(calls.read(view.mountPoint(), error), nullptr);
 }
 
 } // namespace
