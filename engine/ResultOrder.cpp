@@ -1,11 +1,11 @@
 #include "ResultOrder.h"
 
 #include "FolderOpening.h"
+#include "MountPoints.h"
 #include "NameOrder.h"
 #include "Processors.h"
 #include "SideBySide.h"
 #include "Tuning.h"
-#include "WithinLimit.h"
 
 #include <algorithm>
 #include <bit>
@@ -202,17 +202,90 @@ std::optional<FileFacts> fileFacts(std::string_view folder, std::string_view nam
     return factsAt(folderFd.get(), std::string(name).c_str());
 }
 
+namespace {
+
+// The file systems on which an ask of fileFactsWithin is still out past its limit, by mount point,
+// with how many are; shared with the asking threads, which take themselves off when they return.
+struct StuckAsks {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::unordered_map<std::string, std::size_t> byMountPoint;
+};
+
+// One ask, guarded by the mutex of the StuckAsks.
+struct FactsAsk {
+    std::optional<FileFacts> facts;
+    bool ended = false;
+    // The mount point it counts as stuck on, once its wait is over.
+    std::optional<std::string> stuckOn;
+};
+
+const std::shared_ptr<StuckAsks>& stuckAsks()
+{
+    static const std::shared_ptr<StuckAsks> asks = std::make_shared<StuckAsks>();
+    return asks;
+}
+
+} // namespace
+
 std::optional<FileFacts> fileFactsWithin(const std::string& path, std::chrono::milliseconds limit)
 {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         return std::nullopt;
     }
-    std::optional<std::optional<FileFacts>> facts = resultWithin<std::optional<FileFacts>>(
-        limit, [folder = path.substr(0, slash + 1), name = path.substr(slash + 1)] {
-            return fileFacts(folder, name);
-        });
-    return facts ? *facts : std::nullopt;
+    const std::shared_ptr<StuckAsks>& stuck = stuckAsks();
+    // The mount table is read only while some file system has an ask stuck on it.
+    std::optional<std::string> mountPoint;
+    {
+        std::unique_lock lock(stuck->mutex);
+        if (!stuck->byMountPoint.empty()) {
+            lock.unlock();
+            mountPoint = mountPointHolding(path);
+            lock.lock();
+            if (stuck->byMountPoint.contains(*mountPoint)) {
+                return std::nullopt;
+            }
+        }
+    }
+    auto ask = std::make_shared<FactsAsk>();
+    try {
+        EngineThread([stuck, ask, folder = path.substr(0, slash + 1), name = path.substr(slash + 1)] {
+            std::optional<FileFacts> facts;
+            // An exception that left the thread would end the program.
+            try {
+                facts = fileFacts(folder, name);
+            } catch (const std::bad_alloc&) {
+            }
+            const std::lock_guard lock(stuck->mutex);
+            ask->facts = facts;
+            ask->ended = true;
+            if (ask->stuckOn) {
+                const auto counted = stuck->byMountPoint.find(*ask->stuckOn);
+                if (counted != stuck->byMountPoint.end() && --counted->second == 0) {
+                    stuck->byMountPoint.erase(counted);
+                }
+            }
+            stuck->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::unique_lock lock(stuck->mutex);
+    if (stuck->answered.wait_for(lock, limit, [&] { return ask->ended; })) {
+        return ask->facts;
+    }
+    if (!mountPoint) {
+        lock.unlock();
+        mountPoint = mountPointHolding(path);
+        lock.lock();
+    }
+    // Until it returns, the asks of files on its file system would only get stuck beside it.
+    if (!ask->ended) {
+        ++stuck->byMountPoint[*mountPoint];
+        ask->stuckOn = std::move(mountPoint);
+    }
+    return std::nullopt;
 }
 
 void KeptFacts::reset(std::size_t count)

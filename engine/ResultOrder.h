@@ -42,7 +42,9 @@ std::optional<FileFacts> fileFacts(std::string_view folder, std::string_view nam
 
 /**
  * The facts of the file at path, asked on a thread of its own and waited for at most limit, so that
- * a file system that does not answer costs the caller no more; nothing when gone or not answered.
+ * a file system that does not answer costs the caller no more; nothing when gone or not answered, or
+ * no thread could be had. An ask left unanswered holds its thread until its file system answers;
+ * meanwhile the files on that file system get nothing at once, with no thread started for them.
  */
 std::optional<FileFacts> fileFactsWithin(const std::string& path, std::chrono::milliseconds limit);
 

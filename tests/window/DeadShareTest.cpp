@@ -5,6 +5,7 @@
 #include "engine/PosixFolderReader.h"
 #include "forms/MessageBox.h"
 #include "window/CommandLine.h"
+#include "window/ResultToolTip.h"
 
 #include <QAbstractItemView>
 #include <QTest>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -168,6 +171,28 @@ TEST_F(DeadShareTest, ASortBySizeOnAShareWhoseServerWentAwayPaintsTheWindowAndEs
     EXPECT_LT(Clock::now() - began, 3 * patience);
     EXPECT_EQ(results(), found) << "every file counts as gone, in the order found";
     EXPECT_FALSE(m_form->lstFoundFiles.order().empty());
+}
+
+// How many threads this process runs now.
+std::size_t threadCount()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// Each tooltip of a file in a folder that never answered left a thread stuck behind it; one at most is
+// left for the file system, and while it is stuck the tooltips of its files show their paths alone.
+TEST_F(DeadShareTest, TooltipsOnAFolderThatNeverAnswersLeaveOneThreadBehindForTheirFileSystem)
+{
+    m_view = std::make_unique<SlowView>(m_tree.path(), SlowViewOptions{.deadFolders = {"Work/Dead"}});
+    const std::size_t before = threadCount();
+    for (int hover = 0; hover < 20; ++hover) {
+        const std::string path = m_view->path(hover % 2 == 0 ? "Work/Dead/x.txt" : "Work/Dead/below/y.txt");
+        EXPECT_EQ(resultToolTip(path), QString::fromStdString(path));
+    }
+    EXPECT_LE(threadCount(), before + 1);
+    EXPECT_TRUE(resultToolTip(m_tree.path("Work/Dead/x.txt")).contains(QStringLiteral("\nSize: ")))
+        << "a file on another file system still shows its facts";
 }
 
 // The start folder's real path was asked of the share before any window was shown, which then never was.
