@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <new>
@@ -482,7 +483,8 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key, KeptFacts* k
                 facts->changed.notify_all();
             }).detach();
             ++started;
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
+            // No thread to be had, or no room to start one: the others ask the files.
             const std::lock_guard lock(m_facts->mutex);
             m_facts->asking[t] = false;
         }
