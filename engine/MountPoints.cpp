@@ -32,10 +32,10 @@ std::string unescaped(std::string_view written)
 
 } // namespace
 
-std::string mountPointHolding(std::string_view path, const char* mountInfo)
+MountPoints::MountPoints(const char* mountInfo)
+    : m_mountPoints{"/"}
 {
     std::ifstream table(mountInfo);
-    std::string holding = "/";
     std::string line;
     while (std::getline(table, line)) {
         // The mount point is the fifth field: an id, its parent's, the device, the root within it.
@@ -43,15 +43,21 @@ std::string mountPointHolding(std::string_view path, const char* mountInfo)
         std::string field;
         for (int i = 0; i < 5 && fields >> field; ++i) {
         }
-        if (!fields) {
-            continue;
-        }
-        std::string mountPoint = unescaped(field);
-        if (mountPoint.size() > holding.size() && isWithin(path, mountPoint)) {
-            holding = std::move(mountPoint);
+        if (fields) {
+            m_mountPoints.push_back(unescaped(field));
         }
     }
-    return holding;
+}
+
+std::string MountPoints::holding(std::string_view path) const
+{
+    const std::string* longest = &m_mountPoints.front();
+    for (const std::string& mountPoint : m_mountPoints) {
+        if (mountPoint.size() > longest->size() && isWithin(path, mountPoint)) {
+            longest = &mountPoint;
+        }
+    }
+    return *longest;
 }
 
 } // namespace engine

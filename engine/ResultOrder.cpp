@@ -208,9 +208,34 @@ namespace {
 // The file systems on which an ask of fileFactsWithin is still out past its limit, by mount point,
 // with how many are; shared with the asking threads, which take themselves off when they return.
 struct StuckAsks {
+    // How many asks are stuck on one file system: those of sorts count only once the sort has gone on
+    // without them, its file system having been silent for the patience.
+    struct Count {
+        std::size_t tooltips = 0;
+        std::size_t sorts = 0;
+    };
+
+    // Counts an ask as stuck on the file system at mountPoint, or no longer; under the mutex.
+    void count(const std::string& mountPoint, bool bySort)
+    {
+        Count& stuck = byMountPoint[mountPoint];
+        ++(bySort ? stuck.sorts : stuck.tooltips);
+    }
+    void uncount(const std::string& mountPoint, bool bySort)
+    {
+        const auto counted = byMountPoint.find(mountPoint);
+        if (counted == byMountPoint.end()) {
+            return;
+        }
+        --(bySort ? counted->second.sorts : counted->second.tooltips);
+        if (counted->second.sorts == 0 && counted->second.tooltips == 0) {
+            byMountPoint.erase(counted);
+        }
+    }
+
     std::mutex mutex;
     std::condition_variable answered;
-    std::unordered_map<std::string, std::size_t> byMountPoint;
+    std::unordered_map<std::string, Count> byMountPoint;
 };
 
 // One ask, guarded by the mutex of the StuckAsks.
@@ -242,7 +267,7 @@ std::optional<FileFacts> fileFactsWithin(const std::string& path, std::chrono::m
         std::unique_lock lock(stuck->mutex);
         if (!stuck->byMountPoint.empty()) {
             lock.unlock();
-            mountPoint = mountPointHolding(path);
+            mountPoint = MountPoints().holding(path);
             lock.lock();
             if (stuck->byMountPoint.contains(*mountPoint)) {
                 return std::nullopt;
@@ -262,10 +287,7 @@ std::optional<FileFacts> fileFactsWithin(const std::string& path, std::chrono::m
             ask->facts = facts;
             ask->ended = true;
             if (ask->stuckOn) {
-                const auto counted = stuck->byMountPoint.find(*ask->stuckOn);
-                if (counted != stuck->byMountPoint.end() && --counted->second == 0) {
-                    stuck->byMountPoint.erase(counted);
-                }
+                stuck->uncount(*ask->stuckOn, false);
             }
             stuck->answered.notify_all();
         }).detach();
@@ -278,12 +300,12 @@ std::optional<FileFacts> fileFactsWithin(const std::string& path, std::chrono::m
     }
     if (!mountPoint) {
         lock.unlock();
-        mountPoint = mountPointHolding(path);
+        mountPoint = MountPoints().holding(path);
         lock.lock();
     }
     // Until it returns, the asks of files on its file system would only get stuck beside it.
     if (!ask->ended) {
-        ++stuck->byMountPoint[*mountPoint];
+        stuck->count(*mountPoint, false);
         ask->stuckOn = std::move(mountPoint);
     }
     return std::nullopt;
@@ -333,14 +355,37 @@ struct ResultSort::Facts {
         std::size_t end;
     };
 
+    // Asks the files not asked yet, but for those in folders on file systems where the asks of an earlier
+    // sort are still stuck, which are left to sort as gone.
     Facts(const std::vector<FoundFile>& files, const std::vector<FileFacts>& kept)
     {
+        std::vector<std::string> stuckMountPoints;
+        {
+            const std::lock_guard lock(stuck->mutex);
+            for (const auto& [mountPoint, count] : stuck->byMountPoint) {
+                if (count.sorts > 0) {
+                    stuckMountPoints.push_back(mountPoint);
+                }
+            }
+        }
+        const std::optional<MountPoints> mountPoints =
+            stuckMountPoints.empty() ? std::nullopt : std::optional<MountPoints>(std::in_place);
+        const char* lastSeen = nullptr;
+        bool onStuck = false;
         const char* lastFolder = nullptr;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (kept[i].size != KeptFacts::notAsked) {
                 continue;
             }
             const FoundFile& file = files[i];
+            if (mountPoints && file.folder.data() != lastSeen) {
+                lastSeen = file.folder.data();
+                onStuck = std::find(stuckMountPoints.begin(), stuckMountPoints.end(),
+                                    mountPoints->holding(file.folder)) != stuckMountPoints.end();
+            }
+            if (onStuck) {
+                continue;
+            }
             const std::size_t at = asked.size();
             if (file.folder.data() != lastFolder || batches.empty() ||
                 at - batches.back().first >= tuning::factsPerBatch) {
@@ -366,16 +411,20 @@ struct ResultSort::Facts {
         batchDone = std::make_unique<std::atomic<bool>[]>(batches.size());
     }
 
-    // Asks the facts of batch after batch until none is left or the sort is over.
-    void ask(ReadProgress& answers)
+    // Asks the facts of batch after batch, as asking thread t, until none is left or the sort is over.
+    void ask(std::size_t t)
     {
-        const ReadProgressScope scope(answers);
+        const ReadProgressScope scope(*progress[t]);
         std::size_t openFolderIndex = folders.size();
         int folderFd = -1;
         for (;;) {
             const std::size_t b = nextBatch.fetch_add(1);
             if (b >= batches.size() || stop.load()) {
                 break;
+            }
+            {
+                const std::lock_guard lock(stuck->mutex);
+                current[t] = b;
             }
             const Batch& batch = batches[b];
             if (batch.folder != openFolderIndex) {
@@ -393,6 +442,7 @@ struct ResultSort::Facts {
                 noteAnswer();
             }
             batchDone[b].store(true, std::memory_order_release);
+            answered(t);
             const std::lock_guard lock(mutex);
             ++batchesDone;
             changed.notify_all();
@@ -401,6 +451,33 @@ struct ResultSort::Facts {
             close(folderFd);
         }
     }
+
+    // Thread t is out of its batch: its file system no longer counts as stuck for it.
+    void answered(std::size_t t)
+    {
+        const std::lock_guard lock(stuck->mutex);
+        current[t] = batches.size();
+        if (stuckOn[t]) {
+            stuck->uncount(*stuckOn[t], true);
+            stuckOn[t].reset();
+        }
+    }
+
+    // The sort went on without the files of the batches still asked: each thread still in one counts as
+    // stuck on its folder's file system until it is out.
+    void countStuck()
+    {
+        const MountPoints mountPoints;
+        const std::lock_guard lock(stuck->mutex);
+        for (std::size_t t = 0; t < current.size(); ++t) {
+            if (current[t] < batches.size() && !batchDone[current[t]].load(std::memory_order_acquire)) {
+                stuckOn[t] = mountPoints.holding(folders[batches[current[t]].folder]);
+                stuck->count(*stuckOn[t], true);
+            }
+        }
+    }
+
+    const std::shared_ptr<StuckAsks> stuck = stuckAsks();
 
     // For each file asked, its index among the files sorted.
     std::vector<std::uint32_t> asked;
@@ -426,6 +503,10 @@ struct ResultSort::Facts {
     // One for each asking thread; a thread that has no batch left, or never started, no longer counts.
     std::vector<std::unique_ptr<ReadProgress>> progress;
     std::vector<bool> asking;
+    // For each asking thread, the batch it is in (batches.size(): none) and the mount point it counts
+    // as stuck on; under the StuckAsks' mutex.
+    std::vector<std::size_t> current;
+    std::vector<std::optional<std::string>> stuckOn;
 };
 
 struct ResultSort::Done {
@@ -455,6 +536,8 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key, KeptFacts* k
             m_facts->progress.push_back(std::make_unique<ReadProgress>());
             m_facts->asking.push_back(true);
         }
+        m_facts->current.assign(threads, m_facts->batches.size());
+        m_facts->stuckOn.resize(threads);
     }
     // An exception that left the thread would end the program.
     try {
@@ -474,10 +557,11 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key, KeptFacts* k
         try {
             EngineThread([facts = m_facts, t] {
                 try {
-                    facts->ask(*facts->progress[t]);
+                    facts->ask(t);
                 } catch (const std::bad_alloc&) {
                     facts->outOfMemory = true;
                 }
+                facts->answered(t);
                 const std::lock_guard lock(facts->mutex);
                 facts->asking[t] = false;
                 facts->changed.notify_all();
@@ -621,6 +705,16 @@ void ResultSort::sortByFacts(ResultKey key)
                     (m_facts->goOn || m_facts->batchesDone == m_facts->batches.size() ||
                      std::none_of(m_facts->asking.begin(), m_facts->asking.end(), [](bool a) { return a; })));
         });
+    }
+    // The sort needs no more answers; those it goes on without leave their file system stuck.
+    m_facts->stop = true;
+    bool wentOn = false;
+    {
+        const std::lock_guard lock(m_facts->mutex);
+        wentOn = m_facts->goOn && m_facts->batchesDone < m_facts->batches.size();
+    }
+    if (wentOn) {
+        m_facts->countStuck();
     }
     // What was asked before the sort was ended is kept all the same, so that the next sort asks the rest.
     keepWhatWasAsked();

@@ -44,7 +44,8 @@ std::optional<FileFacts> fileFacts(std::string_view folder, std::string_view nam
  * The facts of the file at path, asked on a thread of its own and waited for at most limit, so that
  * a file system that does not answer costs the caller no more; nothing when gone or not answered, or
  * no thread could be had. An ask left unanswered holds its thread until its file system answers;
- * meanwhile the files on that file system get nothing at once, with no thread started for them.
+ * meanwhile, and while a sort's asks left unanswered are stuck there, the files on that file system
+ * get nothing at once, with no thread started for them.
  */
 std::optional<FileFacts> fileFactsWithin(const std::string& path, std::chrono::milliseconds limit);
 
@@ -94,7 +95,9 @@ struct ResultOrder {
  * a time, extensions and then names, sizes and dates by their value, the oldest first; files equal
  * by the key keep their order. A sort by size or date asks each file for its facts, relative to its
  * folder's descriptor, many at once, unless kept for the files already; a file gone since it was found
- * sorts last. Whatever threads it cannot have, it does without: short of them all it says so.
+ * sorts last. The asks a sort goes on without (goOnWithoutTheSilent) leave their file system stuck until
+ * they return: meanwhile a sort asks nothing there, and its files sort as gone. Whatever threads it
+ * cannot have, it does without: short of them all it says so.
  *
  * The files' texts must stay as they are until the sort is done or destroyed; the facts are asked
  * from copies, so that a call that never returns holds only its own thread.

@@ -33,10 +33,11 @@ TEST(MountPointsTest, APathIsHeldByTheLongestMountPointItIsOrLiesBelowAsTheTable
         {"/mnt/my disk/f.txt", "/mnt/my disk"},
         {"/mnt/back\\slash/g", "/mnt/back\\slash"},
     };
+    const engine::MountPoints mountPoints(table.c_str());
     for (const Case& c : cases) {
-        EXPECT_EQ(engine::mountPointHolding(c.path, table.c_str()), c.mountPoint) << c.path;
+        EXPECT_EQ(mountPoints.holding(c.path), c.mountPoint) << c.path;
     }
-    EXPECT_EQ(engine::mountPointHolding("/mnt/share/x", tree.path("no table").c_str()), "/");
+    EXPECT_EQ(engine::MountPoints(tree.path("no table").c_str()).holding("/mnt/share/x"), "/");
 }
 
 } // namespace

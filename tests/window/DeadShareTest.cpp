@@ -195,6 +195,31 @@ TEST_F(DeadShareTest, TooltipsOnAFolderThatNeverAnswersLeaveOneThreadBehindForTh
         << "a file on another file system still shows its facts";
 }
 
+// Each sort by size or date of the files of a share that went away waited the patience again, and
+// left behind another thread stuck on the share for each of its folders; while those of the sort that
+// went on without them are stuck, a sort asks nothing of that share and sorts its files as gone.
+TEST_F(DeadShareTest, ASortAsksNothingOfAShareWhereTheAsksOfAnEarlierSortAreStuck)
+{
+    startOnView("Work", {});
+    clickSearch();
+    const std::vector<std::string> found = results();
+    ASSERT_FALSE(found.empty());
+    m_view->goDead();
+    auto* list = widget<QAbstractItemView>("lstFoundFiles");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(results(), found) << "every file counts as gone, in the order found";
+    const std::size_t afterFirst = threadCount();
+    for (const Qt::Key key : {Qt::Key_5, Qt::Key_0, Qt::Key_3}) {
+        QTest::keyClick(list, key, Qt::ControlModifier);
+        EXPECT_EQ(results(), found) << "Ctrl+" << (key - Qt::Key_0);
+    }
+    EXPECT_LE(threadCount(), afterFirst);
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::ToolTipRole).toString(), QString::fromStdString(found[0]))
+        << "a tooltip of a file there starts no ask either";
+    EXPECT_LE(threadCount(), afterFirst);
+}
+
 // The start folder's real path was asked of the share before any window was shown, which then never was.
 TEST_F(DeadShareTest, AStartFolderOnAShareWhoseServerWentAwayIsTakenAsWrittenWithinAMoment)
 {
