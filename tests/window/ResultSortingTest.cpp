@@ -218,11 +218,29 @@ TEST_F(ResultSortingTest, SizesAndDatesAreAskedOnceForTheListAndAnewForANewSearc
 
 TEST_F(ResultSortingTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveToTheTrash)
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> dataHomeBefore =
-        dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt;
+    // The trash is the test's own, for as long as it runs.
+    struct OwnTrash {
+        explicit OwnTrash(const std::string& dataHome)
+        {
+            const char* before = std::getenv("XDG_DATA_HOME");
+            m_before = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+            setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        }
+        ~OwnTrash()
+        {
+            if (m_before) {
+                setenv("XDG_DATA_HOME", m_before->c_str(), 1);
+            } else {
+                unsetenv("XDG_DATA_HOME");
+            }
+        }
+        OwnTrash(const OwnTrash&) = delete;
+        OwnTrash& operator=(const OwnTrash&) = delete;
+
+        std::optional<std::string> m_before;
+    };
     m_tree.folder("Data");
-    setenv("XDG_DATA_HOME", m_tree.path("Data").c_str(), 1);
+    const OwnTrash trash(m_tree.path("Data"));
     change({{"Sub/b.TXT", 30, 5'000},
             {"Sub/\xC3\xA9t\xC3\xA9.md", 10, 4'000},
             {"a.c", 50, 1'000},
@@ -248,11 +266,6 @@ TEST_F(ResultSortingTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveTo
     EXPECT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "Sub/b.TXT", "README.md", "a.c"}));
     press(Qt::Key_5);
     EXPECT_EQ(results(), in({"a.c", "README.md", "Sub/\xC3\xA9t\xC3\xA9.md", "Sub/b.TXT"}));
-    if (dataHomeBefore) {
-        setenv("XDG_DATA_HOME", dataHomeBefore->c_str(), 1);
-    } else {
-        unsetenv("XDG_DATA_HOME");
-    }
 }
 
 // A sort that could not start a thread ended in an internal error; it leaves the list in its order
