@@ -4,6 +4,8 @@
 #include "ThreadScratch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
@@ -25,6 +27,24 @@ void* runWork(void* given) noexcept
     return nullptr;
 }
 
+// How many more thread starts go through; below zero, all of them.
+std::atomic<long long> startsLeft{-1};
+
+// Whether a start may go through, counting it against the limit if there is one.
+bool mayStart()
+{
+    long long left = startsLeft.load();
+    while (left >= 0) {
+        if (left == 0) {
+            return false;
+        }
+        if (startsLeft.compare_exchange_weak(left, left - 1)) {
+            return true;
+        }
+    }
+    return true;
+}
+
 // Frees the attributes however the start goes.
 struct Attributes {
     Attributes()
@@ -44,6 +64,9 @@ struct Attributes {
 
 EngineThread::EngineThread(std::function<void()> work)
 {
+    if (!mayStart()) {
+        throw std::system_error(EAGAIN, std::generic_category(), "pthread_create");
+    }
     Attributes attributes;
     if (const int failed = pthread_attr_setstacksize(&attributes.attr, engineThreadStack); failed != 0) {
         throw std::system_error(failed, std::generic_category(), "pthread_attr_setstacksize");
@@ -91,6 +114,11 @@ void EngineThread::detach()
         pthread_detach(*m_thread);
         m_thread.reset();
     }
+}
+
+void limitThreadStarts(std::optional<std::size_t> count)
+{
+    startsLeft = count ? static_cast<long long>(*count) : -1;
 }
 
 void limitAllocatorArenas()

@@ -45,6 +45,13 @@ inline constexpr std::size_t engineThreadStack = std::size_t{256} * 1024;
 #endif
 
 /**
+ * Lets the next count thread starts through and makes each start after them fail as when the system
+ * has no thread to give (nothing: every start goes through again), so that a test can see what the
+ * user is told without threads. Every start goes through unless this is called.
+ */
+void limitThreadStarts(std::optional<std::size_t> count);
+
+/**
  * Keeps the memory allocator to a few arenas, as many as the processors this process may run on
  * and at most eight, and fewer under a limit on address space (a quarter of it at most): each arena
  * reserves 64 MiB of address space, and the allocator would make one for each of up to eight times

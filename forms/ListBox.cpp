@@ -72,6 +72,7 @@ void ListBox::clear()
 {
     m_entries.clear();
     m_order.clear();
+    ++m_clears;
     m_listIndex = -1;
     m_model->resetToStore();
     scheduleSync();

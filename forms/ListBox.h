@@ -63,6 +63,10 @@ public:
      */
     void setOrder(std::vector<std::uint32_t> order);
 
+    /** How many times the list was cleared, so that what was known of its entries can be known to be stale.
+     */
+    std::uint64_t clears() const { return m_clears; }
+
     int listCount() const { return static_cast<int>(m_entries.size()); }
     /** The entry at index; raises error 9 outside 0 to listCount() - 1. */
     std::string list(int index) const;
@@ -119,6 +123,7 @@ private:
     std::vector<std::uint32_t> m_order;
     ListBoxModel* m_model;
     std::size_t m_capacity = defaultCapacity;
+    std::uint64_t m_clears = 0;
     int m_listIndex = -1;
     int m_indexBeforePress = -1;
     bool m_syncing = false;

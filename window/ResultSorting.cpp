@@ -8,6 +8,7 @@
 #include <chrono>
 #include <new>
 #include <numeric>
+#include <system_error>
 
 namespace {
 
@@ -76,6 +77,16 @@ void ResultSorting::removing(const std::vector<int>& rows)
     const std::size_t goneFrom = count - std::min(m_gone, count);
     m_gone -= static_cast<std::size_t>(std::count_if(
         rows.begin(), rows.end(), [&](int row) { return static_cast<std::size_t>(row) >= goneFrom; }));
+    if (m_factsForClears == m_results.clears() && m_facts.size() == count) {
+        const std::vector<std::uint32_t>& order = m_results.order();
+        std::vector<std::size_t> entries;
+        entries.reserve(rows.size());
+        for (const int row : rows) {
+            entries.push_back(order.empty() ? static_cast<std::size_t>(row)
+                                            : order.at(static_cast<std::size_t>(row)));
+        }
+        m_facts.erase(std::move(entries));
+    }
 }
 
 void ResultSorting::sortBy(ResultListOrder order)
@@ -110,6 +121,9 @@ void ResultSorting::sortBy(ResultListOrder order)
     } catch (const std::bad_alloc&) {
         m_whileWaiting.waitOver();
         forms::MessageBox::show("Out of memory: the list was left in the order it had.");
+    } catch (const std::system_error&) {
+        m_whileWaiting.waitOver();
+        forms::MessageBox::show("The system has no thread to spare: the list was left in the order it had.");
     }
 }
 
@@ -121,7 +135,14 @@ void ResultSorting::sortFound(ResultListOrder order, std::size_t count)
         const forms::StoredEntry entry = m_results.entryAdded(i);
         files.push_back(engine::FoundFile{entry.head, entry.tail});
     }
-    engine::ResultSort sort(std::move(files), keyFor(order));
+    const engine::ResultKey key = keyFor(order);
+    const bool byFacts = key == engine::ResultKey::Size || key == engine::ResultKey::Modified;
+    // A new search's files are asked anew.
+    if (byFacts && m_factsForClears != m_results.clears()) {
+        m_facts.clear();
+        m_factsForClears = m_results.clears();
+    }
+    engine::ResultSort sort(std::move(files), key, byFacts ? &m_facts : nullptr);
     const auto began = std::chrono::steady_clock::now();
     bool ended = false;
     while (!ended && !sort.waitFor(engine::tuning::waitSlice)) {
@@ -140,6 +161,9 @@ void ResultSorting::sortFound(ResultListOrder order, std::size_t count)
     engine::ResultOrder sorted = sort.take();
     if (sorted.outOfMemory) {
         throw std::bad_alloc();
+    }
+    if (sorted.noThread) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     m_order = order;
     m_reversed = false;

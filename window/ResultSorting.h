@@ -2,10 +2,12 @@
 
 #include "WindowWhileWaiting.h"
 #include "engine/ListingSource.h"
+#include "engine/ResultOrder.h"
 #include "forms/ListBox.h"
 #include "search/SearchCommands.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 /** The orders the result list shows found files in; Walk is the order the search found them in. */
@@ -32,7 +34,7 @@ public:
     /** Whether the order shown runs backwards. */
     bool reversed() const;
     /** To be told before rows leave the list, so that the files counted as gone at its end stay counted
-     * right. */
+     * right, and the facts kept for the other files stay with them. */
     void removing(const std::vector<int>& rows);
 
 private:
@@ -45,4 +47,8 @@ private:
     ResultListOrder m_order = ResultListOrder::Walk;
     bool m_reversed = false;
     std::size_t m_gone = 0;
+    // The files' sizes and dates, asked once for the list; a rename leaves a file's where they are,
+    // since it changes neither.
+    engine::KeptFacts m_facts;
+    std::uint64_t m_factsForClears = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/ResultOrder.h"
 
+#include "engine/EngineThread.h"
 #include "engine/NameOrder.h"
 
 #include "TempTree.h"
@@ -38,9 +39,10 @@ struct Found {
     }
 
     // The paths in the order a sort by key gives them, and how many it found gone.
-    std::vector<std::string> sorted(ResultKey key, std::size_t* gone = nullptr) const
+    std::vector<std::string> sorted(ResultKey key, std::size_t* gone = nullptr,
+                                    engine::KeptFacts* kept = nullptr) const
     {
-        engine::ResultSort sort(files, key);
+        engine::ResultSort sort(files, key, kept);
         while (!sort.waitFor(std::chrono::milliseconds(10))) {
         }
         const engine::ResultOrder order = sort.take();
@@ -260,6 +262,95 @@ TEST(ResultOrderTest, ASortShortOfMemoryEndsSayingSoAndTheSameSortGoesThroughWit
     EXPECT_FALSE(withRoom.outOfMemory);
     ASSERT_EQ(withRoom.order.size(), fileCount);
     EXPECT_EQ(withRoom.order[fileCount - 1], fileCount - 1);
+}
+
+TEST(ResultOrderTest, FactsKeptForAListAreNotAskedAgainAndFollowItsFilesWhenSomeLeave)
+{
+    TempTree tree;
+    writeFile(tree.path("a"), 30, 1'000);
+    writeFile(tree.path("b"), 10, 3'000);
+    writeFile(tree.path("c"), 20, 2'000);
+    const Found found({tree.path("a"), tree.path("b"), tree.path("gone"), tree.path("c")});
+    engine::KeptFacts kept;
+    std::size_t gone = 0;
+    ASSERT_EQ(found.sorted(ResultKey::Size, &gone, &kept),
+              (std::vector<std::string>{tree.path("b"), tree.path("c"), tree.path("a"), tree.path("gone")}));
+    // Everything turned round on the disk, and the file gone come back: kept, they sort as they were.
+    writeFile(tree.path("a"), 10, 3'000);
+    writeFile(tree.path("b"), 30, 1'000);
+    writeFile(tree.path("gone"), 0, 0);
+    EXPECT_EQ(found.sorted(ResultKey::Modified, &gone, &kept),
+              (std::vector<std::string>{tree.path("a"), tree.path("c"), tree.path("b"), tree.path("gone")}));
+    EXPECT_EQ(gone, 1U);
+    ASSERT_TRUE(kept.at(1).has_value());
+    EXPECT_EQ(kept.at(1)->size, 10);
+    EXPECT_FALSE(kept.at(2).has_value()) << "a file found gone is kept as gone";
+
+    kept.erase({0, 2});
+    const Found left({tree.path("b"), tree.path("c")});
+    EXPECT_EQ(left.sorted(ResultKey::Size, &gone, &kept),
+              (std::vector<std::string>{tree.path("b"), tree.path("c")}));
+    EXPECT_EQ(left.sorted(ResultKey::Size), (std::vector<std::string>{tree.path("c"), tree.path("b")}))
+        << "without the kept facts, the files are asked anew";
+}
+
+// Sets how many thread starts go through, for as long as it lives.
+struct ThreadStartsLimit {
+    explicit ThreadStartsLimit(std::size_t count) { engine::limitThreadStarts(count); }
+    ~ThreadStartsLimit() { engine::limitThreadStarts(std::nullopt); }
+    ThreadStartsLimit(const ThreadStartsLimit&) = delete;
+    ThreadStartsLimit& operator=(const ThreadStartsLimit&) = delete;
+};
+
+// A sort that could not start a thread threw std::system_error out of its constructor, which the
+// window took for an internal error; it sorts on the threads it has, and says when it has none.
+TEST(ResultOrderTest, ASortWithFewerThreadsThanItWantsSortsOnThoseItHasAndWithNoneSaysSo)
+{
+    TempTree tree;
+    writeFile(tree.path("a"), 30, 1'000);
+    writeFile(tree.path("b"), 10, 3'000);
+    const Found small({tree.path("a"), tree.path("b")});
+    // Enough files for a sort by name to want threads beside its own.
+    std::vector<std::string> many;
+    for (int i = 70'000; i > 0; --i) {
+        many.push_back("/nowhere/f" + std::to_string(i));
+    }
+    const Found large(many);
+    engine::KeptFacts askedAlready;
+    static_cast<void>(small.sorted(ResultKey::Size, nullptr, &askedAlready));
+    struct Case {
+        const char* what;
+        const Found& found;
+        std::size_t starts;
+        engine::KeptFacts* kept;
+        ResultKey key;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"no thread to sort on", small, 0, nullptr, ResultKey::Name, false},
+        {"no thread to ask on", small, 1, nullptr, ResultKey::Size, false},
+        {"one thread to ask on", small, 2, nullptr, ResultKey::Size, true},
+        {"nothing left to ask", small, 1, &askedAlready, ResultKey::Size, true},
+        {"no thread beside the sort's own", large, 1, nullptr, ResultKey::Name, true},
+    };
+    for (const Case& c : cases) {
+        engine::ResultOrder order;
+        {
+            const ThreadStartsLimit limit(c.starts);
+            engine::ResultSort sort(c.found.files, c.key, c.kept);
+            while (!sort.waitFor(std::chrono::milliseconds(10))) {
+            }
+            order = sort.take();
+        }
+        EXPECT_EQ(order.noThread, !c.sorted) << c.what;
+        EXPECT_FALSE(order.outOfMemory) << c.what;
+        ASSERT_EQ(order.order.size(), c.sorted ? c.found.paths.size() : 0U) << c.what;
+        if (c.sorted) {
+            EXPECT_EQ(c.found.paths.at(order.order.front()),
+                      c.key == ResultKey::Size ? tree.path("b") : c.found.paths.back())
+                << c.what;
+        }
+    }
 }
 
 } // namespace

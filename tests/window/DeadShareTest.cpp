@@ -5,6 +5,7 @@
 #include "engine/PosixFolderReader.h"
 #include "forms/MessageBox.h"
 #include "window/CommandLine.h"
+#include "window/ResultToolTip.h"
 
 #include <QAbstractItemView>
 #include <QTest>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -168,6 +171,53 @@ TEST_F(DeadShareTest, ASortBySizeOnAShareWhoseServerWentAwayPaintsTheWindowAndEs
     EXPECT_LT(Clock::now() - began, 3 * patience);
     EXPECT_EQ(results(), found) << "every file counts as gone, in the order found";
     EXPECT_FALSE(m_form->lstFoundFiles.order().empty());
+}
+
+// How many threads this process runs now.
+std::size_t threadCount()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// Each tooltip of a file in a folder that never answered left a thread stuck behind it; one at most is
+// left for the file system, and while it is stuck the tooltips of its files show their paths alone.
+TEST_F(DeadShareTest, TooltipsOnAFolderThatNeverAnswersLeaveOneThreadBehindForTheirFileSystem)
+{
+    m_view = std::make_unique<SlowView>(m_tree.path(), SlowViewOptions{.deadFolders = {"Work/Dead"}});
+    const std::size_t before = threadCount();
+    for (int hover = 0; hover < 20; ++hover) {
+        const std::string path = m_view->path(hover % 2 == 0 ? "Work/Dead/x.txt" : "Work/Dead/below/y.txt");
+        EXPECT_EQ(resultToolTip(path), QString::fromStdString(path));
+    }
+    EXPECT_LE(threadCount(), before + 1);
+    EXPECT_TRUE(resultToolTip(m_tree.path("Work/Dead/x.txt")).contains(QStringLiteral("\nSize: ")))
+        << "a file on another file system still shows its facts";
+}
+
+// Each sort by size or date of the files of a share that went away waited the patience again, and
+// left behind another thread stuck on the share for each of its folders; while those of the sort that
+// went on without them are stuck, a sort asks nothing of that share and sorts its files as gone.
+TEST_F(DeadShareTest, ASortAsksNothingOfAShareWhereTheAsksOfAnEarlierSortAreStuck)
+{
+    startOnView("Work", {});
+    clickSearch();
+    const std::vector<std::string> found = results();
+    ASSERT_FALSE(found.empty());
+    m_view->goDead();
+    auto* list = widget<QAbstractItemView>("lstFoundFiles");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(results(), found) << "every file counts as gone, in the order found";
+    const std::size_t afterFirst = threadCount();
+    for (const Qt::Key key : {Qt::Key_5, Qt::Key_0, Qt::Key_3}) {
+        QTest::keyClick(list, key, Qt::ControlModifier);
+        EXPECT_EQ(results(), found) << "Ctrl+" << (key - Qt::Key_0);
+    }
+    EXPECT_LE(threadCount(), afterFirst);
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::ToolTipRole).toString(), QString::fromStdString(found[0]))
+        << "a tooltip of a file there starts no ask either";
+    EXPECT_LE(threadCount(), afterFirst);
 }
 
 // The start folder's real path was asked of the share before any window was shown, which then never was.

@@ -1,5 +1,8 @@
 #include "FormTest.h"
 #include "QtPrinters.h"
+#include "engine/EngineThread.h"
+#include "forms/InputBox.h"
+#include "forms/MessageBox.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -15,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +65,28 @@ protected:
     {
         QTest::keyClick(list(), key, modifiers);
         pump();
+    }
+
+    // Gives a file of Work a size and a last change, in seconds since 1970.
+    void change(const std::string& name, off_t size, time_t modified)
+    {
+        const std::string path = m_tree.path("Work/" + name);
+        ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
+        const timespec times[2] = {{modified, 0}, {modified, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+
+    // Gives the files of Work the sizes and dates of a table, name by name.
+    struct Facts {
+        std::string name;
+        off_t size;
+        time_t modified;
+    };
+    void change(const std::vector<Facts>& table)
+    {
+        for (const Facts& facts : table) {
+            change(facts.name, facts.size, facts.modified);
+        }
     }
 };
 
@@ -153,6 +180,113 @@ TEST_F(ResultSortingTest, AFileGoneSinceItWasFoundSortsLastBySizeAndKeepsItsRow)
     press(Qt::Key_3);
     EXPECT_EQ(results(), in({"a.c", "Sub/b.TXT", "README", "Sub/\xC3\xA9t\xC3\xA9.md", "A.txt"}))
         << "reversed, the file gone still comes last";
+}
+
+// Each sort by size or date asked every file again, which on a slow share cost as long each time as
+// the first; the facts are asked once for the list, the changes on the disk since then showing only
+// after a new search.
+TEST_F(ResultSortingTest, SizesAndDatesAreAskedOnceForTheListAndAnewForANewSearch)
+{
+    change({{"Sub/b.TXT", 30, 5'000},
+            {"Sub/\xC3\xA9t\xC3\xA9.md", 10, 4'000},
+            {"a.c", 50, 1'000},
+            {"A.txt", 20, 3'000},
+            {"README", 40, 2'000}});
+    searchWork();
+    list()->setFocus();
+    press(Qt::Key_3);
+    const std::vector<std::string> bySize =
+        in({"Sub/\xC3\xA9t\xC3\xA9.md", "A.txt", "Sub/b.TXT", "README", "a.c"});
+    ASSERT_EQ(results(), bySize);
+    // Every size and date turned round, and a file gone: a sort that asked again would show it.
+    change({{"Sub/b.TXT", 30, 1'000},
+            {"Sub/\xC3\xA9t\xC3\xA9.md", 50, 2'000},
+            {"A.txt", 40, 5'000},
+            {"README", 20, 4'000}});
+    ASSERT_EQ(unlink(m_tree.path("Work/a.c").c_str()), 0);
+    press(Qt::Key_5);
+    EXPECT_EQ(results(), in({"a.c", "README", "A.txt", "Sub/\xC3\xA9t\xC3\xA9.md", "Sub/b.TXT"}));
+    press(Qt::Key_3);
+    EXPECT_EQ(results(), bySize);
+
+    clickSearch();
+    list()->setFocus();
+    press(Qt::Key_3);
+    EXPECT_EQ(results(), in({"README", "Sub/b.TXT", "A.txt", "Sub/\xC3\xA9t\xC3\xA9.md"}))
+        << "a new search asks its files anew";
+}
+
+TEST_F(ResultSortingTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveToTheTrash)
+{
+    // The trash is the test's own, for as long as it runs.
+    struct OwnTrash {
+        explicit OwnTrash(const std::string& dataHome)
+        {
+            const char* before = std::getenv("XDG_DATA_HOME");
+            m_before = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+            setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        }
+        ~OwnTrash()
+        {
+            if (m_before) {
+                setenv("XDG_DATA_HOME", m_before->c_str(), 1);
+            } else {
+                unsetenv("XDG_DATA_HOME");
+            }
+        }
+        OwnTrash(const OwnTrash&) = delete;
+        OwnTrash& operator=(const OwnTrash&) = delete;
+
+        std::optional<std::string> m_before;
+    };
+    m_tree.folder("Data");
+    const OwnTrash trash(m_tree.path("Data"));
+    change({{"Sub/b.TXT", 30, 5'000},
+            {"Sub/\xC3\xA9t\xC3\xA9.md", 10, 4'000},
+            {"a.c", 50, 1'000},
+            {"A.txt", 20, 3'000},
+            {"README", 40, 2'000}});
+    searchWork();
+    list()->setFocus();
+    press(Qt::Key_3);
+    ASSERT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "A.txt", "Sub/b.TXT", "README", "a.c"}));
+    clickRow("lstFoundFiles", 1);
+    press(Qt::Key_Delete, Qt::NoModifier);
+    clickRow("lstFoundFiles", 2);
+    forms::InputBox::answerNextWith("README.md");
+    press(Qt::Key_F2, Qt::NoModifier);
+    ASSERT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "Sub/b.TXT", "README.md", "a.c"}));
+    // The sizes turned round on the disk: the kept ones, each with its own file, still order the list.
+    change({{"Sub/b.TXT", 30, 1'000},
+            {"Sub/\xC3\xA9t\xC3\xA9.md", 50, 2'000},
+            {"README.md", 20, 4'000},
+            {"a.c", 10, 5'000}});
+    press(Qt::Key_1);
+    press(Qt::Key_3);
+    EXPECT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "Sub/b.TXT", "README.md", "a.c"}));
+    press(Qt::Key_5);
+    EXPECT_EQ(results(), in({"a.c", "README.md", "Sub/\xC3\xA9t\xC3\xA9.md", "Sub/b.TXT"}));
+}
+
+// A sort that could not start a thread ended in an internal error; it leaves the list in its order
+// and says why, as one short of memory does.
+TEST_F(ResultSortingTest, ASortWithoutAThreadToBeHadLeavesTheListInItsOrderAndSaysSo)
+{
+    searchWork();
+    list()->setFocus();
+    for (const Qt::Key key : {Qt::Key_1, Qt::Key_3}) {
+        engine::limitThreadStarts(0);
+        press(key);
+        engine::limitThreadStarts(std::nullopt);
+        EXPECT_EQ(forms::MessageBox::takeShown(),
+                  std::vector<std::string>{
+                      "The system has no thread to spare: the list was left in the order it had."})
+            << "Ctrl+" << (key - Qt::Key_0);
+        EXPECT_EQ(results(), in({"Sub/b.TXT", "Sub/\xC3\xA9t\xC3\xA9.md", "a.c", "A.txt", "README"}));
+    }
+    press(Qt::Key_3);
+    EXPECT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "A.txt", "README", "Sub/b.TXT", "a.c"}))
+        << "with threads again, the same sort goes through";
 }
 
 } // namespace
