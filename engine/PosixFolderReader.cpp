@@ -3,6 +3,7 @@
 #include "EntryGathering.h"
 #include "HashRangeParts.h"
 #include "NameOrder.h"
+#include "Nanoseconds.h"
 #include "PseudoFileSystems.h"
 #include "ThreadScratch.h"
 
@@ -69,10 +70,9 @@ bool holdsFolders(const FolderListing& listing)
 
 FolderStamp stampOf(const struct stat& folder)
 {
-    constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
     return FolderStamp{static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino),
-                       folder.st_mtim.tv_sec * nanosecondsPerSecond + folder.st_mtim.tv_nsec,
-                       folder.st_ctim.tv_sec * nanosecondsPerSecond + folder.st_ctim.tv_nsec};
+                       nanosecondsOf(folder.st_mtim.tv_sec, folder.st_mtim.tv_nsec),
+                       nanosecondsOf(folder.st_ctim.tv_sec, folder.st_ctim.tv_nsec)};
 }
 
 std::int64_t nowNs()

@@ -3,6 +3,7 @@
 #include "FolderOpening.h"
 #include "MountPoints.h"
 #include "NameOrder.h"
+#include "Nanoseconds.h"
 #include "Processors.h"
 #include "SideBySide.h"
 #include "Tuning.h"
@@ -40,9 +41,8 @@ std::optional<FileFacts> factsAt(int folderFd, const char* name)
         statx(folderFd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, wanted, &got) != 0) {
         return std::nullopt;
     }
-    constexpr std::int64_t nsPerSecond = 1'000'000'000;
     return FileFacts{static_cast<std::int64_t>(got.stx_size),
-                     got.stx_mtime.tv_sec * nsPerSecond + got.stx_mtime.tv_nsec};
+                     nanosecondsOf(got.stx_mtime.tv_sec, got.stx_mtime.tv_nsec)};
 }
 
 // A found file as a sort compares it: one or two numbers that decide most comparisons, and where it

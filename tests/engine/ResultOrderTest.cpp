@@ -136,6 +136,25 @@ TEST(ResultOrderTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFil
     EXPECT_EQ(gone, 2U);
 }
 
+// A date past what nanoseconds in 64 bits hold overflowed as it was worked out, and such a file
+// sorted before every other.
+TEST(ResultOrderTest, DatesPastTheYear2262SortAfterEarlierOnes)
+{
+    TempTree tree;
+    constexpr std::int64_t year2100 = 4'102'444'800;
+    constexpr std::int64_t year2400 = 13'569'465'600;
+    writeFile(tree.path("2400"), 1, year2400);
+    writeFile(tree.path("2100"), 1, year2100);
+    writeFile(tree.path("1970"), 1, 0);
+    struct stat written {};
+    if (stat(tree.path("2400").c_str(), &written) != 0 || written.st_mtim.tv_sec != year2400) {
+        GTEST_SKIP() << "this file system does not keep dates past 2262";
+    }
+    const Found found({tree.path("2400"), tree.path("2100"), tree.path("1970")});
+    EXPECT_EQ(found.sorted(ResultKey::Modified),
+              (std::vector<std::string>{tree.path("1970"), tree.path("2100"), tree.path("2400")}));
+}
+
 // Reference orders, one comparison at a time, for what a sort in slices and ranks must give.
 std::string folded(std::string_view text, bool slashFirst)
 {
