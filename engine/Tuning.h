@@ -69,6 +69,15 @@ inline constexpr std::chrono::milliseconds patience{8000};
 inline constexpr std::chrono::milliseconds waitSlice{10};
 /** Threads that make the window's calls at most: each one stuck in a call that never returns holds one. */
 inline constexpr unsigned mostCallThreads = 16;
+/** Threads that look up where links lead at most, those stuck in a file system that never answers included.
+ */
+inline constexpr unsigned mostLinkLookupThreads = 16;
+/**
+ * How long a link's look-up may go unanswered before other links into the same file system wait for it
+ * rather than look up beside it: a planted link into a dead share then holds one thread, not one for
+ * each folder being read, against links on a share that answers slower than this taking turns.
+ */
+inline constexpr std::chrono::milliseconds linkDoubtAfter{100};
 
 // Keeping listings.
 
