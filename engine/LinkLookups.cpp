@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct Batch {
     // Under the pool's mutex.
     bool started = false;
     bool done = false;
+    // Set with done, for the waiter to see without the mutex.
+    std::atomic<bool> finished{false};
 };
 
 // A file system, named by the mount point the target of a look-up lies under by name, whose look-up
@@ -71,6 +74,8 @@ struct Pool {
     std::condition_variable workReady;
     std::condition_variable batchDone;
     std::deque<std::shared_ptr<Batch>> queue;
+    // The queue's size, for threads looking for work without the mutex.
+    std::atomic<std::size_t> queued{0};
     unsigned threads = 0;
     unsigned idle = 0;
     std::vector<SilentPlace> silent;
@@ -98,10 +103,20 @@ void serve(Pool& shared)
     std::unique_lock lock(shared.mutex);
     for (;;) {
         ++shared.idle;
+        // Links come in runs of folders: the next batch is looked for a moment before sleeping.
+        if (shared.queue.empty()) {
+            lock.unlock();
+            const std::int64_t spinUntilNs = steadyNowNs() + tuning::linkLookupSpinNs;
+            while (shared.queued.load(std::memory_order_acquire) == 0 && steadyNowNs() < spinUntilNs) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+        }
         shared.workReady.wait(lock, [&] { return !shared.queue.empty(); });
         --shared.idle;
         const std::shared_ptr<Batch> batch = std::move(shared.queue.front());
         shared.queue.pop_front();
+        shared.queued.store(shared.queue.size(), std::memory_order_release);
         if (batch->abandoned.load()) {
             continue;
         }
@@ -111,6 +126,7 @@ void serve(Pool& shared)
         lookUpTargets(*batch);
         lock.lock();
         batch->done = true;
+        batch->finished.store(true, std::memory_order_release);
         // The file system answered after all.
         std::erase_if(shared.silent, [&](const SilentPlace& place) { return place.batch == batch; });
         shared.batchDone.notify_all();
@@ -306,6 +322,7 @@ private:
         Pool& shared = pool();
         const std::lock_guard lock(shared.mutex);
         shared.queue.push_back(batch);
+        shared.queued.store(shared.queue.size(), std::memory_order_release);
         if (shared.queue.size() > shared.idle && shared.threads < tuning::mostLinkLookupThreads) {
             try {
                 EngineThread([&shared] { serve(shared); }).detach();
@@ -316,6 +333,7 @@ private:
         }
         if (shared.threads == 0) {
             shared.queue.pop_back();
+            shared.queued.store(0, std::memory_order_release);
             return nullptr;
         }
         shared.workReady.notify_one();
@@ -326,6 +344,11 @@ private:
     // for them within the patience, left files).
     bool waitFor(const std::shared_ptr<Batch>& batch)
     {
+        // Most look-ups are over within microseconds, sooner than being woken would take.
+        const std::int64_t spinUntilNs = steadyNowNs() + tuning::linkLookupSpinNs;
+        while (!batch->finished.load(std::memory_order_acquire) && steadyNowNs() < spinUntilNs) {
+            std::this_thread::yield();
+        }
         Pool& shared = pool();
         std::unique_lock lock(shared.mutex);
         std::size_t doubtedAt = m_untold.size();

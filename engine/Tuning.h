@@ -78,6 +78,13 @@ inline constexpr unsigned mostLinkLookupThreads = 16;
  * each folder being read, against links on a share that answers slower than this taking turns.
  */
 inline constexpr std::chrono::milliseconds linkDoubtAfter{100};
+/**
+ * How long a read looks for its links' look-up to be over before it sleeps on it, and a look-up
+ * thread for the next folder's links: being woken takes longer than most look-ups, and a read that
+ * sleeps passes for one that waited on its disk. Measured on /usr (7,000 links in 790 folders),
+ * spinning took the cost of looking up on other threads from 19% of the search to 10%.
+ */
+inline constexpr std::int64_t linkLookupSpinNs = 100'000;
 
 // Keeping listings.
 
