@@ -23,25 +23,18 @@ EntryKind kindOfMode(mode_t mode)
     return S_ISREG(mode) ? EntryKind::File : EntryKind::Other;
 }
 
-// A link is listed as a file unless it leads to a folder; one that leads nowhere is still a file.
-EntryKind kindOfLink(int dirFd, const char* name)
+// What an entry is, as far as the folder's own file system tells; a link is a file until told.
+EntryKind kindOf(int dirFd, const dirent64& entry, bool& isLink)
 {
-    struct stat target {};
-    if (fstatat(dirFd, name, &target, 0) != 0) {
-        return EntryKind::File;
-    }
-    return S_ISDIR(target.st_mode) ? EntryKind::Other : EntryKind::File;
-}
-
-EntryKind kindOf(int dirFd, const dirent64& entry)
-{
+    isLink = false;
     switch (entry.d_type) {
     case DT_DIR:
         return EntryKind::Folder;
     case DT_REG:
         return EntryKind::File;
     case DT_LNK:
-        return kindOfLink(dirFd, entry.d_name);
+        isLink = true;
+        return EntryKind::File;
     case DT_UNKNOWN:
         break;
     default:
@@ -51,7 +44,8 @@ EntryKind kindOf(int dirFd, const dirent64& entry)
     if (fstatat(dirFd, entry.d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
         return EntryKind::Other;
     }
-    return S_ISLNK(own.st_mode) ? kindOfLink(dirFd, entry.d_name) : kindOfMode(own.st_mode);
+    isLink = S_ISLNK(own.st_mode);
+    return isLink ? EntryKind::File : kindOfMode(own.st_mode);
 }
 
 bool isDotOrDotDot(const char* name)
@@ -106,8 +100,13 @@ GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsA
                 outcome.errnum = EOVERFLOW;
                 return outcome;
             }
+            bool isLink = false;
+            const EntryKind kind = kindOf(fd, *entry, isLink);
+            if (isLink) {
+                into.links.push_back(static_cast<std::uint32_t>(into.entries.size()));
+            }
             into.entries.push_back(FolderEntry{static_cast<std::uint32_t>(into.names.size()),
-                                               static_cast<std::uint32_t>(name.size()), kindOf(fd, *entry)});
+                                               static_cast<std::uint32_t>(name.size()), kind});
             into.names.append(name);
         }
     }

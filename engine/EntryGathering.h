@@ -16,11 +16,17 @@ struct GatheredEntries {
     std::vector<FolderEntry> entries;
     /** Every entry's name, back to back. */
     std::string names;
+    /**
+     * The indexes in entries of the symbolic links, listed as files until where each leads is told
+     * (tellLinkKinds), which may wait on other file systems than the folder's own.
+     */
+    std::vector<std::uint32_t> links;
 
     void clear()
     {
         entries.clear();
         names.clear();
+        links.clear();
     }
 };
 
@@ -38,7 +44,8 @@ constexpr std::uint64_t untilTheEnd = std::numeric_limits<std::uint64_t>::max();
 /**
  * Appends to into the entries of the folder open as fd, from where the descriptor stands (at
  * position startsAt) up to its end, or up to the first entry whose position is stopsAt or past it;
- * "." and ".." are left out. Names may take mostNameBytes bytes together in into.
+ * "." and ".." are left out. Names may take mostNameBytes bytes together in into. Only the folder's
+ * own file system is asked: links are noted in into.links, and where they lead is left untold.
  */
 GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsAt, std::size_t mostNameBytes,
                             GatheredEntries& into);

@@ -18,10 +18,11 @@ namespace engine {
 // One call, shared by the thread that makes it and the one that waits for it; the flags and results
 // are guarded by the pool's mutex.
 struct FolderCalls::Call {
-    Call(Kind callKind, std::string folder, std::function<int()> callTask)
+    Call(Kind callKind, std::string folder, std::function<int()> callTask, std::chrono::milliseconds patience)
         : kind(callKind)
         , path(std::move(folder))
         , task(std::move(callTask))
+        , progress(patience)
     {
     }
 
@@ -152,7 +153,7 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
             call->abandoned = false;
         }
         if (!call) {
-            call = std::make_shared<Call>(kind, path, std::move(task));
+            call = std::make_shared<Call>(kind, path, std::move(task), m_patience);
             m_pool->queue.push_back(call);
             if (m_pool->idle > 0) {
                 m_pool->workReady.notify_one();

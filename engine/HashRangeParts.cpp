@@ -1,8 +1,10 @@
 #include "HashRangeParts.h"
 
 #include "EntryGathering.h"
+#include "LinkLookups.h"
 #include "NameOrder.h"
 #include "Processors.h"
+#include "ReadProgress.h"
 #include "SideBySide.h"
 #include "Tuning.h"
 
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -39,9 +42,11 @@ struct Part {
     SortedRun sorted;
 };
 
-// Reads one part and sorts it. The first part is read from fd itself, which stands at the folder's
-// start; each other from a descriptor of its own, opened on the folder itself rather than its path.
-void readPart(int folderFd, std::size_t index, std::size_t parts, std::size_t mostNameBytes, Part& part)
+// Reads one part, tells its links and sorts it. The first part is read from fd itself, which stands
+// at the folder's start; each other from a descriptor of its own, opened on the folder itself rather
+// than its path.
+void readPart(int folderFd, std::string_view folder, std::size_t index, std::size_t parts,
+              std::size_t mostNameBytes, Part& part)
 {
     const std::uint64_t start = partStart(index, parts);
     const std::uint64_t end = index + 1 == parts ? untilTheEnd : partStart(index + 1, parts);
@@ -58,6 +63,9 @@ void readPart(int folderFd, std::size_t index, std::size_t parts, std::size_t mo
             part.outcome = gatherEntries(fd, start, end, mostNameBytes, part.gathered);
         }
         close(fd);
+    }
+    if (part.opened && part.outcome.errnum == 0) {
+        tellLinkKinds(folderFd, folder, part.gathered);
     }
     if (part.opened && part.outcome.errnum == 0 && part.outcome.positionsInOrder) {
         part.sorted = SortedRun(part.gathered.entries, part.gathered.names);
@@ -89,11 +97,19 @@ std::size_t hashRangePartsFor(int fd, const struct stat& folder, std::size_t byt
     return parts;
 }
 
-PartsOutcome readInHashRangeParts(int fd, std::size_t parts, std::size_t mostNameBytes,
-                                  FolderListing& listing)
+PartsOutcome readInHashRangeParts(int fd, std::string_view folder, std::size_t parts,
+                                  std::size_t mostNameBytes, FolderListing& listing)
 {
     std::vector<Part> read(parts);
-    sideBySide(parts, [&](std::size_t index) { readPart(fd, index, parts, mostNameBytes, read[index]); });
+    // Every part's answers are the read's, whichever thread gets them.
+    ReadProgress* const progress = currentReadProgress();
+    sideBySide(parts, [&](std::size_t index) {
+        std::optional<ReadProgressScope> answers;
+        if (progress != nullptr) {
+            answers.emplace(*progress);
+        }
+        readPart(fd, folder, index, parts, mostNameBytes, read[index]);
+    });
     PartsOutcome outcome;
     std::size_t nameBytes = 0;
     for (const Part& part : read) {

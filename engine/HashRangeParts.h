@@ -3,6 +3,7 @@
 #include "FolderReader.h"
 
 #include <cstddef>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace engine {
@@ -23,12 +24,13 @@ struct PartsOutcome {
 };
 
 /**
- * Reads the indexed ext4 folder open as fd (at its start) in parts over ranges of name hashes,
- * side by side, the first part on this thread, each part sorted on the thread that read it; then
- * gives listing the entries of all parts merged in name order. Names may take mostNameBytes bytes
- * together. An entry just past the end of a part, read twice, is listed once.
+ * Reads the indexed ext4 folder at folder, open as fd (at its start), in parts over ranges of name
+ * hashes, side by side, the first part on this thread, each part's links told (tellLinkKinds) and
+ * the part sorted on the thread that read it, as part of this thread's read; then gives listing the
+ * entries of all parts merged in name order. Names may take mostNameBytes bytes together. An entry
+ * just past the end of a part, read twice, is listed once.
  */
-PartsOutcome readInHashRangeParts(int fd, std::size_t parts, std::size_t mostNameBytes,
-                                  FolderListing& listing);
+PartsOutcome readInHashRangeParts(int fd, std::string_view folder, std::size_t parts,
+                                  std::size_t mostNameBytes, FolderListing& listing);
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "EntryGathering.h"
 #include "HashRangeParts.h"
+#include "LinkLookups.h"
 #include "NameOrder.h"
 #include "Nanoseconds.h"
 #include "PseudoFileSystems.h"
@@ -36,12 +37,14 @@ void handOver(GatheredEntries& gathered, FolderListing& listing)
         if (entries.capacity() > tuning::mostKeptEntries) {
             entries = std::vector<FolderEntry>();
             names = std::string();
+            gathered.links = std::vector<std::uint32_t>();
         }
         return;
     }
     sortIntoListing(entries, names, listing);
     entries = std::vector<FolderEntry>();
     names = std::string();
+    gathered.links = std::vector<std::uint32_t>();
 }
 
 // The folder's attributes as its file system last told them, with no round trip to ask again: those
@@ -99,7 +102,7 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     if (onPseudoFileSystem(folderFd.get(), listing->stamp.device)) {
         return listing;
     }
-    if (const int errnum = readEntries(folderFd.get(), folder, *listing); errnum != 0) {
+    if (const int errnum = readEntries(folderFd.get(), path, folder, *listing); errnum != 0) {
         error = ReadError{path, errnum};
         return nullptr;
     }
@@ -110,11 +113,12 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     return listing;
 }
 
-int PosixFolderReader::readEntries(int fd, const struct stat& folder, FolderListing& listing) const
+int PosixFolderReader::readEntries(int fd, const std::string& path, const struct stat& folder,
+                                   FolderListing& listing) const
 {
     const std::size_t parts = hashRangePartsFor(fd, folder, m_bytesPerPart);
     if (parts > 1) {
-        const PartsOutcome outcome = readInHashRangeParts(fd, parts, m_mostNameBytes, listing);
+        const PartsOutcome outcome = readInHashRangeParts(fd, path, parts, m_mostNameBytes, listing);
         if (outcome.readInParts) {
             return outcome.errnum;
         }
@@ -131,6 +135,7 @@ int PosixFolderReader::readEntries(int fd, const struct stat& folder, FolderList
     if (outcome.errnum != 0) {
         return outcome.errnum;
     }
+    tellLinkKinds(fd, path, gathered);
     handOver(gathered, listing);
     return 0;
 }

@@ -46,8 +46,8 @@ public:
     void letGoOfKept() override { m_keptDescriptors->letGoOfAll(); }
 
 private:
-    // Reads the entries of the folder open as fd, whose stat is folder, into listing; 0 or an errno.
-    int readEntries(int fd, const struct stat& folder, FolderListing& listing) const;
+    // Reads the entries of the folder at path open as fd, whose stat is folder, into listing; 0 or an errno.
+    int readEntries(int fd, const std::string& path, const struct stat& folder, FolderListing& listing) const;
 
     std::size_t m_mostNameBytes;
     OpenMethod m_openMethod;

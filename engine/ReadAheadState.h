@@ -40,8 +40,9 @@ struct TakenFolder {
     /** Who reads the folder: no one yet, the worker that took it, or the walk, which took it back. */
     enum class Reader { NoOneYet, Worker, Walk };
 
-    explicit TakenFolder(WalkOrderQueue::Place at)
-        : place(std::move(at))
+    TakenFolder(WalkOrderQueue::Place at, std::chrono::nanoseconds patience)
+        : progress(patience)
+        , place(std::move(at))
     {
     }
 

@@ -5,8 +5,10 @@
 #include "Tuning.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <sys/resource.h>
 #include <system_error>
 #include <utility>
@@ -92,7 +94,7 @@ void takeFolders(ReadAheadState& state, Trip& trip)
         if (state.beingRead.count(waiting.path) != 0) {
             continue;
         }
-        auto folder = std::make_shared<TakenFolder>(std::move(waiting.place));
+        auto folder = std::make_shared<TakenFolder>(std::move(waiting.place), state.patience);
         state.beingRead.emplace(waiting.path, folder);
         trip.taken.push_back(Taken{std::move(waiting.path), std::move(folder)});
     }
@@ -108,10 +110,7 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Tak
     const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
     const long waitsBefore = sampledNow ? state.waits() : 0;
     const std::int64_t startedNs = sampledNow ? steadyNowNs() : 0;
-    {
-        const ReadProgressScope answers(taken.folder->progress);
-        result.listing = state.reader.read(taken.path, result.error);
-    }
+    result.listing = state.reader.read(taken.path, result.error);
     if (sampledNow) {
         trip.sampled = true;
         trip.waited = trip.waited || state.waits() != waitsBefore;
@@ -129,10 +128,16 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Tak
 // so is one this worker had no memory to read, and the walk's own read then tells of the lack.
 void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
 {
+    // A folder read waits for the trip's later folders to be read before it is published: their
+    // answers are its own too, so that the walk does not take it for one that does not answer while
+    // a later one takes long. The scopes end in the reverse order of their making.
+    std::array<std::optional<ReadProgressScope>, tuning::mostTakenAtOnce> answers;
+    std::size_t reading = 0;
     for (const Taken& taken : trip.taken) {
         if (!taken.folder->claimFor(TakenFolder::Reader::Worker)) {
             continue;
         }
+        answers.at(reading++).emplace(taken.folder->progress, ReadProgressScope::Outer::AlsoNoted);
         try {
             readFolder(state, trip, store, taken);
         } catch (const std::bad_alloc&) {

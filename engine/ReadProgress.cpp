@@ -4,7 +4,7 @@ namespace engine {
 
 namespace {
 
-thread_local ReadProgress* currentProgress = nullptr;
+thread_local ReadProgressScope* currentScope = nullptr;
 
 } // namespace
 
@@ -15,22 +15,30 @@ std::int64_t steadyNowNs()
         .count();
 }
 
-ReadProgressScope::ReadProgressScope(ReadProgress& progress)
-    : m_outer(currentProgress)
+ReadProgressScope::ReadProgressScope(ReadProgress& progress, Outer outer)
+    : m_progress(progress)
+    , m_outerNoted(outer)
+    , m_outer(currentScope)
 {
-    currentProgress = &progress;
+    currentScope = this;
     progress.noteAnswer();
 }
 
 ReadProgressScope::~ReadProgressScope()
 {
-    currentProgress = m_outer;
+    currentScope = m_outer;
+}
+
+ReadProgress* currentReadProgress()
+{
+    return currentScope != nullptr ? &currentScope->m_progress : nullptr;
 }
 
 void noteAnswer()
 {
-    if (currentProgress != nullptr) {
-        currentProgress->noteAnswer();
+    for (ReadProgressScope* scope = currentScope; scope != nullptr;
+         scope = scope->m_outerNoted == ReadProgressScope::Outer::AlsoNoted ? scope->m_outer : nullptr) {
+        scope->m_progress.noteAnswer();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tuning.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,8 +18,10 @@ std::int64_t steadyNowNs();
  */
 class ReadProgress {
 public:
-    ReadProgress()
+    /** A read whose waiter gives up on it after patience without an answer. */
+    explicit ReadProgress(std::chrono::nanoseconds patience = tuning::patience)
         : m_lastAnswerNs(steadyNowNs())
+        , m_patience(patience)
     {
     }
 
@@ -28,27 +32,41 @@ public:
     {
         return steadyNowNs() - m_lastAnswerNs.load(std::memory_order_relaxed) >= patience.count();
     }
+    /** How long the one who waits for this read waits without an answer: what its own waits may take. */
+    std::chrono::nanoseconds patience() const { return m_patience; }
 
 private:
     std::atomic<std::int64_t> m_lastAnswerNs;
+    const std::chrono::nanoseconds m_patience;
 };
 
 /**
  * Makes a read's progress the calling thread's while this lives, so that each answer the thread gets
- * from the file system (noteAnswer) shows there.
+ * from the file system (noteAnswer) shows there; made with Outer::AlsoNoted, in the progress of the
+ * scope it is made within as well, and so on out while the scopes were made so.
  */
 class ReadProgressScope {
 public:
-    explicit ReadProgressScope(ReadProgress& progress);
+    enum class Outer { Left, AlsoNoted };
+
+    explicit ReadProgressScope(ReadProgress& progress, Outer outer = Outer::Left);
     ~ReadProgressScope();
     ReadProgressScope(const ReadProgressScope&) = delete;
     ReadProgressScope& operator=(const ReadProgressScope&) = delete;
 
 private:
-    ReadProgress* m_outer;
+    friend void noteAnswer();
+    friend ReadProgress* currentReadProgress();
+
+    ReadProgress& m_progress;
+    const Outer m_outerNoted;
+    ReadProgressScope* m_outer;
 };
 
 /** Notes an answer of the file system in the progress of the read the calling thread makes, if any. */
 void noteAnswer();
+
+/** The progress of the read the calling thread makes, or null when it makes none. */
+ReadProgress* currentReadProgress();
 
 } // namespace engine

@@ -69,6 +69,22 @@ inline constexpr std::chrono::milliseconds patience{8000};
 inline constexpr std::chrono::milliseconds waitSlice{10};
 /** Threads that make the window's calls at most: each one stuck in a call that never returns holds one. */
 inline constexpr unsigned mostCallThreads = 16;
+/** Threads that look up where links lead at most, those stuck in a file system that never answers included.
+ */
+inline constexpr unsigned mostLinkLookupThreads = 16;
+/**
+ * How long a link's look-up may go unanswered before other links into the same file system wait for it
+ * rather than look up beside it: a planted link into a dead share then holds one thread, not one for
+ * each folder being read, against links on a share that answers slower than this taking turns.
+ */
+inline constexpr std::chrono::milliseconds linkDoubtAfter{100};
+/**
+ * How long a read looks for its links' look-up to be over before it sleeps on it, and a look-up
+ * thread for the next folder's links: being woken takes longer than most look-ups, and a read that
+ * sleeps passes for one that waited on its disk. Measured on /usr (7,000 links in 790 folders),
+ * spinning took the cost of looking up on other threads from 19% of the search to 10%.
+ */
+inline constexpr std::int64_t linkLookupSpinNs = 100'000;
 
 // Keeping listings.
 

@@ -275,4 +275,40 @@ TEST_F(UnansweredReadsTest, AWalkSkipsAFolderThatDoesNotAnswerAndEntersEveryOthe
     EXPECT_EQ(m_reader.callsOf(dead), 1);
 }
 
+// Answers slowly, for longer than the patience in all, when reading one folder.
+class OneSlowFolderReader : public testing_support::DelegatingFolderReader {
+public:
+    explicit OneSlowFolderReader(std::string slow)
+        : m_slow(std::move(slow))
+    {
+    }
+
+    engine::SharedListing read(const std::string& path, engine::ReadError& error) override
+    {
+        for (int i = 0; path == m_slow && i < 10; ++i) {
+            std::this_thread::sleep_for(40ms);
+            engine::noteAnswer();
+        }
+        return DelegatingFolderReader::read(path, error);
+    }
+
+private:
+    std::string m_slow;
+};
+
+// A worker publishes the folders it took together once it has read them all: f9, read first, went
+// silent while f8 took long, and the walk skipped it as one that did not answer.
+TEST_F(UnansweredReadsTest, AFolderReadAheadWaitsForTheSlowReadOfAFolderTakenWithItWithoutBeingSkipped)
+{
+    OneSlowFolderReader slow(m_tree.path("f8"));
+    engine::ListingSource source(slow, {1, 0});
+    source.setPatience(patience);
+    {
+        engine::ReadAhead readAhead(source, m_tree.path(), engine::WalkRule());
+        walk(source, readAhead, m_tree.path());
+    }
+    EXPECT_TRUE(m_unanswered.empty());
+    EXPECT_EQ(m_entered.size(), 21U);
+}
+
 } // namespace

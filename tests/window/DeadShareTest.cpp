@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
@@ -71,6 +72,28 @@ protected:
             mapped.push_back(m_view->path(path.substr(m_tree.path().size() + 1)));
         }
         return mapped;
+    }
+
+    // Makes Shared beside Work in the tree, searched where it is rather than through the view: files and
+    // folders, a link to a folder and one to a file, and in it and in its subfolder a link planted into
+    // the view's Work/Dead, whose look-up never answers; mounts the view. Gives what a search of
+    // Shared lists, in the walk's order.
+    std::vector<std::string> plantLinksIntoTheDeadView()
+    {
+        m_tree.file("Shared/a.txt").file("Shared/Sub/b.txt").file("Shared/Sub/Deeper/c.txt");
+        m_tree.link(m_tree.path("Shared/Sub"), "Shared/toFolder").link("a.txt", "Shared/toFile.txt");
+        m_view = std::make_unique<SlowView>(m_tree.path(), SlowViewOptions{.deadFolders = {"Work/Dead"}});
+        m_tree.link(m_view->path("Work/Dead/x.txt"), "Shared/innocent.txt");
+        m_tree.link(m_view->path("Work/Dead/y.txt"), "Shared/Sub/innocent.txt");
+        return {m_tree.path("Shared/Sub/Deeper/c.txt"), m_tree.path("Shared/Sub/b.txt"),
+                m_tree.path("Shared/Sub/innocent.txt"), m_tree.path("Shared/a.txt"),
+                m_tree.path("Shared/innocent.txt"),     m_tree.path("Shared/toFile.txt")};
+    }
+
+    static std::size_t threadsNow()
+    {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
     }
 
     // The view goes first, and with it every read stuck on it, then the source and its reader.
@@ -229,6 +252,65 @@ TEST_F(DeadShareTest, AStartFolderOnAShareWhoseServerWentAwayIsTakenAsWrittenWit
     EXPECT_EQ(CommandLine::startRequest({"vastro", m_view->path("Work/./Maps/..")}, "/").folder,
               m_view->path("Work"));
     EXPECT_LT(Clock::now() - began, 3s);
+}
+
+// A link planted into a share that does not answer cost its folder the patience and then the whole
+// folder, blamed on the folder; planted in the start folder, the search found nothing.
+TEST_F(DeadShareTest, AFolderHoldingLinksIntoAShareThatDoesNotAnswerIsListedWholeAndSearchedWhole)
+{
+    const std::vector<std::string> found = plantLinksIntoTheDeadView();
+    Clock::time_point began = Clock::now();
+    startAt(m_tree.path("Shared"), &m_shareSource);
+    EXPECT_LT(Clock::now() - began, patience + 3s);
+    EXPECT_EQ(*m_form->dirList.sharedSubfolderNames(), std::vector<std::string>{"Sub"});
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(m_form->fillist.listCount()));
+    for (int i = 0; i < m_form->fillist.listCount(); ++i) {
+        files.emplace_back(m_form->fillist.list(i));
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "innocent.txt", "toFile.txt"}));
+
+    // The file system the link leads into is known not to answer now: the search waits on neither
+    // link again.
+    began = Clock::now();
+    clickSearch();
+    EXPECT_LT(Clock::now() - began, patience);
+    EXPECT_EQ(results(), found);
+}
+
+TEST_F(DeadShareTest, ManyLinksIntoAShareThatDoesNotAnswerCostThePatienceOnceAndHoldAFewThreads)
+{
+    start("Work", &m_shareSource);
+    struct Case {
+        int folders;
+        int linksPerFolder;
+    };
+    for (const Case& many : {Case{1, 300}, Case{100, 1}}) {
+        // A view of its own, which no link has led into yet.
+        m_view = std::make_unique<SlowView>(m_tree.path(), SlowViewOptions{.deadFolders = {"Work/Dead"}});
+        const std::string folder = "Many" + std::to_string(many.folders);
+        std::vector<std::string> found;
+        for (int i = 0; i < many.folders; ++i) {
+            const std::string inside = folder + "/d" + std::to_string(i) + "/";
+            m_tree.file(inside + "f.txt");
+            found.push_back(m_tree.path(inside + "f.txt"));
+            for (int link = 0; link < many.linksPerFolder; ++link) {
+                const std::string name = "l" + std::to_string(link) + ".txt";
+                m_tree.link(m_view->path("Work/Dead/" + std::to_string(i) + name), inside + name);
+                found.push_back(m_tree.path(inside + name));
+            }
+        }
+        std::sort(found.begin(), found.end());
+        const std::size_t threadsBefore = threadsNow();
+        const Clock::time_point began = Clock::now();
+        m_form->dirList.setPath(m_tree.path(folder));
+        clickSearch();
+        EXPECT_LT(Clock::now() - began, 2 * patience) << many.folders << " folders";
+        std::vector<std::string> listed = results();
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, found) << many.folders << " folders";
+        EXPECT_LE(threadsNow(), threadsBefore + 20) << many.folders << " folders";
+    }
 }
 
 TEST_F(DeadShareTest, ASearchAtTwoMillisecondsARequestListsWhatTheSameSearchListsOnTheTreeItself)
