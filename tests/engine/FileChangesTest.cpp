@@ -1,4 +1,5 @@
 #include "engine/FileChanges.h"
+#include "ScopedVariable.h"
 #include "SlowView.h"
 #include "TempTree.h"
 
@@ -27,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ScopedVariable;
 using testing_support::TempTree;
 
 // Gives up, for the calling thread while it lives, the capabilities by which root passes over the
@@ -70,35 +72,6 @@ private:
     __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
     std::array<__user_cap_data_struct, 2> m_saved{};
     bool m_lowered = false;
-};
-
-// Sets an environment variable while it lives, and gives back the value it had.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        setenv(name, value.c_str(), 1);
-        tzset();
-    }
-    ~ScopedVariable()
-    {
-        if (m_old) {
-            setenv(m_name, m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-        tzset();
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
 };
 
 void writeFile(const std::string& path, const std::string& text)

@@ -1,5 +1,6 @@
 #include "FormTest.h"
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 #include "forms/InputBox.h"
 #include "forms/MessageBox.h"
 
@@ -31,24 +32,12 @@ protected:
             m_tree.file(name);
         }
         // The trash is the test's own.
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        m_dataHomeBefore = dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt;
         m_tree.folder("Data");
-        setenv("XDG_DATA_HOME", m_tree.path("Data").c_str(), 1);
+        m_dataHome.emplace("XDG_DATA_HOME", m_tree.path("Data"));
         start();
         clickSearch();
         ASSERT_EQ(results(), in({"a.txt", "b.txt", "c\xff.tar.gz", "notes"}));
         list()->setFocus();
-    }
-
-    void TearDown() override
-    {
-        if (m_dataHomeBefore) {
-            setenv("XDG_DATA_HOME", m_dataHomeBefore->c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-        FormTest::TearDown();
     }
 
     std::vector<std::string> in(const std::vector<std::string>& names) const
@@ -77,7 +66,7 @@ protected:
         return names;
     }
 
-    std::optional<std::string> m_dataHomeBefore;
+    std::optional<testing_support::ScopedVariable> m_dataHome;
 };
 
 TEST_F(ResultChangesTest, F2RenamesTheHighlightedFileWithThePartBeforeItsExtensionSelected)

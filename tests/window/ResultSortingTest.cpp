@@ -1,5 +1,6 @@
 #include "FormTest.h"
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 #include "engine/EngineThread.h"
 #include "forms/InputBox.h"
 #include "forms/MessageBox.h"
@@ -219,28 +220,8 @@ TEST_F(ResultSortingTest, SizesAndDatesAreAskedOnceForTheListAndAnewForANewSearc
 TEST_F(ResultSortingTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveToTheTrash)
 {
     // The trash is the test's own, for as long as it runs.
-    struct OwnTrash {
-        explicit OwnTrash(const std::string& dataHome)
-        {
-            const char* before = std::getenv("XDG_DATA_HOME");
-            m_before = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-            setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        }
-        ~OwnTrash()
-        {
-            if (m_before) {
-                setenv("XDG_DATA_HOME", m_before->c_str(), 1);
-            } else {
-                unsetenv("XDG_DATA_HOME");
-            }
-        }
-        OwnTrash(const OwnTrash&) = delete;
-        OwnTrash& operator=(const OwnTrash&) = delete;
-
-        std::optional<std::string> m_before;
-    };
     m_tree.folder("Data");
-    const OwnTrash trash(m_tree.path("Data"));
+    const testing_support::ScopedVariable dataHome("XDG_DATA_HOME", m_tree.path("Data"));
     change({{"Sub/b.TXT", 30, 5'000},
             {"Sub/\xC3\xA9t\xC3\xA9.md", 10, 4'000},
             {"a.c", 50, 1'000},

@@ -1,4 +1,5 @@
 #include "FormTest.h"
+#include "ScopedVariable.h"
 #include "SlowView.h"
 #include "engine/ListingSource.h"
 #include "engine/PosixFolderReader.h"
@@ -43,21 +44,9 @@ protected:
         }
         m_tree.file("Work/a.txt").file("Work/b.txt");
         // The home trash is the test's own, and on another file system than the view's.
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        m_dataHomeBefore = dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt;
         m_data.folder("Data");
-        setenv("XDG_DATA_HOME", m_data.path("Data").c_str(), 1);
+        m_dataHome.emplace("XDG_DATA_HOME", m_data.path("Data"));
         m_shareSource.setPatience(patience);
-    }
-
-    void TearDown() override
-    {
-        if (m_dataHomeBefore) {
-            setenv("XDG_DATA_HOME", m_dataHomeBefore->c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-        FormTest::TearDown();
     }
 
     // Mounts the view of the tree, starts the window in its Work and searches it.
@@ -87,7 +76,7 @@ protected:
     engine::ListingSource m_shareSource{m_posixReader, {4, 4}};
     std::unique_ptr<SlowView> m_view;
     testing_support::TempTree m_data;
-    std::optional<std::string> m_dataHomeBefore;
+    std::optional<testing_support::ScopedVariable> m_dataHome;
 };
 
 // A change of many steps on a share that answered each one slowly once counted as unanswered after
