@@ -2,26 +2,29 @@
 
 #include "EngineThread.h"
 #include "FolderOpening.h"
+#include "MountPoints.h"
 #include "PathSyntax.h"
 #include "ReadProgress.h"
 #include "Tuning.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
-#include <fstream>
+#include <linux/openat2.h>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -32,6 +35,50 @@ bool leadsToFolder(int dirFd, const char* name)
 {
     struct stat target {};
     return fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+}
+
+enum class OwnMountAnswer { Folder, NoFolder, Elsewhere };
+
+// Set once the kernel has no openat2, or no RESOLVE_NO_XDEV, and not asked again.
+std::atomic<bool> confinedLookUpMissing{false};
+
+// Where the link name in the folder open as dirFd leads, as far as the folder's own mount tells.
+// RESOLVE_NO_XDEV refuses any step of the look-up onto another mount (a mount point met, or the jump
+// to the root of an absolute target or of a link met on the way) when it comes to it, before the file
+// system there is asked anything: a look-up confined so asks only what the read of the folder asks
+// already. A link whose target lies elsewhere, or whose look-up could not be confined or failed for a
+// want of this moment (descriptors, memory), is Elsewhere; any other failure is an answer, no folder,
+// as it would be to an unconfined look-up.
+OwnMountAnswer askOwnMount(int dirFd, const char* name)
+{
+    if (confinedLookUpMissing.load(std::memory_order_relaxed)) {
+        return OwnMountAnswer::Elsewhere;
+    }
+    open_how how{};
+    // A target that is no folder is refused for it, with no descriptor to be closed.
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV;
+    const int fd = static_cast<int>(syscall(SYS_openat2, dirFd, name, &how, sizeof how));
+    const int errnum = errno;
+    noteAnswer();
+    if (fd >= 0) {
+        close(fd);
+        return OwnMountAnswer::Folder;
+    }
+    switch (errnum) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case EACCES:
+    case ENAMETOOLONG:
+        return OwnMountAnswer::NoFolder;
+    case ENOSYS:
+    case EINVAL:
+        confinedLookUpMissing.store(true, std::memory_order_relaxed);
+        return OwnMountAnswer::Elsewhere;
+    default:
+        return OwnMountAnswer::Elsewhere;
+    }
 }
 
 // The links of one folder whose targets a look-up thread asks, in order; shared by that thread and
@@ -80,7 +127,7 @@ struct Pool {
     unsigned idle = 0;
     std::vector<SilentPlace> silent;
     // The mount points as they were when a place last fell silent.
-    std::vector<std::string> mountPoints;
+    std::shared_ptr<const MountPoints> mountPoints;
 };
 
 Pool& pool()
@@ -133,57 +180,10 @@ void serve(Pool& shared)
     }
 }
 
-// The mount points of this process's mounts, from the kernel's table, which answers whatever the
-// file systems do; the root alone when it cannot be read.
-std::vector<std::string> mountPointsNow()
-{
-    std::vector<std::string> mountPoints{"/"};
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string skipped;
-        std::string mountPoint;
-        fields >> skipped >> skipped >> skipped >> skipped >> mountPoint;
-        // Blanks, tabs, newlines and backslashes in it are written as \ooo octal escapes.
-        const auto octalAt = [&](std::size_t at) {
-            return at + 3 < mountPoint.size() &&
-                   std::all_of(mountPoint.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                               mountPoint.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                               [](char digit) { return digit >= '0' && digit <= '7'; });
-        };
-        std::string unescaped;
-        for (std::size_t at = 0; at < mountPoint.size(); ++at) {
-            if (mountPoint[at] == '\\' && octalAt(at)) {
-                unescaped.push_back(static_cast<char>(std::stoi(mountPoint.substr(at + 1, 3), nullptr, 8)));
-                at += 3;
-            } else {
-                unescaped.push_back(mountPoint[at]);
-            }
-        }
-        if (!unescaped.empty() && unescaped.front() == '/') {
-            mountPoints.push_back(std::move(unescaped));
-        }
-    }
-    return mountPoints;
-}
-
-// The mount point that path lies under by name: the longest of mountPoints it lies within.
-std::string_view mountOf(std::string_view path, const std::vector<std::string>& mountPoints)
-{
-    std::string_view longest = "/";
-    for (const std::string& mountPoint : mountPoints) {
-        if (mountPoint.size() > longest.size() && isWithin(path, mountPoint)) {
-            longest = mountPoint;
-        }
-    }
-    return longest;
-}
-
 // The mount point that the target of the link name in the folder at folder (open as dirFd) lies
 // under by name, asking only the folder's own file system; nothing when the link cannot be read.
 std::optional<std::string> targetMount(int dirFd, std::string_view folder, const std::string& name,
-                                       const std::vector<std::string>& mountPoints)
+                                       const MountPoints& mountPoints)
 {
     std::string target(PATH_MAX, '\0');
     const ssize_t length = readlinkat(dirFd, name.c_str(), target.data(), target.size());
@@ -191,7 +191,7 @@ std::optional<std::string> targetMount(int dirFd, std::string_view folder, const
         return std::nullopt;
     }
     target.resize(static_cast<std::size_t>(length));
-    return std::string(mountOf(normalizePath(target, folder), mountPoints));
+    return mountPoints.holding(normalizePath(target, folder));
 }
 
 std::string nameOf(const GatheredEntries& gathered, std::uint32_t index)
@@ -213,13 +213,14 @@ void markLeadingToFolders(GatheredEntries& gathered, const std::vector<std::uint
 // What tellLinkKinds does for one folder: the links still to be told and where their targets lie.
 class LinkTelling {
 public:
-    LinkTelling(int dirFd, std::string_view folder, GatheredEntries& gathered)
+    LinkTelling(int dirFd, std::string_view folder, GatheredEntries& gathered,
+                std::vector<std::uint32_t> untold)
         : m_dirFd(dirFd)
         , m_folder(folder)
         , m_gathered(gathered)
         , m_own(currentReadProgress())
         , m_patience(m_own != nullptr ? m_own->patience() : tuning::patience)
-        , m_untold(gathered.links)
+        , m_untold(std::move(untold))
     {
     }
 
@@ -273,7 +274,7 @@ private:
         if (m_mounts.empty()) {
             m_mounts.reserve(m_untold.size());
             for (const std::uint32_t link : m_untold) {
-                m_mounts.push_back(targetMount(m_dirFd, m_folder, nameOf(m_gathered, link), m_mountPoints));
+                m_mounts.push_back(targetMount(m_dirFd, m_folder, nameOf(m_gathered, link), *m_mountPoints));
             }
             noteAnswer();
         }
@@ -371,9 +372,9 @@ private:
             if (stalled != doubtedAt) {
                 doubtedAt = stalled;
                 lock.unlock();
-                std::vector<std::string> mountPoints = mountPointsNow();
+                auto mountPoints = std::make_shared<const MountPoints>();
                 const std::optional<std::string> mount =
-                    targetMount(m_dirFd, m_folder, batch->names[stalled], mountPoints);
+                    targetMount(m_dirFd, m_folder, batch->names[stalled], *mountPoints);
                 lock.lock();
                 std::erase_if(shared.silent, [&](const SilentPlace& place) { return place.batch == batch; });
                 if (mount && !batch->done) {
@@ -411,7 +412,7 @@ private:
     std::vector<std::uint32_t> m_untold;
     // Where the target of each untold link lies, once asked, by the mount points below.
     std::vector<std::optional<std::string>> m_mounts;
-    std::vector<std::string> m_mountPoints;
+    std::shared_ptr<const MountPoints> m_mountPoints;
     // Since when links have been held back behind a look-up in doubt.
     ReadProgress m_held;
 };
@@ -420,10 +421,25 @@ private:
 
 void tellLinkKinds(int dirFd, std::string_view folder, GatheredEntries& gathered)
 {
-    if (gathered.links.empty()) {
-        return;
+    std::vector<std::uint32_t> elsewhere;
+    std::string name;
+    for (const std::uint32_t link : gathered.links) {
+        const FolderEntry& entry = gathered.entries[link];
+        name.assign(gathered.names, entry.nameOffset, entry.nameLength);
+        switch (askOwnMount(dirFd, name.c_str())) {
+        case OwnMountAnswer::Folder:
+            gathered.entries[link].kind = EntryKind::Other;
+            break;
+        case OwnMountAnswer::NoFolder:
+            break;
+        case OwnMountAnswer::Elsewhere:
+            elsewhere.push_back(link);
+            break;
+        }
     }
-    LinkTelling(dirFd, folder, gathered).tell();
+    if (!elsewhere.empty()) {
+        LinkTelling(dirFd, folder, gathered, std::move(elsewhere)).tell();
+    }
 }
 
 } // namespace engine
