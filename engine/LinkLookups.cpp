@@ -37,28 +37,34 @@ bool leadsToFolder(int dirFd, const char* name)
     return fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
 }
 
-enum class OwnMountAnswer { Folder, NoFolder, Elsewhere };
+enum class OwnMountAnswer {
+    Folder,
+    NoFolder,
+    // The look-up was refused at a step onto another mount.
+    OtherMount,
+    // The look-up could not be made so now.
+    Unconfined
+};
 
 // Set once the kernel has no openat2, or no RESOLVE_NO_XDEV, and not asked again.
 std::atomic<bool> confinedLookUpMissing{false};
 
-// Where the link name in the folder open as dirFd leads, as far as the folder's own mount tells.
-// RESOLVE_NO_XDEV refuses any step of the look-up onto another mount (a mount point met, or the jump
-// to the root of an absolute target or of a link met on the way) when it comes to it, before the file
-// system there is asked anything: a look-up confined so asks only what the read of the folder asks
-// already. A link whose target lies elsewhere, or whose look-up could not be confined or failed for a
-// want of this moment (descriptors, memory), is Elsewhere; any other failure is an answer, no folder,
-// as it would be to an unconfined look-up.
-OwnMountAnswer askOwnMount(int dirFd, const char* name)
+// Where path, from the folder open as dirFd, leads as far as the mount the look-up starts on tells:
+// the folder's for a relative path, the root's for an absolute one. RESOLVE_NO_XDEV refuses any
+// step of the look-up onto another mount (a mount point met, the jump to the root of an absolute
+// target met on the way) when it comes to it, before the file system there is asked anything.
+// Any failure but a refusal, or one for a want of this moment (descriptors, memory), is an answer,
+// no folder, as it would be to an unconfined look-up.
+OwnMountAnswer askConfined(int dirFd, const char* path)
 {
     if (confinedLookUpMissing.load(std::memory_order_relaxed)) {
-        return OwnMountAnswer::Elsewhere;
+        return OwnMountAnswer::Unconfined;
     }
     open_how how{};
     // A target that is no folder is refused for it, with no descriptor to be closed.
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_XDEV;
-    const int fd = static_cast<int>(syscall(SYS_openat2, dirFd, name, &how, sizeof how));
+    const int fd = static_cast<int>(syscall(SYS_openat2, dirFd, path, &how, sizeof how));
     const int errnum = errno;
     noteAnswer();
     if (fd >= 0) {
@@ -72,14 +78,77 @@ OwnMountAnswer askOwnMount(int dirFd, const char* name)
     case EACCES:
     case ENAMETOOLONG:
         return OwnMountAnswer::NoFolder;
+    case EXDEV:
+        return OwnMountAnswer::OtherMount;
     case ENOSYS:
     case EINVAL:
         confinedLookUpMissing.store(true, std::memory_order_relaxed);
-        return OwnMountAnswer::Elsewhere;
+        return OwnMountAnswer::Unconfined;
     default:
-        return OwnMountAnswer::Elsewhere;
+        return OwnMountAnswer::Unconfined;
     }
 }
+
+// The id of the mount that holds what fd (with path) names, from the attributes its file system
+// last told; 0 when the kernel does not tell it.
+std::uint64_t mountIdOf(int fd, const char* path, int flags)
+{
+    struct statx got {};
+    if (statx(fd, path, flags | AT_STATX_DONT_SYNC, STATX_MNT_ID, &got) != 0 ||
+        (got.stx_mask & STATX_MNT_ID) == 0) {
+        return 0;
+    }
+    return got.stx_mnt_id;
+}
+
+// Whether the folder open as dirFd is on the mount the root is.
+bool onTheRootsMount(int dirFd)
+{
+    static const std::uint64_t root = mountIdOf(AT_FDCWD, "/", 0);
+    return root != 0 && mountIdOf(dirFd, "", AT_EMPTY_PATH) == root;
+}
+
+// Where the link name in the folder open as dirFd leads, as far as the folder's own mount tells
+// (askConfined).
+class OwnMountLookUp {
+public:
+    explicit OwnMountLookUp(int dirFd)
+        : m_dirFd(dirFd)
+    {
+    }
+
+    OwnMountAnswer ask(const char* name)
+    {
+        const OwnMountAnswer answer = askConfined(m_dirFd, name);
+        if (answer != OwnMountAnswer::OtherMount || !onTheRootsMount()) {
+            return answer;
+        }
+        // The kernel refuses a link's jump to the root even where the root is on the folder's own
+        // mount, as it is for most links into /usr or /etc: there, an absolute target is asked
+        // from the root by its text, as following the link would.
+        m_target.resize(PATH_MAX + 1);
+        const ssize_t length = readlinkat(m_dirFd, name, m_target.data(), m_target.size() - 1);
+        noteAnswer();
+        if (length <= 0 || static_cast<std::size_t>(length) >= m_target.size() - 1 || m_target[0] != '/') {
+            return answer;
+        }
+        m_target[static_cast<std::size_t>(length)] = '\0';
+        return askConfined(m_dirFd, m_target.data());
+    }
+
+private:
+    bool onTheRootsMount()
+    {
+        if (!m_onTheRootsMount) {
+            m_onTheRootsMount = engine::onTheRootsMount(m_dirFd);
+        }
+        return *m_onTheRootsMount;
+    }
+
+    const int m_dirFd;
+    std::optional<bool> m_onTheRootsMount;
+    std::vector<char> m_target;
+};
 
 // The links of one folder whose targets a look-up thread asks, in order; shared by that thread and
 // the one that waits for it, and owning all the look-ups use, since they may outlive the wait.
@@ -421,18 +490,23 @@ private:
 
 void tellLinkKinds(int dirFd, std::string_view folder, GatheredEntries& gathered)
 {
+    if (gathered.links.empty()) {
+        return;
+    }
+    OwnMountLookUp ownMount(dirFd);
     std::vector<std::uint32_t> elsewhere;
     std::string name;
     for (const std::uint32_t link : gathered.links) {
         const FolderEntry& entry = gathered.entries[link];
         name.assign(gathered.names, entry.nameOffset, entry.nameLength);
-        switch (askOwnMount(dirFd, name.c_str())) {
+        switch (ownMount.ask(name.c_str())) {
         case OwnMountAnswer::Folder:
             gathered.entries[link].kind = EntryKind::Other;
             break;
         case OwnMountAnswer::NoFolder:
             break;
-        case OwnMountAnswer::Elsewhere:
+        case OwnMountAnswer::OtherMount:
+        case OwnMountAnswer::Unconfined:
             elsewhere.push_back(link);
             break;
         }
