@@ -53,8 +53,9 @@ std::atomic<bool> confinedLookUpMissing{false};
 // the folder's for a relative path, the root's for an absolute one. RESOLVE_NO_XDEV refuses any
 // step of the look-up onto another mount (a mount point met, the jump to the root of an absolute
 // target met on the way) when it comes to it, before the file system there is asked anything.
-// Any failure but a refusal, or one for a want of this moment (descriptors, memory), is an answer,
-// no folder, as it would be to an unconfined look-up.
+// A missing or looping target and the like are answers, no folder, as they would be to an
+// unconfined look-up; any other failure (no descriptor or memory to be had now, say) leaves the
+// link to the look-up threads.
 OwnMountAnswer askConfined(int dirFd, const char* path)
 {
     if (confinedLookUpMissing.load(std::memory_order_relaxed)) {
@@ -123,9 +124,9 @@ public:
         if (answer != OwnMountAnswer::OtherMount || !onTheRootsMount()) {
             return answer;
         }
-        // The kernel refuses a link's jump to the root even where the root is on the folder's own
-        // mount, as it is for most links into /usr or /etc: there, an absolute target is asked
-        // from the root by its text, as following the link would.
+        // The kernel refuses a link's jump to the root even when the root is on the folder's own
+        // mount (as /usr and /etc mostly are): there, an absolute target is asked again by its
+        // text from the root, as following the link would, and still confined to that mount.
         m_target.resize(PATH_MAX + 1);
         const ssize_t length = readlinkat(m_dirFd, name, m_target.data(), m_target.size() - 1);
         noteAnswer();
