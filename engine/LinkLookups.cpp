@@ -2,26 +2,29 @@
 
 #include "EngineThread.h"
 #include "FolderOpening.h"
+#include "MountPoints.h"
 #include "PathSyntax.h"
 #include "ReadProgress.h"
 #include "Tuning.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
-#include <fstream>
+#include <linux/openat2.h>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -33,6 +36,120 @@ bool leadsToFolder(int dirFd, const char* name)
     struct stat target {};
     return fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
 }
+
+enum class OwnMountAnswer {
+    Folder,
+    NoFolder,
+    // The look-up was refused at a step onto another mount.
+    OtherMount,
+    // The look-up could not be made so now.
+    Unconfined
+};
+
+// Set once the kernel has no openat2, or no RESOLVE_NO_XDEV, and not asked again.
+std::atomic<bool> confinedLookUpMissing{false};
+
+// Where path, from the folder open as dirFd, leads as far as the mount the look-up starts on tells:
+// the folder's for a relative path, the root's for an absolute one. RESOLVE_NO_XDEV refuses any
+// step of the look-up onto another mount (a mount point met, the jump to the root of an absolute
+// target met on the way) when it comes to it, before the file system there is asked anything.
+// A missing or looping target and the like are answers, no folder, as they would be to an
+// unconfined look-up; any other failure (no descriptor or memory to be had now, say) leaves the
+// link to the look-up threads.
+OwnMountAnswer askConfined(int dirFd, const char* path)
+{
+    if (confinedLookUpMissing.load(std::memory_order_relaxed)) {
+        return OwnMountAnswer::Unconfined;
+    }
+    open_how how{};
+    // A target that is no folder is refused for it, with no descriptor to be closed.
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV;
+    const int fd = static_cast<int>(syscall(SYS_openat2, dirFd, path, &how, sizeof how));
+    const int errnum = errno;
+    noteAnswer();
+    if (fd >= 0) {
+        close(fd);
+        return OwnMountAnswer::Folder;
+    }
+    switch (errnum) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case EACCES:
+    case ENAMETOOLONG:
+        return OwnMountAnswer::NoFolder;
+    case EXDEV:
+        return OwnMountAnswer::OtherMount;
+    case ENOSYS:
+    case EINVAL:
+        confinedLookUpMissing.store(true, std::memory_order_relaxed);
+        return OwnMountAnswer::Unconfined;
+    default:
+        return OwnMountAnswer::Unconfined;
+    }
+}
+
+// The id of the mount that holds what fd (with path) names, from the attributes its file system
+// last told; 0 when the kernel does not tell it.
+std::uint64_t mountIdOf(int fd, const char* path, int flags)
+{
+    struct statx got {};
+    if (statx(fd, path, flags | AT_STATX_DONT_SYNC, STATX_MNT_ID, &got) != 0 ||
+        (got.stx_mask & STATX_MNT_ID) == 0) {
+        return 0;
+    }
+    return got.stx_mnt_id;
+}
+
+// Whether the folder open as dirFd is on the mount the root is.
+bool onTheRootsMount(int dirFd)
+{
+    static const std::uint64_t root = mountIdOf(AT_FDCWD, "/", 0);
+    return root != 0 && mountIdOf(dirFd, "", AT_EMPTY_PATH) == root;
+}
+
+// Where the link name in the folder open as dirFd leads, as far as the folder's own mount tells
+// (askConfined).
+class OwnMountLookUp {
+public:
+    explicit OwnMountLookUp(int dirFd)
+        : m_dirFd(dirFd)
+    {
+    }
+
+    OwnMountAnswer ask(const char* name)
+    {
+        const OwnMountAnswer answer = askConfined(m_dirFd, name);
+        if (answer != OwnMountAnswer::OtherMount || !onTheRootsMount()) {
+            return answer;
+        }
+        // The kernel refuses a link's jump to the root even when the root is on the folder's own
+        // mount (as /usr and /etc mostly are): there, an absolute target is asked again by its
+        // text from the root, as following the link would, and still confined to that mount.
+        m_target.resize(PATH_MAX + 1);
+        const ssize_t length = readlinkat(m_dirFd, name, m_target.data(), m_target.size() - 1);
+        noteAnswer();
+        if (length <= 0 || static_cast<std::size_t>(length) >= m_target.size() - 1 || m_target[0] != '/') {
+            return answer;
+        }
+        m_target[static_cast<std::size_t>(length)] = '\0';
+        return askConfined(m_dirFd, m_target.data());
+    }
+
+private:
+    bool onTheRootsMount()
+    {
+        if (!m_onTheRootsMount) {
+            m_onTheRootsMount = engine::onTheRootsMount(m_dirFd);
+        }
+        return *m_onTheRootsMount;
+    }
+
+    const int m_dirFd;
+    std::optional<bool> m_onTheRootsMount;
+    std::vector<char> m_target;
+};
 
 // The links of one folder whose targets a look-up thread asks, in order; shared by that thread and
 // the one that waits for it, and owning all the look-ups use, since they may outlive the wait.
@@ -80,7 +197,7 @@ struct Pool {
     unsigned idle = 0;
     std::vector<SilentPlace> silent;
     // The mount points as they were when a place last fell silent.
-    std::vector<std::string> mountPoints;
+    std::shared_ptr<const MountPoints> mountPoints;
 };
 
 Pool& pool()
@@ -133,57 +250,10 @@ void serve(Pool& shared)
     }
 }
 
-// The mount points of this process's mounts, from the kernel's table, which answers whatever the
-// file systems do; the root alone when it cannot be read.
-std::vector<std::string> mountPointsNow()
-{
-    std::vector<std::string> mountPoints{"/"};
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string skipped;
-        std::string mountPoint;
-        fields >> skipped >> skipped >> skipped >> skipped >> mountPoint;
-        // Blanks, tabs, newlines and backslashes in it are written as \ooo octal escapes.
-        const auto octalAt = [&](std::size_t at) {
-            return at + 3 < mountPoint.size() &&
-                   std::all_of(mountPoint.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                               mountPoint.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                               [](char digit) { return digit >= '0' && digit <= '7'; });
-        };
-        std::string unescaped;
-        for (std::size_t at = 0; at < mountPoint.size(); ++at) {
-            if (mountPoint[at] == '\\' && octalAt(at)) {
-                unescaped.push_back(static_cast<char>(std::stoi(mountPoint.substr(at + 1, 3), nullptr, 8)));
-                at += 3;
-            } else {
-                unescaped.push_back(mountPoint[at]);
-            }
-        }
-        if (!unescaped.empty() && unescaped.front() == '/') {
-            mountPoints.push_back(std::move(unescaped));
-        }
-    }
-    return mountPoints;
-}
-
-// The mount point that path lies under by name: the longest of mountPoints it lies within.
-std::string_view mountOf(std::string_view path, const std::vector<std::string>& mountPoints)
-{
-    std::string_view longest = "/";
-    for (const std::string& mountPoint : mountPoints) {
-        if (mountPoint.size() > longest.size() && isWithin(path, mountPoint)) {
-            longest = mountPoint;
-        }
-    }
-    return longest;
-}
-
 // The mount point that the target of the link name in the folder at folder (open as dirFd) lies
 // under by name, asking only the folder's own file system; nothing when the link cannot be read.
 std::optional<std::string> targetMount(int dirFd, std::string_view folder, const std::string& name,
-                                       const std::vector<std::string>& mountPoints)
+                                       const MountPoints& mountPoints)
 {
     std::string target(PATH_MAX, '\0');
     const ssize_t length = readlinkat(dirFd, name.c_str(), target.data(), target.size());
@@ -191,7 +261,7 @@ std::optional<std::string> targetMount(int dirFd, std::string_view folder, const
         return std::nullopt;
     }
     target.resize(static_cast<std::size_t>(length));
-    return std::string(mountOf(normalizePath(target, folder), mountPoints));
+    return mountPoints.holding(normalizePath(target, folder));
 }
 
 std::string nameOf(const GatheredEntries& gathered, std::uint32_t index)
@@ -213,13 +283,14 @@ void markLeadingToFolders(GatheredEntries& gathered, const std::vector<std::uint
 // What tellLinkKinds does for one folder: the links still to be told and where their targets lie.
 class LinkTelling {
 public:
-    LinkTelling(int dirFd, std::string_view folder, GatheredEntries& gathered)
+    LinkTelling(int dirFd, std::string_view folder, GatheredEntries& gathered,
+                std::vector<std::uint32_t> untold)
         : m_dirFd(dirFd)
         , m_folder(folder)
         , m_gathered(gathered)
         , m_own(currentReadProgress())
         , m_patience(m_own != nullptr ? m_own->patience() : tuning::patience)
-        , m_untold(gathered.links)
+        , m_untold(std::move(untold))
     {
     }
 
@@ -273,7 +344,7 @@ private:
         if (m_mounts.empty()) {
             m_mounts.reserve(m_untold.size());
             for (const std::uint32_t link : m_untold) {
-                m_mounts.push_back(targetMount(m_dirFd, m_folder, nameOf(m_gathered, link), m_mountPoints));
+                m_mounts.push_back(targetMount(m_dirFd, m_folder, nameOf(m_gathered, link), *m_mountPoints));
             }
             noteAnswer();
         }
@@ -371,9 +442,9 @@ private:
             if (stalled != doubtedAt) {
                 doubtedAt = stalled;
                 lock.unlock();
-                std::vector<std::string> mountPoints = mountPointsNow();
+                auto mountPoints = std::make_shared<const MountPoints>();
                 const std::optional<std::string> mount =
-                    targetMount(m_dirFd, m_folder, batch->names[stalled], mountPoints);
+                    targetMount(m_dirFd, m_folder, batch->names[stalled], *mountPoints);
                 lock.lock();
                 std::erase_if(shared.silent, [&](const SilentPlace& place) { return place.batch == batch; });
                 if (mount && !batch->done) {
@@ -411,7 +482,7 @@ private:
     std::vector<std::uint32_t> m_untold;
     // Where the target of each untold link lies, once asked, by the mount points below.
     std::vector<std::optional<std::string>> m_mounts;
-    std::vector<std::string> m_mountPoints;
+    std::shared_ptr<const MountPoints> m_mountPoints;
     // Since when links have been held back behind a look-up in doubt.
     ReadProgress m_held;
 };
@@ -423,7 +494,27 @@ void tellLinkKinds(int dirFd, std::string_view folder, GatheredEntries& gathered
     if (gathered.links.empty()) {
         return;
     }
-    LinkTelling(dirFd, folder, gathered).tell();
+    OwnMountLookUp ownMount(dirFd);
+    std::vector<std::uint32_t> elsewhere;
+    std::string name;
+    for (const std::uint32_t link : gathered.links) {
+        const FolderEntry& entry = gathered.entries[link];
+        name.assign(gathered.names, entry.nameOffset, entry.nameLength);
+        switch (ownMount.ask(name.c_str())) {
+        case OwnMountAnswer::Folder:
+            gathered.entries[link].kind = EntryKind::Other;
+            break;
+        case OwnMountAnswer::NoFolder:
+            break;
+        case OwnMountAnswer::OtherMount:
+        case OwnMountAnswer::Unconfined:
+            elsewhere.push_back(link);
+            break;
+        }
+    }
+    if (!elsewhere.empty()) {
+        LinkTelling(dirFd, folder, gathered, std::move(elsewhere)).tell();
+    }
 }
 
 } // namespace engine

@@ -45,6 +45,46 @@ TEST(PosixFolderReaderTest, AHugeFolderListsEveryEntryWithItsNameAndKindInNameOr
     EXPECT_EQ(listed, expected);
 }
 
+TEST(PosixFolderReaderTest, ALinkIsListedAsAFileUnlessWhatItLeadsToAtLastIsAFolder)
+{
+    TempTree tree;
+    tree.file("in/sub/file.txt").folder("other/deeper");
+    struct Case {
+        const char* name;
+        std::string target;
+        engine::EntryKind kind;
+    };
+    const Case cases[] = {
+        {"relativeFolder", "sub", engine::EntryKind::Other},
+        {"relativeFile", "sub/file.txt", engine::EntryKind::File},
+        {"upAndDown", "../other/deeper", engine::EntryKind::Other},
+        {"absoluteFolder", tree.path("other"), engine::EntryKind::Other},
+        {"absoluteFile", tree.path("in/sub/file.txt"), engine::EntryKind::File},
+        {"throughAnAbsoluteLink", tree.path("in/absoluteFolder/deeper"), engine::EntryKind::Other},
+        {"toALinkToAFolder", "upAndDown", engine::EntryKind::Other},
+        {"dangling", "nowhere", engine::EntryKind::File},
+        {"throughAFile", "sub/file.txt/x", engine::EntryKind::File},
+        {"loop", "loop", engine::EntryKind::File},
+        {"root", "/", engine::EntryKind::Other},
+        // On another mount than the tree's.
+        {"otherMount", "/proc/self", engine::EntryKind::Other},
+        {"otherMountFile", "/proc/self/status", engine::EntryKind::File},
+    };
+    for (const Case& link : cases) {
+        tree.link(link.target, std::string("in/") + link.name);
+    }
+    engine::ReadError error;
+    const engine::SharedListing listing = engine::PosixFolderReader().read(tree.path("in"), error);
+    ASSERT_TRUE(listing) << error.errnum;
+    for (const Case& link : cases) {
+        const auto entry =
+            std::find_if(listing->entries.begin(), listing->entries.end(),
+                         [&](const engine::FolderEntry& each) { return listing->nameOf(each) == link.name; });
+        ASSERT_NE(entry, listing->entries.end()) << link.name;
+        EXPECT_EQ(entry->kind, link.kind) << link.name;
+    }
+}
+
 // Pseudo file systems were kept out by their mount points' paths alone, which a link could get round.
 TEST(PosixFolderReaderTest, APathWithAZeroByteIsRefusedRatherThanReadAsThePathBeforeIt)
 {

@@ -284,11 +284,22 @@ TEST_F(DeadShareTest, ManyLinksIntoAShareThatDoesNotAnswerCostThePatienceOnceAnd
     struct Case {
         int folders;
         int linksPerFolder;
+        // Whether each link's target lies, by its text, beside the link, and leads into the view only
+        // through a link there: the target's text tells nothing of where the look-up goes.
+        bool throughALink;
     };
-    for (const Case& many : {Case{1, 300}, Case{100, 1}}) {
+    for (const Case& many :
+         {Case{1, 300, false}, Case{100, 1, false}, Case{1, 300, true}, Case{100, 1, true}}) {
         // A view of its own, which no link has led into yet.
         m_view = std::make_unique<SlowView>(m_tree.path(), SlowViewOptions{.deadFolders = {"Work/Dead"}});
-        const std::string folder = "Many" + std::to_string(many.folders);
+        const std::string folder =
+            "Many" + std::to_string(many.folders) + (many.throughALink ? "Through" : "");
+        std::string dead = m_view->path("Work/Dead");
+        // A link to a folder, listed as none.
+        if (many.throughALink) {
+            m_tree.link(dead, folder + "/toDead");
+            dead = m_tree.path(folder + "/toDead");
+        }
         std::vector<std::string> found;
         for (int i = 0; i < many.folders; ++i) {
             const std::string inside = folder + "/d" + std::to_string(i) + "/";
@@ -296,7 +307,8 @@ TEST_F(DeadShareTest, ManyLinksIntoAShareThatDoesNotAnswerCostThePatienceOnceAnd
             found.push_back(m_tree.path(inside + "f.txt"));
             for (int link = 0; link < many.linksPerFolder; ++link) {
                 const std::string name = "l" + std::to_string(link) + ".txt";
-                m_tree.link(m_view->path("Work/Dead/" + std::to_string(i) + name), inside + name);
+                m_tree.link(std::string(dead).append("/").append(std::to_string(i)).append(name),
+                            inside + name);
                 found.push_back(m_tree.path(inside + name));
             }
         }
@@ -305,11 +317,11 @@ TEST_F(DeadShareTest, ManyLinksIntoAShareThatDoesNotAnswerCostThePatienceOnceAnd
         const Clock::time_point began = Clock::now();
         m_form->dirList.setPath(m_tree.path(folder));
         clickSearch();
-        EXPECT_LT(Clock::now() - began, 2 * patience) << many.folders << " folders";
+        EXPECT_LT(Clock::now() - began, 2 * patience) << folder;
         std::vector<std::string> listed = results();
         std::sort(listed.begin(), listed.end());
-        EXPECT_EQ(listed, found) << many.folders << " folders";
-        EXPECT_LE(threadsNow(), threadsBefore + 20) << many.folders << " folders";
+        EXPECT_EQ(listed, found) << folder;
+        EXPECT_LE(threadsNow(), threadsBefore + 20) << folder;
     }
 }
 
