@@ -60,8 +60,13 @@ void KeptListings::keep(std::string_view path, SharedListing listing, std::uint6
     if (!m_chain.empty() && m_chain.back().pathLength == path.size()) {
         m_chain.pop_back();
     }
-    // The paths kept are all the start of this one, so it takes the deepest's place as it is.
-    m_deepest.assign(path);
+    // The paths kept are all the start of this one, so it takes the deepest's place as it is; one step
+    // below the deepest, only its end is new.
+    if (!m_chain.empty() && m_chain.back().pathLength == m_deepest.size() && path.size() > m_deepest.size()) {
+        m_deepest.append(path.substr(m_deepest.size()));
+    } else {
+        m_deepest.assign(path);
+    }
     m_chain.push_back(Kept{path.size(), std::move(listing), walk});
 }
 

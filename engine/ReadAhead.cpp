@@ -90,7 +90,7 @@ ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::millise
             now = standing(path, standInNeeded);
             return now.has_value();
         });
-        state.awaited.clear();
+        state.awaited = {};
     }
     lock.unlock();
     if (standInNeeded) {
@@ -129,7 +129,7 @@ bool ReadAhead::takeBack(BeingRead::iterator reading)
         !folder->claimFor(TakenFolder::Reader::Walk)) {
         return false;
     }
-    m_takenBack.emplace(reading->first, folder->place);
+    m_takenBack.emplace(folder->path, folder->place);
     m_state->beingRead.erase(reading);
     return true;
 }
@@ -216,7 +216,7 @@ bool ReadAhead::waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const 
             return reading != state.beingRead.end() && reading->second->readByWorker() &&
                    reading->second->progress.silentFor(state.patience);
         });
-    state.awaited.clear();
+    state.awaited = {};
     if (outcome != 0) {
         result.error = ReadError{path, outcome};
     }

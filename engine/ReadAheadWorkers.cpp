@@ -15,15 +15,9 @@ namespace engine {
 
 namespace {
 
-// A folder a worker took, by its path.
-struct Taken {
-    std::string path;
-    std::shared_ptr<TakenFolder> folder;
-};
-
 // What one worker took from the queue in one trip through the lock, and what it made of it.
 struct Trip {
-    std::vector<Taken> taken;
+    std::vector<std::shared_ptr<TakenFolder>> taken;
     std::uint64_t walk = 0;
     std::shared_ptr<const WalkRule> rule;
     // The subfolders of the folders read, and the folders read.
@@ -92,16 +86,16 @@ void takeFolders(ReadAheadState& state, Trip& trip)
         if (state.beingRead.count(waiting.path) != 0) {
             continue;
         }
-        auto folder = std::make_shared<TakenFolder>(std::move(waiting.place));
-        state.beingRead.emplace(waiting.path, folder);
-        trip.taken.push_back(Taken{std::move(waiting.path), std::move(folder)});
+        auto folder = std::make_shared<TakenFolder>(std::move(waiting.place), std::move(waiting.path));
+        state.beingRead.emplace(folder->path, folder);
+        trip.taken.push_back(std::move(folder));
     }
     trip.walk = state.walk;
     trip.rule = state.rule;
 }
 
 // Reads a folder taken and files what came of it.
-void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Taken& taken)
+void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, TakenFolder& taken)
 {
     ReadAheadResult result;
     // Whether reads wait is asked of one read in a few: the asking costs system calls.
@@ -109,7 +103,7 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Tak
     const long waitsBefore = sampledNow ? state.waits() : 0;
     const std::int64_t startedNs = sampledNow ? steadyNowNs() : 0;
     {
-        const ReadProgressScope answers(taken.folder->progress);
+        const ReadProgressScope answers(taken.progress);
         result.listing = state.reader.read(taken.path, result.error);
     }
     if (sampledNow) {
@@ -119,7 +113,7 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Tak
     }
     if (result.listing) {
         std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
-        trip.found.add(taken.folder->place, subfolders);
+        trip.found.add(taken.place, subfolders);
     }
     store.file(trip.arrived, taken.path, std::move(result));
 }
@@ -129,12 +123,12 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Tak
 // so is one this worker had no memory to read, and the walk's own read then tells of the lack.
 void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
 {
-    for (const Taken& taken : trip.taken) {
-        if (!taken.folder->claimFor(TakenFolder::Reader::Worker)) {
+    for (const std::shared_ptr<TakenFolder>& taken : trip.taken) {
+        if (!taken->claimFor(TakenFolder::Reader::Worker)) {
             continue;
         }
         try {
-            readFolder(state, trip, store, taken);
+            readFolder(state, trip, store, *taken);
         } catch (const std::bad_alloc&) {
             // Published with no result, the folder is read by the walk when it comes to it.
         }
@@ -146,13 +140,13 @@ void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
 bool letGoOfTaken(ReadAheadState& state, const Trip& trip)
 {
     bool awaited = false;
-    for (const Taken& taken : trip.taken) {
+    for (const std::shared_ptr<TakenFolder>& taken : trip.taken) {
         // Taken back by the walk, the folder is off the list already.
-        if (const auto reading = state.beingRead.find(taken.path);
-            reading != state.beingRead.end() && reading->second == taken.folder) {
+        if (const auto reading = state.beingRead.find(taken->path);
+            reading != state.beingRead.end() && reading->second == taken) {
             state.beingRead.erase(reading);
         }
-        awaited = awaited || taken.path == state.awaited;
+        awaited = awaited || taken->path == state.awaited;
     }
     return awaited;
 }

@@ -5,6 +5,7 @@
 
 #include <QPersistentModelIndex>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ public:
     std::optional<engine::ReadError> openStart();
 
     const std::string& path() const { return m_list.path(); }
+    /** How many times the current folder has changed (FolderList::moves). */
+    std::uint64_t moves() const { return m_list.moves(); }
     /** Opens path and raises Change if that changed the current folder; raises the read error if not. */
     void setPath(std::string_view path);
 
