@@ -98,7 +98,7 @@ TEST(PathSyntaxTest, PathsCompareEqualExactlyWhenEveryByteIsTheSame)
     startDiffers[1] = 'e';
     std::string endDiffers = deep;
     endDiffers.back() = 'e';
-    const std::string copy = deep;
+    const std::string copy = "/" + std::string(deep.size() - 1, 'd');
     const struct {
         std::string_view one;
         std::string_view other;
