@@ -126,11 +126,17 @@ void FolderList::makeCurrent(std::string path, Listing listing, bool below, bool
     }
     m_listings.push_back(std::move(listing));
     m_ancestorCount = ancestorCountOf(path, below, above);
+    // What the path shares with the one before it, which the drives recorded last unless someone
+    // else recorded one since.
+    const std::size_t sameStart = !(below || above) || m_drives.recordCount() != m_recordsThen ? 0
+                                  : below                                                      ? m_path.size()
+                                                                                               : path.size();
     m_path.swap(path);
     m_spare = std::move(path);
     ++m_moves;
     m_listIndex = -1;
-    m_drives.recordCurrentDirectory(m_path);
+    m_drives.recordCurrentDirectory(m_path, sameStart);
+    m_recordsThen = m_drives.recordCount();
 }
 
 int FolderList::ancestorCountOf(std::string_view path, bool below, bool above) const

@@ -136,6 +136,8 @@ private:
     // listing has no folder and lists nothing.
     std::vector<Listing> m_listings;
     std::uint64_t m_moves = 0;
+    // The drives' count of records after this list recorded its folder last.
+    std::uint64_t m_recordsThen = 0;
     int m_ancestorCount = 1;
     int m_listIndex = -1;
     bool m_hidden = false;
