@@ -10,6 +10,18 @@
 
 namespace engine {
 
+namespace {
+
+// Moves the listing or error of a ready result out; its folder, which holds the path its node is
+// keyed by, stays with the node until a worker frees or reuses it.
+void takeOut(ReadAheadResult& ready, ReadAheadResult& result)
+{
+    result.listing = std::move(ready.listing);
+    result.error = std::move(ready.error);
+}
+
+} // namespace
+
 ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule rule)
     : m_source(source)
     , m_state(source.m_workers ? &source.m_workers->state() : nullptr)
@@ -179,7 +191,7 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
     const auto found = arrived.find(path);
     const bool readAhead = found != arrived.end();
     if (readAhead) {
-        result = std::move(found->second);
+        takeOut(found->second, result);
         m_spentNodes.push_back(arrived.extract(found));
         --state.stashed;
     } else {
@@ -231,7 +243,7 @@ bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)
     if (stashed == m_stash.end()) {
         return false;
     }
-    result = std::move(stashed->second);
+    takeOut(stashed->second, result);
     m_spentNodes.push_back(m_stash.extract(stashed));
     // Once half the stash is gone, the workers learn of the room and fill it while the rest lasts.
     ReadAheadState& state = *m_state;

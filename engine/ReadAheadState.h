@@ -26,12 +26,18 @@ namespace engine {
  * long. */
 enum class WorkerKind { Steady, ForSlowReads, ForLongReads };
 
+struct TakenFolder;
+
 /** A folder read ahead: its listing, or why it could not be read. */
 struct ReadAheadResult {
     SharedListing listing;
     ReadError error;
+    /** The folder as it was taken, which holds the path the result is filed under. */
+    std::shared_ptr<const TakenFolder> folder;
 };
-using ReadyResults = std::unordered_map<std::string, ReadAheadResult, PathHash, PathEqual>;
+// Keyed by views of the paths the results' folders hold, so that a deep path is not copied again to
+// file its result; a result given back keeps its folder until a worker reuses its node.
+using ReadyResults = std::unordered_map<std::string_view, ReadAheadResult, PathHash, PathEqual>;
 
 /**
  * A folder a worker has taken to read, shared by that worker and the walk: the walk may find the read

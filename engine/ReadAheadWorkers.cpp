@@ -34,17 +34,17 @@ struct WorkerStore {
     std::vector<SharedListing> doomed;
     unsigned readsSinceSample = 0;
 
-    // Files a result under path in results, in a node the walk gave back where there is one.
-    void file(ReadyResults& results, const std::string& path, ReadAheadResult result)
+    // Files the result of reading folder in results, in a node the walk gave back where there is one.
+    void file(ReadyResults& results, const std::shared_ptr<TakenFolder>& folder, ReadAheadResult result)
     {
+        result.folder = folder;
         if (spareNodes.empty()) {
-            results.emplace(path, std::move(result));
+            results.emplace(folder->path, std::move(result));
             return;
         }
         ReadyResults::node_type node = std::move(spareNodes.back());
         spareNodes.pop_back();
-        // Into the room the node's last path had, which most paths fit.
-        node.key().assign(path);
+        node.key() = folder->path;
         node.mapped() = std::move(result);
         results.insert(std::move(node));
     }
@@ -95,8 +95,10 @@ void takeFolders(ReadAheadState& state, Trip& trip)
 }
 
 // Reads a folder taken and files what came of it.
-void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, TakenFolder& taken)
+void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store,
+                const std::shared_ptr<TakenFolder>& folder)
 {
+    TakenFolder& taken = *folder;
     ReadAheadResult result;
     // Whether reads wait is asked of one read in a few: the asking costs system calls.
     const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
@@ -115,7 +117,7 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, TakenFold
         std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
         trip.found.add(taken.place, subfolders);
     }
-    store.file(trip.arrived, taken.path, std::move(result));
+    store.file(trip.arrived, folder, std::move(result));
 }
 
 // Reads the folders taken, with the lock let go: everything that allocates is done here. A folder
@@ -128,7 +130,7 @@ void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
             continue;
         }
         try {
-            readFolder(state, trip, store, *taken);
+            readFolder(state, trip, store, taken);
         } catch (const std::bad_alloc&) {
             // Published with no result, the folder is read by the walk when it comes to it.
         }
