@@ -128,9 +128,8 @@ void FolderList::makeCurrent(std::string path, Listing listing, bool below, bool
     m_ancestorCount = ancestorCountOf(path, below, above);
     // What the path shares with the one before it, which the drives recorded last unless someone
     // else recorded one since.
-    const std::size_t sameStart = !(below || above) || m_drives.recordCount() != m_recordsThen ? 0
-                                  : below                                                      ? m_path.size()
-                                                                                               : path.size();
+    m_sameStartAsBefore = below ? m_path.size() : above ? path.size() : 0;
+    const std::size_t sameStart = m_drives.recordCount() == m_recordsThen ? m_sameStartAsBefore : 0;
     m_path.swap(path);
     m_spare = std::move(path);
     ++m_moves;

@@ -51,6 +51,12 @@ public:
      */
     std::uint64_t moves() const { return m_moves; }
     /**
+     * How many of the current folder's first bytes are those of the folder current before the last
+     * move, where the move was a step down or up the tree (0 otherwise), so that whoever followed the
+     * list's path can take in only the names that changed.
+     */
+    std::size_t sameStartAsBefore() const { return m_sameStartAsBefore; }
+    /**
      * Makes path (relative ones taken from the current folder) current and returns whether that
      * changed the current folder; a path already current is not read again. Raises the folder's
      * read error, leaving everything as it was, when it cannot be read.
@@ -136,6 +142,7 @@ private:
     // listing has no folder and lists nothing.
     std::vector<Listing> m_listings;
     std::uint64_t m_moves = 0;
+    std::size_t m_sameStartAsBefore = 0;
     // The drives' count of records after this list recorded its folder last.
     std::uint64_t m_recordsThen = 0;
     int m_ancestorCount = 1;
