@@ -72,7 +72,7 @@ bool FolderList::setPath(std::string_view path)
     // Going back up to a folder whose listing is as it was shows the names made from it again.
     Listing listing;
     engine::ReadError error;
-    if (!read(target, listing, error)) {
+    if (!read(target, listing, error, step && target.size() < m_path.size())) {
         m_spare = std::move(target);
         throw readFailure(error);
     }
@@ -189,22 +189,24 @@ std::unique_ptr<engine::ReadAhead> FolderList::beginWalk()
     return walk;
 }
 
-bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error)
+bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent)
 {
+    const std::uint64_t movesBefore = m_moves;
     engine::SharedListing folder = m_source.read(path, error);
     if (!folder) {
         return false;
     }
-    const auto made = madeFrom(path, folder);
+    // A read that waited may have let the list move meanwhile.
+    const auto made = madeFrom(path, folder, aboveCurrent && m_moves == movesBefore);
     listing = made != m_listings.end() ? *made : listingOf(path, std::move(folder));
     return true;
 }
 
-std::vector<FolderList::Listing>::iterator FolderList::madeFrom(std::string_view path,
-                                                                const engine::SharedListing& folder)
+std::vector<FolderList::Listing>::iterator
+FolderList::madeFrom(std::string_view path, const engine::SharedListing& folder, bool aboveCurrent)
 {
     // Only the current folder and its ancestors are listed, and their paths grow down the list.
-    if (!engine::isWithin(m_path, path)) {
+    if (!aboveCurrent && !engine::isWithin(m_path, path)) {
         return m_listings.end();
     }
     const auto kept = std::lower_bound(

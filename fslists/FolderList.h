@@ -116,9 +116,11 @@ private:
     static const SharedNames& noNames();
 
     // Reads path; the names shown come from the listings kept where one was made from the same read.
-    bool read(const std::string& path, Listing& listing, engine::ReadError& error);
+    // aboveCurrent: path is known to be the current folder's or one of its ancestors'.
+    bool read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent = false);
     // The listing kept for path made from folder with the hidden flag as it is now, if any.
-    std::vector<Listing>::iterator madeFrom(std::string_view path, const engine::SharedListing& folder);
+    std::vector<Listing>::iterator madeFrom(std::string_view path, const engine::SharedListing& folder,
+                                            bool aboveCurrent);
     Listing listingOf(const std::string& path, engine::SharedListing folder) const;
     // Makes path current with listing as its own, keeping the listings of those folders above it
     // that were listed.
