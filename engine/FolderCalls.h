@@ -66,7 +66,7 @@ private:
     std::chrono::milliseconds m_patience;
     WhileWaiting* m_whileWaiting = nullptr;
     // Calls whose waiting ended before they did, by path, until they are done.
-    std::unordered_map<std::string, std::shared_ptr<Call>, PathHash> m_pending;
+    std::unordered_map<std::string, std::shared_ptr<Call>, PathHash, PathEqual> m_pending;
 };
 
 } // namespace engine

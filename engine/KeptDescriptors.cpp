@@ -27,13 +27,12 @@ KeepingDescriptors::~KeepingDescriptors()
 
 int KeptDescriptors::open(const std::string& path, OpenMethod method)
 {
-    // A system call would take a path with a zero byte as cut short there, and open another folder.
-    if (path.find('\0') != std::string::npos) {
-        errno = EINVAL;
-        return -1;
-    }
+    // A system call would take a path with a zero byte as cut short there, and open another folder. A
+    // kept folder was opened by a path without one, so from it only the name needs looking at: down a
+    // deep chain the whole path is megabytes.
     const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash + 1 < path.size()) {
+    if (slash != std::string::npos && slash + 1 < path.size() &&
+        path.find('\0', slash) == std::string::npos) {
         const std::string_view parent =
             slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
         if (const std::shared_ptr<const Descriptor> parentFd = find(parent)) {
@@ -44,6 +43,10 @@ int KeptDescriptors::open(const std::string& path, OpenMethod method)
                 return fd;
             }
         }
+    }
+    if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return -1;
     }
     return openFolder(path, method);
 }

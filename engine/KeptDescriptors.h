@@ -53,7 +53,7 @@ private:
     // The most recently kept or used first.
     std::list<Kept> m_kept;
     // The key is a view of the path in its own node, so that a long path is kept once.
-    std::unordered_map<std::string_view, std::list<Kept>::iterator, PathHash> m_byPath;
+    std::unordered_map<std::string_view, std::list<Kept>::iterator, PathHash, PathEqual> m_byPath;
     std::size_t m_pathBytes = 0;
 };
 

@@ -32,7 +32,7 @@ SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t wal
     if ((walk != 0 && kept->walk == walk) || unchangedSinceRead(reader, path, *kept->listing)) {
         return kept->listing;
     }
-    m_chain.pop_back();
+    forget();
     return nullptr;
 }
 
@@ -41,7 +41,7 @@ void KeptListings::leaveFor(std::string_view path)
     // Each listing kept lies within all those kept before it, so those that path is not within
     // are the last ones: they go from the end, and the folders above path stay, whatever the depth.
     while (!m_chain.empty() && !isWithin(path, pathOf(m_chain.back()))) {
-        m_chain.pop_back();
+        forget();
     }
 }
 
@@ -54,15 +54,35 @@ KeptListings::Kept* KeptListings::find(const std::string& path)
     return nullptr;
 }
 
+void KeptListings::forget()
+{
+    m_chain.pop_back();
+    ++m_changes;
+}
+
 void KeptListings::keep(std::string_view path, SharedListing listing, std::uint64_t walk)
 {
-    leaveFor(path);
-    if (!m_chain.empty() && m_chain.back().pathLength == path.size()) {
-        m_chain.pop_back();
+    keepAfterMiss(path, std::move(listing), walk, m_changes + 1);
+}
+
+void KeptListings::keepAfterMiss(std::string_view path, SharedListing listing, std::uint64_t walk,
+                                 std::uint64_t changesThen)
+{
+    if (changesThen != m_changes) {
+        leaveFor(path);
     }
-    // The paths kept are all the start of this one, so it takes the deepest's place as it is.
-    m_deepest.assign(path);
+    if (!m_chain.empty() && m_chain.back().pathLength == path.size()) {
+        forget();
+    }
+    // The paths kept are all the start of this one, so it takes the deepest's place as it is; one step
+    // below the deepest, only its end is new.
+    if (!m_chain.empty() && m_chain.back().pathLength == m_deepest.size() && path.size() > m_deepest.size()) {
+        m_deepest.append(path.substr(m_deepest.size()));
+    } else {
+        m_deepest.assign(path);
+    }
     m_chain.push_back(Kept{path.size(), std::move(listing), walk});
+    ++m_changes;
 }
 
 void KeptListings::markLastAsOf(std::uint64_t walk)

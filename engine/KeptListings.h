@@ -29,6 +29,15 @@ public:
      * within; those it does not lie within are forgotten.
      */
     void keep(std::string_view path, SharedListing listing, std::uint64_t walk);
+    /**
+     * As keep, for a path that stillGood found nothing kept for when the count of changes was
+     * changesThen: while nothing was kept or forgotten since, those listings it does not lie within
+     * are known forgotten, and are not compared with it again.
+     */
+    void keepAfterMiss(std::string_view path, SharedListing listing, std::uint64_t walk,
+                       std::uint64_t changesThen);
+    /** How many times a listing was kept or forgotten. */
+    std::uint64_t changes() const { return m_changes; }
     /** Marks the listing kept last, which must be there, as read during walk. */
     void markLastAsOf(std::uint64_t walk);
 
@@ -49,10 +58,12 @@ private:
     // Forgets the listings path does not lie within, from the end.
     void leaveFor(std::string_view path);
     Kept* find(const std::string& path);
+    void forget();
 
     // The path of the listing kept last, or of one below it since forgotten.
     std::string m_deepest;
     std::vector<Kept> m_chain;
+    std::uint64_t m_changes = 0;
 };
 
 } // namespace engine

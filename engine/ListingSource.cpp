@@ -29,9 +29,11 @@ SharedListing ListingSource::read(const std::string& path, ReadError& error)
     if (SharedListing kept = m_kept.stillGood(path, walk, m_calls)) {
         return kept;
     }
+    // Down a deep chain each comparison with the kept paths goes through the whole path.
+    const std::uint64_t keptAsLeft = m_kept.changes();
     SharedListing listing = m_walk != nullptr ? m_walk->read(path, error) : m_calls.read(path, error);
     if (listing) {
-        m_kept.keep(path, listing, walk);
+        m_kept.keepAfterMiss(path, listing, walk, keptAsLeft);
     }
     return listing;
 }

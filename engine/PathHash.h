@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,25 @@ struct PathHash {
         const std::string_view end =
             path.size() > bytesHashed ? path.substr(path.size() - bytesHashed) : path;
         return std::hash<std::string_view>{}(end) ^ static_cast<std::size_t>(path.size() * lengthMixer);
+    }
+};
+
+/**
+ * Compares paths for the same tables without going through a long one where that can be helped: a key
+ * looked up by the very bytes it is kept in (a table keyed by views of what it holds) is found without
+ * a comparison, and paths of one walk, which differ at their ends, are compared from the end first.
+ */
+struct PathEqual {
+    bool operator()(std::string_view one, std::string_view other) const noexcept
+    {
+        if (one.size() != other.size()) {
+            return false;
+        }
+        if (one.data() == other.data()) {
+            return true;
+        }
+        const std::size_t start = one.size() - std::min(one.size(), PathHash::bytesHashed);
+        return one.substr(start) == other.substr(start) && one.substr(0, start) == other.substr(0, start);
     }
 };
 

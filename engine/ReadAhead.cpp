@@ -10,6 +10,18 @@
 
 namespace engine {
 
+namespace {
+
+// Moves the listing or error of a ready result out; its folder, which holds the path its node is
+// keyed by, stays with the node until a worker frees or reuses it.
+void takeOut(ReadAheadResult& ready, ReadAheadResult& result)
+{
+    result.listing = std::move(ready.listing);
+    result.error = std::move(ready.error);
+}
+
+} // namespace
+
 ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule rule)
     : m_source(source)
     , m_state(source.m_workers ? &source.m_workers->state() : nullptr)
@@ -90,7 +102,7 @@ ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::millise
             now = standing(path, standInNeeded);
             return now.has_value();
         });
-        state.awaited.clear();
+        state.awaited = {};
     }
     lock.unlock();
     if (standInNeeded) {
@@ -129,7 +141,7 @@ bool ReadAhead::takeBack(BeingRead::iterator reading)
         !folder->claimFor(TakenFolder::Reader::Walk)) {
         return false;
     }
-    m_takenBack.emplace(reading->first, folder->place);
+    m_takenBack.emplace(folder->path, folder->place);
     m_state->beingRead.erase(reading);
     return true;
 }
@@ -179,7 +191,7 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
     const auto found = arrived.find(path);
     const bool readAhead = found != arrived.end();
     if (readAhead) {
-        result = std::move(found->second);
+        takeOut(found->second, result);
         m_spentNodes.push_back(arrived.extract(found));
         --state.stashed;
     } else {
@@ -216,7 +228,7 @@ bool ReadAhead::waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const 
             return reading != state.beingRead.end() && reading->second->readByWorker() &&
                    reading->second->progress.silentFor(state.patience);
         });
-    state.awaited.clear();
+    state.awaited = {};
     if (outcome != 0) {
         result.error = ReadError{path, outcome};
     }
@@ -231,7 +243,7 @@ bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)
     if (stashed == m_stash.end()) {
         return false;
     }
-    result = std::move(stashed->second);
+    takeOut(stashed->second, result);
     m_spentNodes.push_back(m_stash.extract(stashed));
     // Once half the stash is gone, the workers learn of the room and fill it while the rest lasts.
     ReadAheadState& state = *m_state;

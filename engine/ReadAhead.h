@@ -115,7 +115,7 @@ private:
     std::vector<ReadyResults::node_type> m_spentNodes;
     std::vector<SharedListing> m_spentListings;
     // Folders taken back from workers that had not begun them, with their places, until the walk reads them.
-    std::unordered_map<std::string, WalkOrderQueue::Place, PathHash> m_takenBack;
+    std::unordered_map<std::string, WalkOrderQueue::Place, PathHash, PathEqual> m_takenBack;
 };
 
 } // namespace engine

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,12 +26,18 @@ namespace engine {
  * long. */
 enum class WorkerKind { Steady, ForSlowReads, ForLongReads };
 
+struct TakenFolder;
+
 /** A folder read ahead: its listing, or why it could not be read. */
 struct ReadAheadResult {
     SharedListing listing;
     ReadError error;
+    /** The folder as it was taken, which holds the path the result is filed under. */
+    std::shared_ptr<const TakenFolder> folder;
 };
-using ReadyResults = std::unordered_map<std::string, ReadAheadResult, PathHash>;
+// Keyed by views of the paths the results' folders hold, so that a deep path is not copied again to
+// file its result; a result given back keeps its folder until a worker reuses its node.
+using ReadyResults = std::unordered_map<std::string_view, ReadAheadResult, PathHash, PathEqual>;
 
 /**
  * A folder a worker has taken to read, shared by that worker and the walk: the walk may find the read
@@ -40,9 +47,10 @@ struct TakenFolder {
     /** Who reads the folder: no one yet, the worker that took it, or the walk, which took it back. */
     enum class Reader { NoOneYet, Worker, Walk };
 
-    TakenFolder(WalkOrderQueue::Place at, std::chrono::nanoseconds patience)
+    TakenFolder(WalkOrderQueue::Place at, std::string folderPath, std::chrono::nanoseconds patience)
         : progress(patience)
         , place(std::move(at))
+        , path(std::move(folderPath))
     {
     }
 
@@ -57,10 +65,13 @@ struct TakenFolder {
     std::atomic<Reader> reader{Reader::NoOneYet};
     ReadProgress progress;
     const WalkOrderQueue::Place place;
+    /** The folder's path, which its entry among those being read views rather than copies. */
+    const std::string path;
     /** Whether a worker was started to stand in for the one stuck in this read; under the state's mutex. */
     bool stoodIn = false;
 };
-using BeingRead = std::unordered_map<std::string, std::shared_ptr<TakenFolder>, PathHash>;
+// Keyed by views of the folders' own paths, each kept alive by its entry's folder.
+using BeingRead = std::unordered_map<std::string_view, std::shared_ptr<TakenFolder>, PathHash, PathEqual>;
 
 /**
  * What the walk's thread and the read-ahead workers share; every field is guarded by mutex. The
@@ -130,8 +141,11 @@ struct ReadAheadState {
     ReadyResults ready;
     /** How many ready folders the walk holds in its stash, as the workers last learnt. */
     std::size_t stashed = 0;
-    /** The folder the walk waits for, if any: a worker takes work for it even past the limit. */
-    std::string awaited;
+    /**
+     * The folder the walk waits for, if any: a worker takes work for it even past the limit. A view of
+     * the walk's own path, which stays as it is while the walk waits.
+     */
+    std::string_view awaited;
     /**
      * What the walk is done with, handed over in bulk: the workers reuse the result nodes and free
      * the listings, since memory is freed most cheaply by the thread that allocated it.

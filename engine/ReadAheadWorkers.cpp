@@ -17,15 +17,9 @@ namespace engine {
 
 namespace {
 
-// A folder a worker took, by its path.
-struct Taken {
-    std::string path;
-    std::shared_ptr<TakenFolder> folder;
-};
-
 // What one worker took from the queue in one trip through the lock, and what it made of it.
 struct Trip {
-    std::vector<Taken> taken;
+    std::vector<std::shared_ptr<TakenFolder>> taken;
     std::uint64_t walk = 0;
     std::shared_ptr<const WalkRule> rule;
     // The subfolders of the folders read, and the folders read.
@@ -42,17 +36,17 @@ struct WorkerStore {
     std::vector<SharedListing> doomed;
     unsigned readsSinceSample = 0;
 
-    // Files a result under path in results, in a node the walk gave back where there is one.
-    void file(ReadyResults& results, const std::string& path, ReadAheadResult result)
+    // Files the result of reading folder in results, in a node the walk gave back where there is one.
+    void file(ReadyResults& results, const std::shared_ptr<TakenFolder>& folder, ReadAheadResult result)
     {
+        result.folder = folder;
         if (spareNodes.empty()) {
-            results.emplace(path, std::move(result));
+            results.emplace(folder->path, std::move(result));
             return;
         }
         ReadyResults::node_type node = std::move(spareNodes.back());
         spareNodes.pop_back();
-        // Into the room the node's last path had, which most paths fit.
-        node.key().assign(path);
+        node.key() = folder->path;
         node.mapped() = std::move(result);
         results.insert(std::move(node));
     }
@@ -94,17 +88,20 @@ void takeFolders(ReadAheadState& state, Trip& trip)
         if (state.beingRead.count(waiting.path) != 0) {
             continue;
         }
-        auto folder = std::make_shared<TakenFolder>(std::move(waiting.place), state.patience);
-        state.beingRead.emplace(waiting.path, folder);
-        trip.taken.push_back(Taken{std::move(waiting.path), std::move(folder)});
+        auto folder =
+            std::make_shared<TakenFolder>(std::move(waiting.place), std::move(waiting.path), state.patience);
+        state.beingRead.emplace(folder->path, folder);
+        trip.taken.push_back(std::move(folder));
     }
     trip.walk = state.walk;
     trip.rule = state.rule;
 }
 
 // Reads a folder taken and files what came of it.
-void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Taken& taken)
+void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store,
+                const std::shared_ptr<TakenFolder>& folder)
 {
+    TakenFolder& taken = *folder;
     ReadAheadResult result;
     // Whether reads wait is asked of one read in a few: the asking costs system calls.
     const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
@@ -118,9 +115,9 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store, const Tak
     }
     if (result.listing) {
         std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
-        trip.found.add(taken.folder->place, subfolders);
+        trip.found.add(taken.place, subfolders);
     }
-    store.file(trip.arrived, taken.path, std::move(result));
+    store.file(trip.arrived, folder, std::move(result));
 }
 
 // Reads the folders taken, with the lock let go: everything that allocates is done here. A folder
@@ -133,11 +130,11 @@ void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
     // a later one takes long. The scopes end in the reverse order of their making.
     std::array<std::optional<ReadProgressScope>, tuning::mostTakenAtOnce> answers;
     std::size_t reading = 0;
-    for (const Taken& taken : trip.taken) {
-        if (!taken.folder->claimFor(TakenFolder::Reader::Worker)) {
+    for (const std::shared_ptr<TakenFolder>& taken : trip.taken) {
+        if (!taken->claimFor(TakenFolder::Reader::Worker)) {
             continue;
         }
-        answers.at(reading++).emplace(taken.folder->progress, ReadProgressScope::Outer::AlsoNoted);
+        answers.at(reading++).emplace(taken->progress, ReadProgressScope::Outer::AlsoNoted);
         try {
             readFolder(state, trip, store, taken);
         } catch (const std::bad_alloc&) {
@@ -151,13 +148,13 @@ void readFolders(ReadAheadState& state, Trip& trip, WorkerStore& store)
 bool letGoOfTaken(ReadAheadState& state, const Trip& trip)
 {
     bool awaited = false;
-    for (const Taken& taken : trip.taken) {
+    for (const std::shared_ptr<TakenFolder>& taken : trip.taken) {
         // Taken back by the walk, the folder is off the list already.
-        if (const auto reading = state.beingRead.find(taken.path);
-            reading != state.beingRead.end() && reading->second == taken.folder) {
+        if (const auto reading = state.beingRead.find(taken->path);
+            reading != state.beingRead.end() && reading->second == taken) {
             state.beingRead.erase(reading);
         }
-        awaited = awaited || taken.path == state.awaited;
+        awaited = awaited || taken->path == state.awaited;
     }
     return awaited;
 }

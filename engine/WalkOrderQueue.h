@@ -60,7 +60,7 @@ private:
 
     Waitlist m_waiting;
     // Every waiting folder by its path, the key a view of the path in its own node.
-    std::unordered_map<std::string_view, Waitlist::iterator, PathHash> m_byPath;
+    std::unordered_map<std::string_view, Waitlist::iterator, PathHash, PathEqual> m_byPath;
 };
 
 } // namespace engine

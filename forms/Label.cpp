@@ -18,12 +18,38 @@ Label::Label(QWidget* container)
     scheduleSync();
 }
 
+namespace {
+
+// Whether byte continues a character of UTF-8, so that a cut before it would split the character.
+bool continuesCharacter(char byte)
+{
+    constexpr unsigned char continuationMask = 0xC0;
+    constexpr unsigned char continuation = 0x80;
+    return (static_cast<unsigned char>(byte) & continuationMask) == continuation;
+}
+
+} // namespace
+
 void Label::setCaption(std::string_view caption)
 {
     if (caption == m_caption) {
         return;
     }
-    m_caption.assign(caption);
+    if (m_elidePath && caption.size() > 2 * pathEndBytes) {
+        std::size_t headEnd = pathEndBytes;
+        while (headEnd > 0 && continuesCharacter(caption[headEnd])) {
+            --headEnd;
+        }
+        std::size_t tailStart = caption.size() - pathEndBytes;
+        while (tailStart < caption.size() && continuesCharacter(caption[tailStart])) {
+            ++tailStart;
+        }
+        m_caption.assign(caption.substr(0, headEnd));
+        m_caption.append("\xE2\x80\xA6");
+        m_caption.append(caption.substr(tailStart));
+    } else {
+        m_caption.assign(caption);
+    }
     scheduleSync();
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,17 @@ public:
     /**
      * From now on, a caption too long for the container is shown as a path elided in its middle
      * (see elidePath), ending as far from the container's right edge as the label starts from its
-     * left, with the whole caption as a tooltip; caption() stays whole.
+     * left, with the whole caption as a tooltip; caption() stays whole, but for a caption longer than
+     * twice pathEndBytes, which keeps only that much of each end, with "…" between them.
      */
     void elidePathToFit() { m_elidePath = true; }
+
+    /**
+     * How much of each end of a very long path a label that elides paths keeps: far more than any room
+     * shows (elidePath takes at most two characters a pixel from each end), and little to copy at
+     * each step of a walk down a chain of folders thousands deep.
+     */
+    static constexpr std::size_t pathEndBytes = std::size_t{32} * 1024;
 
     /**
      * From now on, screen readers read the label as lead followed by its caption, without blanks at

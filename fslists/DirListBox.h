@@ -5,6 +5,8 @@
 
 #include <QPersistentModelIndex>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,10 @@ public:
     std::optional<engine::ReadError> openStart();
 
     const std::string& path() const { return m_list.path(); }
+    /** How many times the current folder has changed (FolderList::moves). */
+    std::uint64_t moves() const { return m_list.moves(); }
+    /** What the path shares with the one before the last move (FolderList::sameStartAsBefore). */
+    std::size_t sameStartAsBefore() const { return m_list.sameStartAsBefore(); }
     /** Opens path and raises Change if that changed the current folder; raises the read error if not. */
     void setPath(std::string_view path);
 

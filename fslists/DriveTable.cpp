@@ -57,6 +57,8 @@ void DriveTable::setMounts(const std::vector<Volume>& volumes,
 {
     m_pseudoMountPoints = engine::PseudoMountPoints(pseudoMountPoints);
     m_drives.clear();
+    m_lastRecorded = -1;
+    ++m_records;
     for (const Volume& volume : volumes) {
         m_drives.push_back(
             Drive{volume.mountPoint,
@@ -83,9 +85,18 @@ int DriveTable::driveOf(std::string_view path) const
     return best;
 }
 
-void DriveTable::recordCurrentDirectory(const std::string& path)
+void DriveTable::recordCurrentDirectory(const std::string& path, std::size_t sameStart)
 {
-    m_drives[static_cast<std::size_t>(driveOf(path))].currentDirectory = path;
+    const int drive = driveOf(path);
+    std::string& current = m_drives[static_cast<std::size_t>(drive)].currentDirectory;
+    if (sameStart > 0 && drive == m_lastRecorded && sameStart <= current.size() && sameStart <= path.size()) {
+        current.resize(sameStart);
+        current.append(path, sameStart);
+    } else {
+        current = path;
+    }
+    m_lastRecorded = drive;
+    ++m_records;
 }
 
 } // namespace fslists

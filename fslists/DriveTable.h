@@ -3,6 +3,8 @@
 #include "MountTable.h"
 #include "engine/WalkOrder.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +55,14 @@ public:
 
     /** The index of the drive that holds path: the one with the longest mount point above it. */
     int driveOf(std::string_view path) const;
-    /** Records path as the current folder of the drive that holds it. */
-    void recordCurrentDirectory(const std::string& path);
+    /**
+     * Records path as the current folder of the drive that holds it. sameStart tells how many of its
+     * first bytes are those of the path recorded last, where the caller knows (recordCount() has not
+     * changed since), so that a step down or up a deep tree copies only the names that changed.
+     */
+    void recordCurrentDirectory(const std::string& path, std::size_t sameStart = 0);
+    /** How many times a current folder was recorded or the drives were made again. */
+    std::uint64_t recordCount() const { return m_records; }
 
     /** Where pseudo file systems (proc, sysfs, ...) are mounted: folders no list shows and no walk enters. */
     const engine::PseudoMountPoints& pseudoMountPoints() const { return m_pseudoMountPoints; }
@@ -63,6 +71,9 @@ private:
     void setMounts(const std::vector<Volume>& volumes, const std::vector<std::string>& pseudoMountPoints);
 
     std::vector<Drive> m_drives;
+    // The drive whose current folder was recorded last (-1: none since the drives were made).
+    int m_lastRecorded = -1;
+    std::uint64_t m_records = 0;
     engine::PseudoMountPoints m_pseudoMountPoints;
     // Empty unless the drives came from a mount table.
     std::string m_mountsFile;

@@ -15,12 +15,18 @@ FileListBox::FileListBox(engine::ListingSource& source, std::string path)
 {
 }
 
-void FileListBox::setPath(std::string_view path)
+void FileListBox::setPath(std::string_view path, std::size_t sameStart)
 {
-    if (path == m_path) {
+    if (path.size() == m_path.size() && (sameStart == path.size() || path == m_path)) {
         return;
     }
-    m_path.assign(path);
+    if (sameStart > 0 && sameStart <= m_path.size() && sameStart <= path.size()) {
+        m_path.resize(sameStart);
+        m_path.append(path.substr(sameStart));
+    } else {
+        m_path.assign(path);
+    }
+    ++m_pathChanges;
     m_readStale = true;
 }
 

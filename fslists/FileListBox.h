@@ -30,7 +30,14 @@ public:
     FileListBox(engine::ListingSource& source, std::string path);
 
     const std::string& path() const { return m_path; }
-    void setPath(std::string_view path);
+    /**
+     * Sets the folder listed. sameStart tells how many of path's first bytes are those of the path
+     * set before, where the caller knows (pathChanges() has not changed since), so that a step down or
+     * up a deep tree copies only the names that changed.
+     */
+    void setPath(std::string_view path, std::size_t sameStart = 0);
+    /** How many times the path has changed. */
+    std::uint64_t pathChanges() const { return m_pathChanges; }
     const std::string& pattern() const { return m_patternText; }
     /** Sets the filter: wildcards "*" and "?", several patterns separated by ";". */
     void setPattern(std::string_view pattern);
@@ -69,6 +76,7 @@ private:
 
     engine::ListingSource& m_source;
     std::string m_path;
+    std::uint64_t m_pathChanges = 0;
     std::string m_patternText = "*.*";
     // Shared with a filtering under way, which a new pattern set during one of its yields leaves be.
     std::shared_ptr<const WildcardPattern> m_pattern;

@@ -57,18 +57,28 @@ bool FolderList::setPath(std::string_view path)
     if (path == m_path) {
         return false;
     }
-    std::string target =
-        engine::isNormalStepFrom(path, m_path) ? std::string(path) : engine::normalizePath(path, m_path);
-    if (target == m_path) {
-        return false;
+    // A walk steps one folder down, or back up to an ancestor: that is told in one pass over the path,
+    // and the path goes into the room the last one left, so that a deep walk copies it once a step.
+    const bool step = engine::isNormalStepFrom(path, m_path);
+    std::string target = std::move(m_spare);
+    if (step) {
+        target.assign(path);
+    } else {
+        target = engine::normalizePath(path, m_path);
+        if (target == m_path) {
+            return false;
+        }
     }
     // Going back up to a folder whose listing is as it was shows the names made from it again.
     Listing listing;
     engine::ReadError error;
-    if (!read(target, listing, error)) {
+    if (!read(target, listing, error, step && target.size() < m_path.size())) {
+        m_spare = std::move(target);
         throw readFailure(error);
     }
-    makeCurrent(std::move(target), std::move(listing));
+    const bool below = step ? target.size() > m_path.size() : isWithinCurrent(target);
+    const bool above = step ? !below : !below && isAboveCurrent(target);
+    makeCurrent(std::move(target), std::move(listing), below, above);
     return true;
 }
 
@@ -85,10 +95,25 @@ void FolderList::reread()
 
 void FolderList::makeCurrent(std::string path, Listing listing)
 {
+    const bool below = isWithinCurrent(path);
+    const bool above = !below && isAboveCurrent(path);
+    makeCurrent(std::move(path), std::move(listing), below, above);
+}
+
+bool FolderList::isWithinCurrent(std::string_view path) const
+{
+    return !m_path.empty() && engine::isWithin(path, m_path);
+}
+
+bool FolderList::isAboveCurrent(std::string_view path) const
+{
+    return !m_path.empty() && engine::isWithin(m_path, path);
+}
+
+void FolderList::makeCurrent(std::string path, Listing listing, bool below, bool above)
+{
     // Every listing kept is of the current folder or one of its ancestors, so when the new current
     // folder lies below or above the old one, which is found once, they need no comparing one by one.
-    const bool below = !m_path.empty() && engine::isWithin(path, m_path);
-    const bool above = !below && !m_path.empty() && engine::isWithin(m_path, path);
     // The listings kept run down from the root, each below the one before: those not above the new
     // current folder are left.
     while (!m_listings.empty()) {
@@ -101,9 +126,16 @@ void FolderList::makeCurrent(std::string path, Listing listing)
     }
     m_listings.push_back(std::move(listing));
     m_ancestorCount = ancestorCountOf(path, below, above);
-    m_path = std::move(path);
+    // What the path shares with the one before it, which the drives recorded last unless someone
+    // else recorded one since.
+    m_sameStartAsBefore = below ? m_path.size() : above ? path.size() : 0;
+    const std::size_t sameStart = m_drives.recordCount() == m_recordsThen ? m_sameStartAsBefore : 0;
+    m_path.swap(path);
+    m_spare = std::move(path);
+    ++m_moves;
     m_listIndex = -1;
-    m_drives.recordCurrentDirectory(m_path);
+    m_drives.recordCurrentDirectory(m_path, sameStart);
+    m_recordsThen = m_drives.recordCount();
 }
 
 int FolderList::ancestorCountOf(std::string_view path, bool below, bool above) const
@@ -157,22 +189,24 @@ std::unique_ptr<engine::ReadAhead> FolderList::beginWalk()
     return walk;
 }
 
-bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error)
+bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent)
 {
+    const std::uint64_t movesBefore = m_moves;
     engine::SharedListing folder = m_source.read(path, error);
     if (!folder) {
         return false;
     }
-    const auto made = madeFrom(path, folder);
+    // A read that waited may have let the list move meanwhile.
+    const auto made = madeFrom(path, folder, aboveCurrent && m_moves == movesBefore);
     listing = made != m_listings.end() ? *made : listingOf(path, std::move(folder));
     return true;
 }
 
-std::vector<FolderList::Listing>::iterator FolderList::madeFrom(std::string_view path,
-                                                                const engine::SharedListing& folder)
+std::vector<FolderList::Listing>::iterator
+FolderList::madeFrom(std::string_view path, const engine::SharedListing& folder, bool aboveCurrent)
 {
     // Only the current folder and its ancestors are listed, and their paths grow down the list.
-    if (!engine::isWithin(m_path, path)) {
+    if (!aboveCurrent && !engine::isWithin(m_path, path)) {
         return m_listings.end();
     }
     const auto kept = std::lower_bound(

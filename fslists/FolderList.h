@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,17 @@ public:
 
     /** The current folder: "/" for the root, else without a trailing "/". */
     const std::string& path() const { return m_path; }
+    /**
+     * How many times the current folder has changed: the same count means the same current folder,
+     * which a caller that put it there can know without comparing paths.
+     */
+    std::uint64_t moves() const { return m_moves; }
+    /**
+     * How many of the current folder's first bytes are those of the folder current before the last
+     * move, where the move was a step down or up the tree (0 otherwise), so that whoever followed the
+     * list's path can take in only the names that changed.
+     */
+    std::size_t sameStartAsBefore() const { return m_sameStartAsBefore; }
     /**
      * Makes path (relative ones taken from the current folder) current and returns whether that
      * changed the current folder; a path already current is not read again. Raises the folder's
@@ -104,13 +116,19 @@ private:
     static const SharedNames& noNames();
 
     // Reads path; the names shown come from the listings kept where one was made from the same read.
-    bool read(const std::string& path, Listing& listing, engine::ReadError& error);
+    // aboveCurrent: path is known to be the current folder's or one of its ancestors'.
+    bool read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent = false);
     // The listing kept for path made from folder with the hidden flag as it is now, if any.
-    std::vector<Listing>::iterator madeFrom(std::string_view path, const engine::SharedListing& folder);
+    std::vector<Listing>::iterator madeFrom(std::string_view path, const engine::SharedListing& folder,
+                                            bool aboveCurrent);
     Listing listingOf(const std::string& path, engine::SharedListing folder) const;
     // Makes path current with listing as its own, keeping the listings of those folders above it
     // that were listed.
     void makeCurrent(std::string path, Listing listing);
+    // The same, where whether path lies below or above the current folder is known already.
+    void makeCurrent(std::string path, Listing listing, bool below, bool above);
+    bool isWithinCurrent(std::string_view path) const;
+    bool isAboveCurrent(std::string_view path) const;
     // How many entries lie at negative indexes once path, below or above the current folder or
     // neither, is current.
     int ancestorCountOf(std::string_view path, bool below, bool above) const;
@@ -118,11 +136,17 @@ private:
     engine::ListingSource& m_source;
     DriveTable& m_drives;
     std::string m_path;
+    // The room of the path current before, which the next one goes into.
+    std::string m_spare;
     // The listings of the current folder (last) and of those of its ancestors that were read on
     // the way down, so that going back up makes no list of names again while those are still good;
     // each one's path is longer than the one's before it. Until the current folder is read, its
     // listing has no folder and lists nothing.
     std::vector<Listing> m_listings;
+    std::uint64_t m_moves = 0;
+    std::size_t m_sameStartAsBefore = 0;
+    // The drives' count of records after this list recorded its folder last.
+    std::uint64_t m_recordsThen = 0;
     int m_ancestorCount = 1;
     int m_listIndex = -1;
     bool m_hidden = false;

@@ -89,6 +89,7 @@ void SearchCommands::search()
         const forms::SyncBatch repaintsWhileWalking;
         // However deep the tree, the walk has room to go down on a stack of its own.
         m_walkPath = startPath;
+        noteListAt(m_walkPath.size());
         WalkStack::run([&] { WalkDirectory(m_walkPath.size(), 0); });
     }
     // The focus goes back to Search, or to the pattern box the search was started from, unless the
@@ -157,7 +158,7 @@ SearchCommands::WalkOutcome SearchCommands::WalkDirectory(std::size_t directoryL
 SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLength, std::size_t returnLength)
 {
     // Whatever ran during the yield (a drive change) may have moved the folder list away.
-    if (!moveTo(walkPathTo(directoryLength))) {
+    if (!moveTo(directoryLength)) {
         return WalkOutcome::CarryOn;
     }
     // The subfolders as the walk found them: whatever changes in the tree or in the Hidden box
@@ -169,6 +170,9 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
         }
         // The walk path is the subfolder's while this level looks at it; the levels below keep its start.
         m_walkPath.resize(directoryLength);
+        if (m_listAtLength > directoryLength) {
+            m_listAtLength = std::string::npos;
+        }
         if (!engine::isRoot(m_walkPath)) {
             m_walkPath.push_back('/');
         }
@@ -181,7 +185,7 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
         if (awaited == AwaitOutcome::Skip) {
             continue;
         }
-        if (!moveTo(walkPathTo(directoryLength))) {
+        if (!moveTo(directoryLength)) {
             return WalkOutcome::CarryOn;
         }
         if (!WalkStack::roomForOneMoreLevel()) {
@@ -190,12 +194,12 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
                                          std::string(walkPathTo(subfolderLength))));
             continue;
         }
-        if (moveTo(walkPathTo(subfolderLength)) &&
+        if (moveTo(subfolderLength) &&
             WalkDirectory(subfolderLength, directoryLength) == WalkOutcome::Abandon) {
             return WalkOutcome::Abandon;
         }
     }
-    if (!moveTo(walkPathTo(directoryLength))) {
+    if (!moveTo(directoryLength)) {
         return WalkOutcome::CarryOn;
     }
     if (listFiles(walkPathTo(directoryLength)) == WalkOutcome::Abandon) {
@@ -205,15 +209,20 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
         // A parent that is gone by now is reported when its own walk tries to go back to it.
         forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[&] {
                               m_form.dirList.setPath(walkPathTo(returnLength));
+                              noteListAt(returnLength);
                           }});
     }
     return WalkOutcome::CarryOn;
 }
 
-bool SearchCommands::moveTo(std::string_view folder)
+bool SearchCommands::moveTo(std::size_t length)
 {
+    if (length == m_listAtLength && m_form.dirList.moves() == m_listMovesThen) {
+        return true;
+    }
     try {
-        m_form.dirList.setPath(folder);
+        m_form.dirList.setPath(walkPathTo(length));
+        noteListAt(length);
         return true;
     } catch (const forms::RuntimeError& error) {
         skip(error);

@@ -92,7 +92,15 @@ private:
     {
         return std::string_view(m_walkPath).substr(0, length);
     }
-    bool moveTo(std::string_view folder);
+    // Makes the walk path's first length bytes the folder list's current folder; false, with the
+    // folder skipped, when it cannot be read.
+    bool moveTo(std::size_t length);
+    // Notes that the walk has put the folder list on its path's first length bytes.
+    void noteListAt(std::size_t length)
+    {
+        m_listAtLength = length;
+        m_listMovesThen = m_form.dirList.moves();
+    }
     AwaitOutcome awaitReadAhead(const std::string& folder);
     WalkOutcome listFiles(std::string_view directory);
     void addEntry(std::size_t prefixLength, std::string_view name);
@@ -119,6 +127,11 @@ private:
     // of its path, the start of this, so that a deep walk holds the deepest path once rather than
     // every path down to it.
     std::string m_walkPath;
+    // Where the walk last put the folder list, by the length of the walk path then and the list's
+    // count of moves: while neither the list has moved since nor the walk path changed within that
+    // length, the list is there still, and going there again compares no paths (npos: nowhere known).
+    std::size_t m_listAtLength = std::string::npos;
+    std::uint64_t m_listMovesThen = 0;
     std::string m_entry;
 };
 

@@ -238,9 +238,20 @@ void Form1::drvList_Change()
 void Form1::dirList_Change()
 {
     forms::runHandler(forms::ErrorRule::PlatformDefault, {
-                                                             [this] { fillist.setPath(dirList.path()); },
+                                                             [this] { followFolderList(); },
                                                              [this] { lblStatus.setCaption(dirList.path()); },
                                                          });
+}
+
+void Form1::followFolderList()
+{
+    // The file list took the folder list's path at its last move, and nothing else set it since: only
+    // the names that changed are taken in.
+    const bool followedLastMove =
+        fillist.pathChanges() == m_fileListChangesThen && dirList.moves() == m_followedMoves + 1;
+    fillist.setPath(dirList.path(), followedLastMove ? dirList.sameStartAsBefore() : 0);
+    m_followedMoves = dirList.moves();
+    m_fileListChangesThen = fillist.pathChanges();
 }
 
 void Form1::dirList_LostFocus()

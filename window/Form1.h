@@ -93,6 +93,8 @@ private:
 
     void drvList_Change();
     void dirList_Change();
+    // Gives the file list the folder list's path.
+    void followFolderList();
     void dirList_LostFocus();
     void txtSearchSpec_Change();
     void txtSearchSpec_GotFocus();
@@ -108,4 +110,8 @@ private:
     ResultActions m_resultActions;
     PatternRecall m_patternRecall;
     std::function<void(const std::string& note)> m_startNoteListener;
+    // The folder list's count of moves and the file list's count of path changes when the file list
+    // last followed the folder list.
+    std::uint64_t m_followedMoves = 0;
+    std::uint64_t m_fileListChangesThen = ~std::uint64_t{0};
 };

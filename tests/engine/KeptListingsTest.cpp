@@ -60,6 +60,35 @@ TEST(KeptListingsTest, AWalkFindsTheFolderReadLastAndItsAncestorsAsItReadThem)
     EXPECT_EQ(kept.stillGood("/t", 1, unstamped), nullptr);
 }
 
+// A listing kept after a look-up that found nothing skips comparing the kept paths again only while
+// nothing was kept or forgotten since: otherwise a folder kept meanwhile on another branch stayed
+// kept as an ancestor of one it is not above.
+TEST(KeptListingsTest, AListingKeptAfterAMissLeavesWhatWasKeptMeanwhileOnAnotherBranch)
+{
+    StampedFolders unstamped;
+    KeptListings kept;
+    const auto top = listingRead(0, 0);
+    kept.keep("/t", top, 1);
+    kept.keep("/t/left", listingRead(0, 0), 1);
+
+    std::uint64_t changesThen = 0;
+    ASSERT_EQ(kept.stillGood("/t/right", 1, unstamped), nullptr);
+    changesThen = kept.changes();
+    const auto right = listingRead(0, 0);
+    kept.keepAfterMiss("/t/right", right, 1, changesThen);
+    EXPECT_EQ(kept.stillGood("/t/right", 1, unstamped), right);
+    EXPECT_EQ(kept.stillGood("/t", 1, unstamped), top);
+
+    ASSERT_EQ(kept.stillGood("/t/down", 1, unstamped), nullptr);
+    changesThen = kept.changes();
+    kept.keep("/u", listingRead(0, 0), 1);
+    const auto down = listingRead(0, 0);
+    kept.keepAfterMiss("/t/down", down, 1, changesThen);
+    EXPECT_EQ(kept.stillGood("/t/down", 1, unstamped), down);
+    // Kept for /t, the listing of /u would be handed out as the top's.
+    EXPECT_EQ(kept.stillGood("/t", 1, unstamped), nullptr);
+}
+
 TEST(KeptListingsTest, OutsideItsWalkAListingIsGoodOnlyWhileItsFolderIsUnchangedSinceASettledRead)
 {
     constexpr std::int64_t readNs = 100 * engine::tuning::settleNs;

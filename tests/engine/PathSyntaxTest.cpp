@@ -1,5 +1,7 @@
 #include "engine/PathSyntax.h"
 
+#include "engine/PathHash.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +87,36 @@ TEST(PathSyntaxTest, WithinMeansTheFolderOrBelowIt)
     EXPECT_TRUE(engine::isWithin("/home", "/home"));
     EXPECT_FALSE(engine::isWithin("/homes", "/home"));
     EXPECT_TRUE(engine::isWithin("/homes", "/"));
+}
+
+// The tables of folders by path compare the ends of long paths first and skip comparing a key with
+// its own bytes: paths that differ anywhere must still be told apart.
+TEST(PathSyntaxTest, PathsCompareEqualExactlyWhenEveryByteIsTheSame)
+{
+    const std::string deep = "/" + std::string(3 * engine::PathHash::bytesHashed, 'd');
+    std::string startDiffers = deep;
+    startDiffers[1] = 'e';
+    std::string endDiffers = deep;
+    endDiffers.back() = 'e';
+    const std::string copy = "/" + std::string(deep.size() - 1, 'd');
+    const struct {
+        std::string_view one;
+        std::string_view other;
+        bool equal;
+    } cases[] = {
+        {deep, deep, true},
+        {deep, copy, true},
+        {deep, startDiffers, false},
+        {deep, endDiffers, false},
+        {deep, std::string_view(deep).substr(0, deep.size() - 1), false},
+        {std::string_view(deep).substr(0, 4), std::string_view(copy).substr(0, 4), true},
+        {"/a/b", "/a/c", false},
+        {"", "", true},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(engine::PathEqual{}(row.one, row.other), row.equal)
+            << row.one.size() << " " << row.other.size();
+    }
 }
 
 } // namespace

@@ -92,13 +92,22 @@ TEST(PosixFolderReaderTest, APathWithAZeroByteIsRefusedRatherThanReadAsThePathBe
     TempTree tree;
     tree.file("sub/inside.txt");
     engine::PosixFolderReader reader;
-    for (const std::string& path :
-         {tree.path("sub") + std::string("\0evil", 5), tree.path() + std::string("/sub\0", 5)}) {
-        engine::ReadError error;
-        EXPECT_EQ(reader.read(path, error), nullptr);
-        EXPECT_EQ(error.errnum, EINVAL);
-        EXPECT_FALSE(reader.stamp(path).has_value());
-    }
+    const auto refused = [&] {
+        for (const std::string& path :
+             {tree.path("sub") + std::string("\0evil", 5), tree.path() + std::string("/sub\0", 5)}) {
+            engine::ReadError error;
+            EXPECT_EQ(reader.read(path, error), nullptr);
+            EXPECT_EQ(error.errnum, EINVAL);
+            EXPECT_FALSE(reader.stamp(path).has_value());
+        }
+    };
+    refused();
+    // Also where the folder above is kept open, as on a worker reading ahead, and opened from there.
+    const engine::KeepingDescriptors keeping;
+    engine::ReadError error;
+    ASSERT_TRUE(reader.read(tree.path(), error));
+    ASSERT_TRUE(reader.read(tree.path("sub"), error));
+    refused();
 }
 
 TEST(PosixFolderReaderTest, AFolderOnAPseudoFileSystemListsNothingWhereverItIsMet)

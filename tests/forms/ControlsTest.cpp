@@ -65,6 +65,34 @@ TEST_F(ControlsTest, ALabelShowsItsLatestCaptionOnceTheEventLoopRuns)
     EXPECT_EQ(shown->size(), shown->sizeHint());
 }
 
+// A label of paths copied the whole of a path thousands of folders deep at each step of a walk.
+TEST_F(ControlsTest, ALabelOfAVeryLongPathKeepsWholeCharactersAtItsEndsAndShowsWhatTheWholePathShows)
+{
+    forms::Label label(&m_window);
+    label.elidePathToFit();
+    // The head's cut falls inside a two-byte character.
+    std::string path = "/tops";
+    while (path.size() < 4 * forms::Label::pathEndBytes) {
+        path += "/d\xC3\xA9"
+                "dd";
+    }
+    path += "/bottom";
+    label.setCaption(path);
+    pump();
+
+    const std::string& kept = label.caption();
+    EXPECT_LE(kept.size(), 2 * forms::Label::pathEndBytes + 3);
+    EXPECT_TRUE(kept.starts_with("/tops/d"));
+    EXPECT_TRUE(kept.ends_with("dd/bottom"));
+    EXPECT_EQ(QString::fromUtf8(kept).toUtf8().toStdString(), kept) << "a character was cut in two";
+    auto* shown = static_cast<QLabel*>(label.widget());
+    const int room = m_window.width() - 2 * shown->x() - 2 * shown->margin();
+    EXPECT_EQ(shown->text(), forms::elidePath(QString::fromUtf8(path), shown->fontMetrics(), room));
+
+    label.setCaption("/tmp");
+    EXPECT_EQ(label.caption(), "/tmp");
+}
+
 TEST_F(ControlsTest, AnAnnouncedLabelTellsItsFirstChangeAtOnceAndLaterOnesTogetherAfterTheInterval)
 {
     constexpr std::chrono::milliseconds interval(300);

@@ -119,6 +119,32 @@ TEST(DriveTableTest, EachDriveRemembersItsCurrentFolder)
     EXPECT_EQ(drives.drive(1).currentDirectory, tree.path("vol/data"));
     EXPECT_EQ(drives.drive(0).currentDirectory, tree.path("home/ann"));
     EXPECT_EQ(drives.driveOf(tree.path("volume")), 0);
+
+    // A step copies only the names that changed into the drive's current folder: not when another
+    // folder was recorded since, nor when the step leaves the drive recorded last.
+    const std::string elsewhere = "/" + std::string(tree.path().size(), 'z');
+    const struct {
+        std::string recordedBetween;
+        const char* to;
+        std::string onDrive0;
+        const char* onDrive1;
+    } steps[] = {
+        {"", "vol/data/old", tree.path("home/ann"), "vol/data/old"},
+        {elsewhere, "vol/data", elsewhere, "vol/data"},
+        {"", "vol", elsewhere, "vol"},
+        {"", "", tree.path(), "vol"},
+        {"", "vol", tree.path(), "vol"},
+        {"", "vol/data/old", tree.path(), "vol/data/old"},
+        {tree.path("vol/dawn/old"), "vol/data", tree.path(), "vol/data"},
+    };
+    for (const auto& step : steps) {
+        if (!step.recordedBetween.empty()) {
+            drives.recordCurrentDirectory(step.recordedBetween);
+        }
+        list.setPath(tree.path(step.to));
+        EXPECT_EQ(drives.drive(0).currentDirectory, step.onDrive0) << step.to;
+        EXPECT_EQ(drives.drive(1).currentDirectory, tree.path(step.onDrive1)) << step.to;
+    }
 }
 
 TEST(DriveTableTest, OpeningTheDriveListShowsTheDrivesMountedNowAndKeepsTheSelectedOne)

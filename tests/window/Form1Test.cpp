@@ -286,6 +286,31 @@ TEST_F(Form1Test, TheStatusLabelElidesALongPathWithinTheWindowAndShowsItWholeAsA
     EXPECT_EQ(form.lblStatus.caption(), deep);
 }
 
+// The file list takes in only the names a step of the folder list changed: it must still end on the
+// folder list's path after a jump elsewhere, and after its own path was set by something else.
+TEST_F(Form1Test, TheFileListFollowsTheFolderListThroughStepsJumpsAndPathsSetElsewhere)
+{
+    Form1& form = start();
+    m_tree.file("Work/Deep/a/b/file.txt").folder("Work/Other/x");
+    const struct {
+        const char* setElsewhere;
+        const char* to;
+    } moves[] = {
+        {nullptr, "Work/Deep"},  {nullptr, "Work/Deep/a/b"},        {nullptr, "Work/Deep/a"},
+        {nullptr, "Work/Other"}, {"Work/Deep/a/b", "Work/Other/x"}, {"Work/Deep/a", "Work/Other"},
+    };
+    for (const auto& move : moves) {
+        if (move.setElsewhere != nullptr) {
+            form.fillist.setPath(m_tree.path(move.setElsewhere));
+        }
+        form.dirList.setPath(m_tree.path(move.to));
+        EXPECT_EQ(form.fillist.path(), m_tree.path(move.to));
+    }
+    form.dirList.setPath(m_tree.path("Work/Deep/a/b"));
+    ASSERT_EQ(form.fillist.listCount(), 1);
+    EXPECT_EQ(form.fillist.list(0), "file.txt");
+}
+
 TEST_F(Form1Test, TheStatusLabelShowsAControlCharacterInAFolderNameAsASymbol)
 {
     Form1& form = start();
