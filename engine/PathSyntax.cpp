@@ -30,6 +30,20 @@ bool isNormalAbsolute(std::string_view path)
     }
 }
 
+// Whether path is folder or lies below it, given that their first known bytes are alike.
+bool isWithinKnowing(std::string_view path, std::string_view folder, std::size_t known)
+{
+    if (isRoot(folder)) {
+        return !path.empty() && path.front() == '/';
+    }
+    if (path.size() < folder.size()) {
+        return false;
+    }
+    const std::size_t skipped = std::min(known, folder.size());
+    return path.substr(skipped, folder.size() - skipped) == folder.substr(skipped) &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 } // namespace
 
 std::string normalizePath(std::string_view path, std::string_view base)
@@ -61,16 +75,16 @@ std::string normalizePath(std::string_view path, std::string_view base)
     return normal.empty() ? std::string("/") : normal;
 }
 
-bool isNormalStepFrom(std::string_view path, std::string_view normal)
+bool isNormalStepFrom(std::string_view path, std::string_view normal, std::size_t sameStart)
 {
     if (path.empty() || path.front() != '/') {
         return false;
     }
     if (path.size() < normal.size()) {
         // Cut at a slash of a normal path, a path is normal.
-        return isWithin(normal, path);
+        return isWithinKnowing(normal, path, sameStart);
     }
-    if (path.size() == normal.size() || !isWithin(path, normal)) {
+    if (path.size() == normal.size() || !isWithinKnowing(path, normal, sameStart)) {
         return false;
     }
     const std::string_view name = path.substr(isRoot(normal) ? 1 : normal.size() + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,11 @@ std::string normalizePath(std::string_view path, std::string_view base = "/");
 /**
  * Whether path names a subfolder or an ancestor of the folder at normal, a path as normalizePath
  * makes them, spelt as normalizePath would spell it: the steps a walk takes are, and need no
- * normalizing of a path that may be thousands of folders long.
+ * normalizing of a path that may be thousands of folders long. The first sameStart bytes, which the
+ * caller knows path and normal share, are not compared again; a sameStart larger than what they
+ * really share gives a wrong answer.
  */
-bool isNormalStepFrom(std::string_view path, std::string_view normal);
+bool isNormalStepFrom(std::string_view path, std::string_view normal, std::size_t sameStart = 0);
 
 /** The path of the entry name inside the folder at dir. */
 std::string childPath(std::string_view dir, std::string_view name);

@@ -56,9 +56,9 @@ std::optional<engine::ReadError> DirListBox::openStart()
     return failed;
 }
 
-void DirListBox::setPath(std::string_view path)
+void DirListBox::setPath(std::string_view path, std::size_t sameStart)
 {
-    if (!m_list.setPath(path)) {
+    if (!m_list.setPath(path, sameStart)) {
         return;
     }
     m_rowsStale = true;

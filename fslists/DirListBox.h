@@ -46,8 +46,11 @@ public:
     std::uint64_t moves() const { return m_list.moves(); }
     /** What the path shares with the one before the last move (FolderList::sameStartAsBefore). */
     std::size_t sameStartAsBefore() const { return m_list.sameStartAsBefore(); }
-    /** Opens path and raises Change if that changed the current folder; raises the read error if not. */
-    void setPath(std::string_view path);
+    /**
+     * Opens path and raises Change if that changed the current folder; raises the read error if not.
+     * sameStart is as for FolderList::setPath.
+     */
+    void setPath(std::string_view path, std::size_t sameStart = 0);
 
     int listCount() const { return m_list.listCount(); }
     /** The full path of a subfolder (0 and up), the folder itself (-1) or an ancestor (-2 and down). */

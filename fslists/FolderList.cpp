@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace fslists {
 
@@ -52,17 +53,24 @@ std::optional<engine::ReadError> FolderList::openStart()
     return startError;
 }
 
-bool FolderList::setPath(std::string_view path)
+bool FolderList::setPath(std::string_view path, std::size_t sameStart)
 {
-    if (path == m_path) {
+    sameStart = std::min({sameStart, path.size(), m_path.size()});
+    if (path.size() == m_path.size() &&
+        path.substr(sameStart) == std::string_view(m_path).substr(sameStart)) {
         return false;
     }
-    // A walk steps one folder down, or back up to an ancestor: that is told in one pass over the path,
-    // and the path goes into the room the last one left, so that a deep walk copies it once a step.
-    const bool step = engine::isNormalStepFrom(path, m_path);
+    // A walk steps one folder down, or back up to an ancestor: that is told in one pass over what the
+    // caller does not know to be the current path's, and the path goes into the room the last one
+    // left over what that already holds of it, so that a deep walk copies only the names it changes.
+    const bool step = engine::isNormalStepFrom(path, m_path, sameStart);
     std::string target = std::move(m_spare);
+    const std::size_t spareSameStart = std::exchange(m_spareSameStart, 0);
     if (step) {
-        target.assign(path);
+        // A step's path is the start of the current one, or starts with it.
+        const std::size_t kept = std::min({spareSameStart, target.size(), path.size(), m_path.size()});
+        target.resize(kept);
+        target.append(path.substr(kept));
     } else {
         target = engine::normalizePath(path, m_path);
         if (target == m_path) {
@@ -132,6 +140,7 @@ void FolderList::makeCurrent(std::string path, Listing listing, bool below, bool
     const std::size_t sameStart = m_drives.recordCount() == m_recordsThen ? m_sameStartAsBefore : 0;
     m_path.swap(path);
     m_spare = std::move(path);
+    m_spareSameStart = m_sameStartAsBefore;
     ++m_moves;
     m_listIndex = -1;
     m_drives.recordCurrentDirectory(m_path, sameStart);

@@ -59,9 +59,13 @@ public:
     /**
      * Makes path (relative ones taken from the current folder) current and returns whether that
      * changed the current folder; a path already current is not read again. Raises the folder's
-     * read error, leaving everything as it was, when it cannot be read.
+     * read error, leaving everything as it was, when it cannot be read. The first sameStart bytes of
+     * path are ones the caller knows to be those of the current folder's path (a walk that put the
+     * list there): they are not compared or copied again, so that a step down a deep chain costs its
+     * last name rather than the whole path. A sameStart larger than what the two really share
+     * misplaces the list.
      */
-    bool setPath(std::string_view path);
+    bool setPath(std::string_view path, std::size_t sameStart = 0);
 
     /**
      * Lists the current folder again as it is now (read anew unless unchanged), with the hidden flag
@@ -136,8 +140,10 @@ private:
     engine::ListingSource& m_source;
     DriveTable& m_drives;
     std::string m_path;
-    // The room of the path current before, which the next one goes into.
+    // The room of the path current before, which the next one goes into, and how many of its first
+    // bytes are those of the current path, which a step need not copy again.
     std::string m_spare;
+    std::size_t m_spareSameStart = 0;
     // The listings of the current folder (last) and of those of its ancestors that were read on
     // the way down, so that going back up makes no list of names again while those are still good;
     // each one's path is longer than the one's before it. Until the current folder is read, its

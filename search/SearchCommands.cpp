@@ -208,7 +208,7 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
     if (returnLength != 0) {
         // A parent that is gone by now is reported when its own walk tries to go back to it.
         forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[&] {
-                              m_form.dirList.setPath(walkPathTo(returnLength));
+                              m_form.dirList.setPath(walkPathTo(returnLength), listSharesWith(returnLength));
                               noteListAt(returnLength);
                           }});
     }
@@ -221,7 +221,7 @@ bool SearchCommands::moveTo(std::size_t length)
         return true;
     }
     try {
-        m_form.dirList.setPath(walkPathTo(length));
+        m_form.dirList.setPath(walkPathTo(length), listSharesWith(length));
         noteListAt(length);
         return true;
     } catch (const forms::RuntimeError& error) {

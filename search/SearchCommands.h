@@ -10,6 +10,7 @@
 #include "fslists/DriveListBox.h"
 #include "fslists/FileListBox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +101,14 @@ private:
     {
         m_listAtLength = length;
         m_listMovesThen = m_form.dirList.moves();
+    }
+    // How many first bytes of the walk path up to length the folder list's path is known to share,
+    // from where the walk put it last (0 when it has moved since).
+    std::size_t listSharesWith(std::size_t length) const
+    {
+        return m_listAtLength != std::string::npos && m_form.dirList.moves() == m_listMovesThen
+                   ? std::min(m_listAtLength, length)
+                   : 0;
     }
     AwaitOutcome awaitReadAhead(const std::string& folder);
     WalkOutcome listFiles(std::string_view directory);

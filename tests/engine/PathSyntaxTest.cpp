@@ -67,6 +67,31 @@ TEST(PathSyntaxTest, AStepDownOrUpFromANormalPathIsKnownNormalWithoutNormalizing
     }
 }
 
+// Bytes a caller knows to be shared are not compared again, but everything after them is: a sibling
+// of the same length, a name that only starts like the folder's, or a jump elsewhere is no step.
+TEST(PathSyntaxTest, AStepToldWhatItSharesComparesTheRest)
+{
+    const struct {
+        const char* path;
+        const char* from;
+        std::size_t sameStart;
+        bool step;
+    } cases[] = {
+        {"/home/ann/docs", "/home/ann", 9, true},  {"/home/ann/docs", "/home/ann", 6, true},
+        {"/home", "/home/ann", 5, true},           {"/home/bob", "/home/ann", 6, false},
+        {"/home/bob/docs", "/home/ann", 6, false}, {"/home/annex/docs", "/home/ann", 6, false},
+        {"/home/ann/..", "/home/ann", 9, false},   {"/home/ann/a/b", "/home/ann", 9, false},
+        {"/hom", "/home/ann", 4, false},           {"/etc", "/home/ann", 1, false},
+        {"/etc/ann/docs", "/home/ann", 1, false},  {"/", "/home/ann", 1, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.path) + " from " + row.from + " sharing " +
+                     std::to_string(row.sameStart));
+        EXPECT_EQ(engine::isNormalStepFrom(row.path, row.from, row.sameStart), row.step);
+        EXPECT_EQ(engine::isNormalStepFrom(row.path, row.from), row.step);
+    }
+}
+
 TEST(PathSyntaxTest, ChildrenOfTheRootHaveOneSlash)
 {
     EXPECT_EQ(engine::childPath("/", "etc"), "/etc");

@@ -259,6 +259,42 @@ TEST_F(ListingTest, EveryMoveUpDownOrAcrossShowsTheNewFolderWithItsOwnAncestorsA
     }
 }
 
+// A walk tells the list how much of the new path it knows to be the current one's: a sibling of the
+// same length, a step from a folder reached by a jump, and the room of an earlier path must still
+// land the list on the very path asked for, with that folder's own names.
+TEST_F(ListingTest, MovesToldWhatTheyShareWithTheCurrentPathLandWhereThePathSays)
+{
+    m_tree.folder("sub/aa").folder("sub/ab").folder("sub/ab/x").folder("sub/aa/y");
+    fslists::FolderList folders(m_source, m_drives, m_tree.path());
+    const std::size_t top = m_tree.path().size();
+    const std::size_t sub = m_tree.path("sub").size();
+    const struct {
+        std::string to;
+        std::size_t sameStart;
+        std::string current;
+    } moves[] = {
+        {m_tree.path("sub"), top, m_tree.path("sub")},
+        {m_tree.path("sub/aa"), sub, m_tree.path("sub/aa")},
+        {m_tree.path("sub/ab"), sub + 1, m_tree.path("sub/ab")},
+        {m_tree.path("sub"), sub, m_tree.path("sub")},
+        {m_tree.path("sub/aa"), sub, m_tree.path("sub/aa")},
+        {m_tree.path("sub/ab"), 0, m_tree.path("sub/ab")},
+        {m_tree.path("sub/ab/x"), m_tree.path("sub/ab").size(), m_tree.path("sub/ab/x")},
+        {m_tree.path("sub/ab"), m_tree.path("sub/ab").size(), m_tree.path("sub/ab")},
+        {m_tree.path("sub/aa"), sub + 1, m_tree.path("sub/aa")},
+        {m_tree.path("sub/aa/y"), m_tree.path("sub/aa").size(), m_tree.path("sub/aa/y")},
+        {m_tree.path(), top, m_tree.path()},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.to);
+        folders.setPath(move.to, move.sameStart);
+        EXPECT_EQ(folders.path(), move.current);
+        EXPECT_EQ(folders.ancestorCount(), static_cast<int>(engine::pathAndAncestors(move.current).size()));
+        const fslists::FolderList fresh(m_source, m_drives, move.current);
+        EXPECT_EQ(listedFolders(folders), listedFolders(fresh));
+    }
+}
+
 TEST_F(ListingTest, WritingTheCurrentPathChangesNothingAndReadsNothing)
 {
     fslists::FolderList folders(m_source, m_drives, m_tree.path());
