@@ -33,6 +33,9 @@ chain="${2:-/tmp/chain$depth}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 command -v bfs >/dev/null || { echo "bfs is missing (apt-get install bfs)" >&2; exit 1; }
+for program in "$build/vastro" "$build/bench/search_bench"; do
+    [ -x "$program" ] || { echo "$program is missing: build it in $build first" >&2; exit 1; }
+done
 if [ ! -d "$chain" ]; then
     python3 "$here/deep_chain.py" --depth "$depth" "$chain" >&2
 fi
@@ -50,7 +53,8 @@ measure() {
     out="$(mktemp)"
     figures="$(mktemp)"
     /usr/bin/time -f '%e %M' -o "$figures" "${pin[@]}" "$@" >"$out" 2>/dev/null || true
-    read -r seconds peak_kb <"$figures"
+    # time puts a line of its own before its figures when the command fails.
+    read -r seconds peak_kb < <(tail -n 1 "$figures")
     echo "tool=$tool depth=$depth seconds=$seconds peak_mb=$((peak_kb / 1024)) results=$(grep -c '' "$out")"
     rm -f "$out" "$figures"
 }
