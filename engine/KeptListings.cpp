@@ -23,9 +23,10 @@ bool unchangedSinceRead(FolderReader& reader, const std::string& path, const Fol
 
 } // namespace
 
-SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t walk, FolderReader& reader)
+SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t walk, FolderReader& reader,
+                                      std::size_t sameStart)
 {
-    Kept* kept = find(path);
+    Kept* kept = find(path, sameStart);
     if (kept == nullptr) {
         return nullptr;
     }
@@ -36,18 +37,19 @@ SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t wal
     return nullptr;
 }
 
-void KeptListings::leaveFor(std::string_view path)
+void KeptListings::leaveFor(std::string_view path, std::size_t sameStart)
 {
     // Each listing kept lies within all those kept before it, so those that path is not within
     // are the last ones: they go from the end, and the folders above path stay, whatever the depth.
-    while (!m_chain.empty() && !isWithin(path, pathOf(m_chain.back()))) {
+    while (!m_chain.empty() && !isWithin(path, pathOf(m_chain.back()), sameStart)) {
         forget();
     }
 }
 
-KeptListings::Kept* KeptListings::find(const std::string& path)
+KeptListings::Kept* KeptListings::find(const std::string& path, std::size_t sameStart)
 {
-    leaveFor(path);
+    // Down or up a deep chain only the names past what the caller knows are compared.
+    leaveFor(path, std::min({sameStart, path.size(), m_deepest.size()}));
     if (!m_chain.empty() && m_chain.back().pathLength == path.size()) {
         return &m_chain.back();
     }
@@ -80,6 +82,7 @@ void KeptListings::keepAfterMiss(std::string_view path, SharedListing listing, s
         m_deepest.append(path.substr(m_deepest.size()));
     } else {
         m_deepest.assign(path);
+        ++m_deepestMark;
     }
     m_chain.push_back(Kept{path.size(), std::move(listing), walk});
     ++m_changes;

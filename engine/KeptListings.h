@@ -22,8 +22,11 @@ public:
      * there is none), or its folder unchanged since it was read, as reader stamps it now. Null when
      * there is none or it is no longer good, and then it is forgotten. Every kept listing of a folder
      * that is neither path nor one of its ancestors is forgotten first, since the lists have left it.
+     * The first sameStart bytes of path, which the caller knows are those of the deepest kept path
+     * (see deepestMark), are not compared again; a larger sameStart gives a wrong answer.
      */
-    SharedListing stillGood(const std::string& path, std::uint64_t walk, FolderReader& reader);
+    SharedListing stillGood(const std::string& path, std::uint64_t walk, FolderReader& reader,
+                            std::size_t sameStart = 0);
     /**
      * Keeps the listing of path, read during walk (or 0), below the last one kept that path lies
      * within; those it does not lie within are forgotten.
@@ -38,6 +41,11 @@ public:
                        std::uint64_t changesThen);
     /** How many times a listing was kept or forgotten. */
     std::uint64_t changes() const { return m_changes; }
+    /**
+     * Changes whenever the deepest kept path is set anew, never to 0: a path kept or found good lies
+     * at the start of the deepest one for as long as this stays as it was just after.
+     */
+    std::uint64_t deepestMark() const { return m_deepestMark; }
     /** Marks the listing kept last, which must be there, as read during walk. */
     void markLastAsOf(std::uint64_t walk);
 
@@ -56,12 +64,14 @@ private:
         return std::string_view(m_deepest).substr(0, kept.pathLength);
     }
     // Forgets the listings path does not lie within, from the end.
-    void leaveFor(std::string_view path);
-    Kept* find(const std::string& path);
+    // The first sameStart bytes of path are known to be those of the deepest path.
+    void leaveFor(std::string_view path, std::size_t sameStart = 0);
+    Kept* find(const std::string& path, std::size_t sameStart);
     void forget();
 
     // The path of the listing kept last, or of one below it since forgotten.
     std::string m_deepest;
+    std::uint64_t m_deepestMark = 1;
     std::vector<Kept> m_chain;
     std::uint64_t m_changes = 0;
 };

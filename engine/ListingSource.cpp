@@ -18,7 +18,7 @@ ListingSource::ListingSource(FolderReader& reader, const ReadAheadThreads& threa
 
 ListingSource::~ListingSource() = default;
 
-SharedListing ListingSource::read(const std::string& path, ReadError& error)
+SharedListing ListingSource::read(const std::string& path, ReadError& error, KnownStart known)
 {
     const std::uint64_t walk = m_walk != nullptr ? m_walk->number() : 0;
     // A folder a worker is stuck in is not asked for again: that would wait as long once more.
@@ -26,7 +26,9 @@ SharedListing ListingSource::read(const std::string& path, ReadError& error)
         error = ReadError{path, ETIMEDOUT};
         return nullptr;
     }
-    if (SharedListing kept = m_kept.stillGood(path, walk, m_calls)) {
+    // The path read last lies at the start of the kept listings' path until that is set anew.
+    const std::size_t sameStart = known.mark == m_kept.deepestMark() ? known.sameStart : 0;
+    if (SharedListing kept = m_kept.stillGood(path, walk, m_calls, sameStart)) {
         return kept;
     }
     // Down a deep chain each comparison with the kept paths goes through the whole path.

@@ -6,6 +6,7 @@
 #include "ReadAheadThreads.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,16 @@ namespace engine {
 
 class ReadAhead;
 class ReadAheadWorkers;
+
+/**
+ * What a list knows of the path it reads next from a ListingSource: its first sameStart bytes are
+ * those of the path it read last, after which the source's pathMark() was mark. A larger sameStart
+ * gives a wrong listing.
+ */
+struct KnownStart {
+    std::uint64_t mark = 0;
+    std::size_t sameStart = 0;
+};
 
 /**
  * Where the folder and file lists get their listings: the engine's front. It keeps the listings of
@@ -35,9 +46,12 @@ public:
 
     /**
      * The listing of the folder at path: the one kept while it is still good, else the one read
-     * ahead during a walk, else read now; null with error set when it cannot be read.
+     * ahead during a walk, else read now; null with error set when it cannot be read. What known
+     * says is used while nothing has moved the kept listings' path since the read it is about.
      */
-    SharedListing read(const std::string& path, ReadError& error);
+    SharedListing read(const std::string& path, ReadError& error, KnownStart known = {});
+    /** The mark to give with what the next path shares with the one just read (KnownStart); never 0. */
+    std::uint64_t pathMark() const { return m_kept.deepestMark(); }
     /** Gives back a listing a list is done with: during a walk, the workers free it; else it is let go. */
     void giveBack(SharedListing listing);
 

@@ -30,20 +30,6 @@ bool isNormalAbsolute(std::string_view path)
     }
 }
 
-// Whether path is folder or lies below it, given that their first known bytes are alike.
-bool isWithinKnowing(std::string_view path, std::string_view folder, std::size_t known)
-{
-    if (isRoot(folder)) {
-        return !path.empty() && path.front() == '/';
-    }
-    if (path.size() < folder.size()) {
-        return false;
-    }
-    const std::size_t skipped = std::min(known, folder.size());
-    return path.substr(skipped, folder.size() - skipped) == folder.substr(skipped) &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 } // namespace
 
 std::string normalizePath(std::string_view path, std::string_view base)
@@ -82,9 +68,9 @@ bool isNormalStepFrom(std::string_view path, std::string_view normal, std::size_
     }
     if (path.size() < normal.size()) {
         // Cut at a slash of a normal path, a path is normal.
-        return isWithinKnowing(normal, path, sameStart);
+        return isWithin(normal, path, sameStart);
     }
-    if (path.size() == normal.size() || !isWithinKnowing(path, normal, sameStart)) {
+    if (path.size() == normal.size() || !isWithin(path, normal, sameStart)) {
         return false;
     }
     const std::string_view name = path.substr(isRoot(normal) ? 1 : normal.size() + 1);
@@ -125,12 +111,17 @@ std::string_view lastComponent(std::string_view path)
     return path.substr(path.rfind('/') + 1);
 }
 
-bool isWithin(std::string_view path, std::string_view folder)
+bool isWithin(std::string_view path, std::string_view folder, std::size_t known)
 {
     if (isRoot(folder)) {
         return !path.empty() && path.front() == '/';
     }
-    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+    if (path.size() < folder.size()) {
+        return false;
+    }
+    const std::size_t skipped = std::min(known, folder.size());
+    return path.substr(skipped, folder.size() - skipped) == folder.substr(skipped) &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 } // namespace engine

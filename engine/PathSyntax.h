@@ -37,7 +37,10 @@ std::vector<std::string> pathAndAncestors(std::string_view path);
 /** The last component of a path; the root names itself. */
 std::string_view lastComponent(std::string_view path);
 
-/** Whether path is folder or lies below it. */
-bool isWithin(std::string_view path, std::string_view folder);
+/**
+ * Whether path is folder or lies below it. Their first known bytes, which the caller knows are alike,
+ * are not compared again.
+ */
+bool isWithin(std::string_view path, std::string_view folder, std::size_t known = 0);
 
 } // namespace engine

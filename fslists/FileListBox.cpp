@@ -23,8 +23,10 @@ void FileListBox::setPath(std::string_view path, std::size_t sameStart)
     if (sameStart > 0 && sameStart <= m_path.size() && sameStart <= path.size()) {
         m_path.resize(sameStart);
         m_path.append(path.substr(sameStart));
+        m_sameStartAsRead = std::min(m_sameStartAsRead, sameStart);
     } else {
         m_path.assign(path);
+        m_sameStartAsRead = 0;
     }
     ++m_pathChanges;
     m_readStale = true;
@@ -74,12 +76,16 @@ void FileListBox::bringUpToDate()
 {
     if (m_readStale) {
         engine::ReadError error;
-        engine::SharedListing listing = m_source.read(m_path, error);
+        const std::uint64_t changesBefore = m_pathChanges;
+        engine::SharedListing listing = m_source.read(m_path, error, {m_readMark, m_sameStartAsRead});
         if (!listing) {
             m_listing.reset();
             m_listed.clear();
             throw readFailure(error);
         }
+        // A path set while the read waited was not the one read.
+        m_readMark = m_pathChanges == changesBefore ? m_source.pathMark() : 0;
+        m_sameStartAsRead = m_path.size();
         m_source.giveBack(std::move(m_listing));
         m_listing = std::move(listing);
         m_readStale = false;

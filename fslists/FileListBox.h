@@ -77,6 +77,10 @@ private:
     engine::ListingSource& m_source;
     std::string m_path;
     std::uint64_t m_pathChanges = 0;
+    // How many of the path's first bytes are those of the path read last, and the source's mark
+    // after that read (engine::KnownStart).
+    std::size_t m_sameStartAsRead = 0;
+    std::uint64_t m_readMark = 0;
     std::string m_patternText = "*.*";
     // Shared with a filtering under way, which a new pattern set during one of its yields leaves be.
     std::shared_ptr<const WildcardPattern> m_pattern;

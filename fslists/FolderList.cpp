@@ -49,6 +49,9 @@ std::optional<engine::ReadError> FolderList::openStart()
             return false;
         });
     m_source.setPatience(patience);
+    if (readable == candidates.end()) {
+        m_readMark = 0;
+    }
     makeCurrent(readable != candidates.end() ? *readable : std::string("/"), std::move(listing));
     return startError;
 }
@@ -80,7 +83,8 @@ bool FolderList::setPath(std::string_view path, std::size_t sameStart)
     // Going back up to a folder whose listing is as it was shows the names made from it again.
     Listing listing;
     engine::ReadError error;
-    if (!read(target, listing, error, step && target.size() < m_path.size())) {
+    if (!read(target, listing, error, step && target.size() < m_path.size(),
+              step ? std::min(target.size(), m_path.size()) : 0)) {
         m_spare = std::move(target);
         throw readFailure(error);
     }
@@ -198,13 +202,16 @@ std::unique_ptr<engine::ReadAhead> FolderList::beginWalk()
     return walk;
 }
 
-bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent)
+bool FolderList::read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent,
+                      std::size_t sameStart)
 {
     const std::uint64_t movesBefore = m_moves;
-    engine::SharedListing folder = m_source.read(path, error);
+    engine::SharedListing folder = m_source.read(path, error, {m_readMark, sameStart});
     if (!folder) {
         return false;
     }
+    // What it shares is told of the current path only: one the list moved to meanwhile was not read here.
+    m_readMark = m_moves == movesBefore ? m_source.pathMark() : 0;
     // A read that waited may have let the list move meanwhile.
     const auto made = madeFrom(path, folder, aboveCurrent && m_moves == movesBefore);
     listing = made != m_listings.end() ? *made : listingOf(path, std::move(folder));

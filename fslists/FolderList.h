@@ -120,8 +120,10 @@ private:
     static const SharedNames& noNames();
 
     // Reads path; the names shown come from the listings kept where one was made from the same read.
-    // aboveCurrent: path is known to be the current folder's or one of its ancestors'.
-    bool read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent = false);
+    // aboveCurrent: path is known to be the current folder's or one of its ancestors'. sameStart:
+    // how many of path's first bytes are known to be the current path's.
+    bool read(const std::string& path, Listing& listing, engine::ReadError& error, bool aboveCurrent = false,
+              std::size_t sameStart = 0);
     // The listing kept for path made from folder with the hidden flag as it is now, if any.
     std::vector<Listing>::iterator madeFrom(std::string_view path, const engine::SharedListing& folder,
                                             bool aboveCurrent);
@@ -144,6 +146,8 @@ private:
     // bytes are those of the current path, which a step need not copy again.
     std::string m_spare;
     std::size_t m_spareSameStart = 0;
+    // The source's mark after the current path was read (engine::KnownStart); 0 before.
+    std::uint64_t m_readMark = 0;
     // The listings of the current folder (last) and of those of its ancestors that were read on
     // the way down, so that going back up makes no list of names again while those are still good;
     // each one's path is longer than the one's before it. Until the current folder is read, its

@@ -1,11 +1,14 @@
 #include "engine/KeptListings.h"
 
+#include "engine/ListingSource.h"
+
 #include "engine/Tuning.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -131,6 +134,72 @@ TEST(KeptListingsTest, TheListingKeptLastCanBeMarkedAsReadInAWalk)
     kept.keep("/t", listing, 0);
     kept.markLastAsOf(5);
     EXPECT_EQ(kept.stillGood("/t", 5, unstamped), listing);
+}
+
+// Hands out one listing a folder, settled and unchanged since it was read, so that a look-up that is
+// handed the wrong kept listing shows.
+class OneListingAFolder : public engine::FolderReader {
+public:
+    engine::SharedListing read(const std::string& path, engine::ReadError& /*error*/) override
+    {
+        return listingOf(path);
+    }
+    std::optional<engine::FolderStamp> stamp(const std::string& /*path*/) override { return folderStamp; }
+
+    engine::SharedListing listingOf(const std::string& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        engine::SharedListing& listing = m_listings[path];
+        if (!listing) {
+            auto made = std::make_shared<engine::FolderListing>();
+            made->readNs = 100 * engine::tuning::settleNs;
+            made->stamp = folderStamp;
+            listing = std::move(made);
+        }
+        return listing;
+    }
+
+    const engine::FolderStamp folderStamp{1, 2, 0, 0};
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, engine::SharedListing> m_listings;
+};
+
+// A list that says how much of its path it shares with the one it read last must still get the
+// listing of its own folder where the kept one only looks alike in that much, or was replaced since.
+TEST(KeptListingsTest, ALookUpToldWhatItSharesWithTheLastGetsItsOwnFolder)
+{
+    const struct {
+        const char* what;
+        const char* first;
+        // Read by someone else between the two, or null.
+        const char* between;
+        const char* next;
+        std::size_t sameStart;
+    } cases[] = {
+        {"a step down", "/t", nullptr, "/t/aa", 2},
+        {"back up", "/t/aa", nullptr, "/t", 2},
+        {"a sibling of the same length", "/t/aa", nullptr, "/t/bb", 3},
+        {"a jump to a path of the same length", "/t/aa/x", nullptr, "/u/bb/x", 0},
+        {"the same path after another was read from elsewhere", "/t/aa", "/t/bb", "/t/aa", 5},
+        {"a step down after another was read from elsewhere", "/t/aa", "/t/bb", "/t/aa/c", 5},
+    };
+    for (const auto& row : cases) {
+        OneListingAFolder folders;
+        engine::ListingSource source(folders);
+        engine::ReadError error;
+        ASSERT_NE(source.read(row.first, error), nullptr) << row.what;
+        const std::uint64_t mark = source.pathMark();
+        if (row.between != nullptr) {
+            ASSERT_NE(source.read(row.between, error), nullptr) << row.what;
+        }
+        EXPECT_EQ(source.read(row.next, error, {mark, row.sameStart}).get(),
+                  folders.listingOf(row.next).get())
+            << row.what;
+        // Whatever the look-up kept, the first folder is still told apart from the next.
+        EXPECT_EQ(source.read(row.first, error).get(), folders.listingOf(row.first).get()) << row.what;
+    }
 }
 
 } // namespace
