@@ -89,6 +89,20 @@ protected:
             change(facts.name, facts.size, facts.modified);
         }
     }
+
+    // Gives the files of Work sizes and dates of their own, searches it and sorts it by size, which
+    // asks them.
+    void searchSortedBySize()
+    {
+        change({{"Sub/b.TXT", 30, 5'000},
+                {"Sub/\xC3\xA9t\xC3\xA9.md", 10, 4'000},
+                {"a.c", 50, 1'000},
+                {"A.txt", 20, 3'000},
+                {"README", 40, 2'000}});
+        searchWork();
+        list()->setFocus();
+        press(Qt::Key_3);
+    }
 };
 
 TEST_F(ResultSortingTest, EachKeySortsTheListAndTheSameKeyAgainReversesIt)
@@ -188,14 +202,7 @@ TEST_F(ResultSortingTest, AFileGoneSinceItWasFoundSortsLastBySizeAndKeepsItsRow)
 // after a new search.
 TEST_F(ResultSortingTest, SizesAndDatesAreAskedOnceForTheListAndAnewForANewSearch)
 {
-    change({{"Sub/b.TXT", 30, 5'000},
-            {"Sub/\xC3\xA9t\xC3\xA9.md", 10, 4'000},
-            {"a.c", 50, 1'000},
-            {"A.txt", 20, 3'000},
-            {"README", 40, 2'000}});
-    searchWork();
-    list()->setFocus();
-    press(Qt::Key_3);
+    searchSortedBySize();
     const std::vector<std::string> bySize =
         in({"Sub/\xC3\xA9t\xC3\xA9.md", "A.txt", "Sub/b.TXT", "README", "a.c"});
     ASSERT_EQ(results(), bySize);
@@ -222,14 +229,7 @@ TEST_F(ResultSortingTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveTo
     // The trash is the test's own, for as long as it runs.
     m_tree.folder("Data");
     const testing_support::ScopedVariable dataHome("XDG_DATA_HOME", m_tree.path("Data"));
-    change({{"Sub/b.TXT", 30, 5'000},
-            {"Sub/\xC3\xA9t\xC3\xA9.md", 10, 4'000},
-            {"a.c", 50, 1'000},
-            {"A.txt", 20, 3'000},
-            {"README", 40, 2'000}});
-    searchWork();
-    list()->setFocus();
-    press(Qt::Key_3);
+    searchSortedBySize();
     ASSERT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "A.txt", "Sub/b.TXT", "README", "a.c"}));
     clickRow("lstFoundFiles", 1);
     press(Qt::Key_Delete, Qt::NoModifier);
