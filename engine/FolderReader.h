@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderPath.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +77,14 @@ public:
 
     /** The listing of the folder at path, or null with error set when it could not be read. */
     virtual SharedListing read(const std::string& path, ReadError& error) = 0;
+    /**
+     * As read of folder's path, for the read-ahead of a walk, which names its folders below their
+     * parents: a reader that opens a folder from its parent's descriptor need not spell out the path.
+     */
+    virtual SharedListing readFolder(const FolderPath::Shared& folder, ReadError& error)
+    {
+        return read(folder->text(), error);
+    }
 
     /** The folder's stamp as it is now, or nothing when it cannot be had. */
     virtual std::optional<FolderStamp> stamp(const std::string& path) = 0;

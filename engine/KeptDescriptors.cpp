@@ -3,6 +3,7 @@
 #include "ReadProgress.h"
 #include "Tuning.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -25,25 +26,37 @@ KeepingDescriptors::~KeepingDescriptors()
     keepingOnThisThread = false;
 }
 
-int KeptDescriptors::open(const std::string& path, OpenMethod method)
+int KeptDescriptors::open(const FolderPath& folder, OpenMethod method)
 {
-    // A system call would take a path with a zero byte as cut short there, and open another folder. A
+    // A system call would take a name with a zero byte as cut short there, and open another folder. A
     // kept folder was opened by a path without one, so from it only the name needs looking at: down a
     // deep chain the whole path is megabytes.
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash + 1 < path.size() &&
-        path.find('\0', slash) == std::string::npos) {
-        const std::string_view parent =
-            slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
-        if (const std::shared_ptr<const Descriptor> parentFd = find(parent)) {
-            const int fd = openat(parentFd->get(), path.c_str() + slash + 1,
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string_view name = folder.piece();
+    const FolderPath* parent = folder.parent().get();
+    std::string_view parentPath;
+    if (parent == nullptr) {
+        const std::size_t slash = name.rfind('/');
+        if (slash == std::string_view::npos || slash + 1 == name.size()) {
+            name = {};
+        } else {
+            parentPath = slash == 0 ? std::string_view("/") : name.substr(0, slash);
+            name.remove_prefix(slash + 1);
+        }
+    } else if (parent->parent() == nullptr) {
+        parentPath = parent->piece();
+    }
+    if (!name.empty() && name.find('\0') == std::string_view::npos) {
+        if (const std::shared_ptr<const Descriptor> parentFd = find(parent, parentPath)) {
+            const std::string bareName(name);
+            const int fd =
+                openat(parentFd->get(), bareName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             noteAnswer();
             if (fd >= 0) {
                 return fd;
             }
         }
     }
+    const std::string path = folder.text();
     if (path.find('\0') != std::string::npos) {
         errno = EINVAL;
         return -1;
@@ -51,55 +64,62 @@ int KeptDescriptors::open(const std::string& path, OpenMethod method)
     return openFolder(path, method);
 }
 
-void KeptDescriptors::keep(const std::string& path, int fd)
+void KeptDescriptors::keep(const FolderPath::Shared& folder, int fd)
 {
     if (!keepingOnThisThread) {
         const Descriptor closed(fd);
         return;
     }
-    std::list<Kept> kept;
-    kept.push_back(Kept{path, std::make_shared<const Descriptor>(fd), steadyNowNs()});
+    KeptList kept;
+    kept.push_back(Kept{folder, std::make_shared<const Descriptor>(fd), steadyNowNs()});
     // Those that give way are closed and freed with the lock let go.
-    std::list<Kept> leaving;
+    KeptList leaving;
     const std::lock_guard lock(m_mutex);
-    if (const auto old = m_byPath.find(path); old != m_byPath.end()) {
-        // The key views the path in the node, so it goes first.
-        const auto node = old->second;
-        m_byPath.erase(old);
-        m_pathBytes -= node->path.size();
-        leaving.splice(leaving.end(), m_kept, node);
+    if (const auto old = m_byFolder.find(folder.get()); old != m_byFolder.end()) {
+        forget(old->second, leaving);
     }
     m_kept.splice(m_kept.begin(), kept);
-    m_byPath.emplace(m_kept.front().path, m_kept.begin());
-    m_pathBytes += path.size();
-    // Down a chain of folders thousands deep each path is a hundred kilobytes and more.
+    m_byFolder.emplace(folder.get(), m_kept.begin());
+    m_pathBytes += folder->piece().size();
+    // A folder kept by its whole path down a chain thousands deep holds a hundred kilobytes and more.
     while (m_kept.size() > tuning::keptDescriptors ||
            (m_kept.size() > 1 && m_pathBytes > tuning::keptDescriptorPathBytes)) {
-        const auto oldest = std::prev(m_kept.end());
-        m_byPath.erase(oldest->path);
-        m_pathBytes -= oldest->path.size();
-        leaving.splice(leaving.end(), m_kept, oldest);
+        forget(std::prev(m_kept.end()), leaving);
     }
+}
+
+void KeptDescriptors::forget(KeptList::iterator kept, KeptList& leaving)
+{
+    m_byFolder.erase(kept->folder.get());
+    m_pathBytes -= kept->folder->piece().size();
+    leaving.splice(leaving.end(), m_kept, kept);
 }
 
 void KeptDescriptors::letGoOfAll()
 {
-    std::list<Kept> closed;
+    KeptList closed;
     const std::lock_guard lock(m_mutex);
     closed.swap(m_kept);
-    m_byPath.clear();
+    m_byFolder.clear();
     m_pathBytes = 0;
 }
 
-std::shared_ptr<const Descriptor> KeptDescriptors::find(std::string_view path)
+std::shared_ptr<const Descriptor> KeptDescriptors::find(const FolderPath* folder, std::string_view path)
 {
     const std::lock_guard lock(m_mutex);
-    const auto found = m_byPath.find(path);
-    if (found == m_byPath.end() || steadyNowNs() - found->second->keptNs > tuning::keptDescriptorAgeNs) {
+    auto found = m_kept.end();
+    if (const auto byFolder = m_byFolder.find(folder); folder != nullptr && byFolder != m_byFolder.end()) {
+        found = byFolder->second;
+    } else if (!path.empty()) {
+        // Folders read by their whole paths are found by it; the few kept are told apart by length first.
+        found = std::find_if(m_kept.begin(), m_kept.end(),
+                             [&](const Kept& kept) { return kept.folder->is(path); });
+    }
+    if (found == m_kept.end() || steadyNowNs() - found->keptNs > tuning::keptDescriptorAgeNs) {
         return nullptr;
     }
-    m_kept.splice(m_kept.begin(), m_kept, found->second);
-    return found->second->descriptor;
+    m_kept.splice(m_kept.begin(), m_kept, found);
+    return found->descriptor;
 }
 
 } // namespace engine

@@ -68,7 +68,7 @@ void KeptListings::keep(std::string_view path, SharedListing listing, std::uint6
 }
 
 void KeptListings::keepAfterMiss(std::string_view path, SharedListing listing, std::uint64_t walk,
-                                 std::uint64_t changesThen)
+                                 std::uint64_t changesThen, SharedWalkFolder folder)
 {
     if (changesThen != m_changes) {
         leaveFor(path);
@@ -84,13 +84,25 @@ void KeptListings::keepAfterMiss(std::string_view path, SharedListing listing, s
         m_deepest.assign(path);
         ++m_deepestMark;
     }
-    m_chain.push_back(Kept{path.size(), std::move(listing), walk});
+    m_chain.push_back(Kept{path.size(), std::move(listing), walk, std::move(folder)});
     ++m_changes;
 }
 
-void KeptListings::markLastAsOf(std::uint64_t walk)
+void KeptListings::markLastAsOf(std::uint64_t walk, SharedWalkFolder folder)
 {
     m_chain.back().walk = walk;
+    m_chain.back().folder = std::move(folder);
+}
+
+KeptListings::KeptFolder KeptListings::deepestFolderWithin(std::string_view path, std::size_t sameStart) const
+{
+    const std::size_t known = std::min({sameStart, path.size(), m_deepest.size()});
+    for (auto kept = m_chain.rbegin(); kept != m_chain.rend(); ++kept) {
+        if (isWithin(path, pathOf(*kept), known)) {
+            return KeptFolder{kept->folder.get(), kept->pathLength};
+        }
+    }
+    return {};
 }
 
 } // namespace engine

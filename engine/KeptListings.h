@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderReader.h"
+#include "WalkFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,12 @@ namespace engine {
  */
 class KeptListings {
 public:
+    /** A kept listing's folder as the walk that read it knows it (null: none did), and its path's length. */
+    struct KeptFolder {
+        const WalkFolder* folder = nullptr;
+        std::size_t pathLength = 0;
+    };
+
     /**
      * The kept listing of path while it is still good: read during the walk under way (walk, 0 when
      * there is none), or its folder unchanged since it was read, as reader stamps it now. Null when
@@ -38,7 +45,18 @@ public:
      * are known forgotten, and are not compared with it again.
      */
     void keepAfterMiss(std::string_view path, SharedListing listing, std::uint64_t walk,
-                       std::uint64_t changesThen);
+                       std::uint64_t changesThen, SharedWalkFolder folder = nullptr);
+    /** The folder of the listing kept last, where there is one. */
+    KeptFolder lastFolder() const
+    {
+        return m_chain.empty() ? KeptFolder{}
+                               : KeptFolder{m_chain.back().folder.get(), m_chain.back().pathLength};
+    }
+    /**
+     * The folder of the deepest kept listing that path lies within, where there is one; the first
+     * sameStart bytes of path are as for stillGood. Forgets nothing.
+     */
+    KeptFolder deepestFolderWithin(std::string_view path, std::size_t sameStart) const;
     /** How many times a listing was kept or forgotten. */
     std::uint64_t changes() const { return m_changes; }
     /**
@@ -46,8 +64,8 @@ public:
      * at the start of the deepest one for as long as this stays as it was just after.
      */
     std::uint64_t deepestMark() const { return m_deepestMark; }
-    /** Marks the listing kept last, which must be there, as read during walk. */
-    void markLastAsOf(std::uint64_t walk);
+    /** Marks the listing kept last, which must be there, as read during walk, which knows it as folder. */
+    void markLastAsOf(std::uint64_t walk, SharedWalkFolder folder);
 
 private:
     // Each kept listing's folder is an ancestor of the one kept after it, so every kept path is the
@@ -57,6 +75,7 @@ private:
         std::size_t pathLength = 0;
         SharedListing listing;
         std::uint64_t walk = 0;
+        SharedWalkFolder folder;
     };
 
     std::string_view pathOf(const Kept& kept) const

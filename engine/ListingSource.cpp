@@ -33,9 +33,11 @@ SharedListing ListingSource::read(const std::string& path, ReadError& error, Kno
     }
     // Down a deep chain each comparison with the kept paths goes through the whole path.
     const std::uint64_t keptAsLeft = m_kept.changes();
-    SharedListing listing = m_walk != nullptr ? m_walk->read(path, error) : m_calls.read(path, error);
+    SharedWalkFolder entered;
+    SharedListing listing =
+        m_walk != nullptr ? m_walk->read(path, error, entered) : m_calls.read(path, error);
     if (listing) {
-        m_kept.keepAfterMiss(path, listing, walk, keptAsLeft);
+        m_kept.keepAfterMiss(path, listing, walk, keptAsLeft, std::move(entered));
     }
     return listing;
 }

@@ -89,12 +89,17 @@ std::int64_t nowNs()
 
 SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
 {
+    return readFolder(FolderPath::at(path), error);
+}
+
+SharedListing PosixFolderReader::readFolder(const FolderPath::Shared& path, ReadError& error)
+{
     auto listing = std::make_shared<FolderListing>();
     listing->readNs = nowNs();
-    Descriptor folderFd(m_keptDescriptors->open(path, m_openMethod));
+    Descriptor folderFd(m_keptDescriptors->open(*path, m_openMethod));
     struct stat folder {};
     if (folderFd.get() < 0 || cachedStat(folderFd.get(), folder) != 0) {
-        error = ReadError{path, errno};
+        error = ReadError{path->text(), errno};
         return nullptr;
     }
     listing->stamp = stampOf(folder);
@@ -102,8 +107,8 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     if (onPseudoFileSystem(folderFd.get(), listing->stamp.device)) {
         return listing;
     }
-    if (const int errnum = readEntries(folderFd.get(), path, folder, *listing); errnum != 0) {
-        error = ReadError{path, errnum};
+    if (const int errnum = readEntries(folderFd.get(), *path, folder, *listing); errnum != 0) {
+        error = ReadError{path->text(), errnum};
         return nullptr;
     }
     // Its subfolders are likely read next.
@@ -113,12 +118,12 @@ SharedListing PosixFolderReader::read(const std::string& path, ReadError& error)
     return listing;
 }
 
-int PosixFolderReader::readEntries(int fd, const std::string& path, const struct stat& folder,
+int PosixFolderReader::readEntries(int fd, const FolderPath& folder, const struct stat& facts,
                                    FolderListing& listing) const
 {
-    const std::size_t parts = hashRangePartsFor(fd, folder, m_bytesPerPart);
+    const std::size_t parts = hashRangePartsFor(fd, facts, m_bytesPerPart);
     if (parts > 1) {
-        const PartsOutcome outcome = readInHashRangeParts(fd, path, parts, m_mostNameBytes, listing);
+        const PartsOutcome outcome = readInHashRangeParts(fd, folder.text(), parts, m_mostNameBytes, listing);
         if (outcome.readInParts) {
             return outcome.errnum;
         }
@@ -135,14 +140,17 @@ int PosixFolderReader::readEntries(int fd, const std::string& path, const struct
     if (outcome.errnum != 0) {
         return outcome.errnum;
     }
-    tellLinkKinds(fd, path, gathered);
+    // Only links need the folder's whole path, to tell where their targets lie.
+    if (!gathered.links.empty()) {
+        tellLinkKinds(fd, folder.text(), gathered);
+    }
     handOver(gathered, listing);
     return 0;
 }
 
 std::optional<FolderStamp> PosixFolderReader::stamp(const std::string& path)
 {
-    const Descriptor fd(m_keptDescriptors->open(path, m_openMethod));
+    const Descriptor fd(m_keptDescriptors->open(*FolderPath::at(path), m_openMethod));
     struct stat folder {};
     if (fd.get() < 0 || fstat(fd.get(), &folder) != 0) {
         return std::nullopt;

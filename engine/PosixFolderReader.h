@@ -42,12 +42,13 @@ public:
     }
 
     SharedListing read(const std::string& path, ReadError& error) override;
+    SharedListing readFolder(const FolderPath::Shared& folder, ReadError& error) override;
     std::optional<FolderStamp> stamp(const std::string& path) override;
     void letGoOfKept() override { m_keptDescriptors->letGoOfAll(); }
 
 private:
-    // Reads the entries of the folder at path open as fd, whose stat is folder, into listing; 0 or an errno.
-    int readEntries(int fd, const std::string& path, const struct stat& folder, FolderListing& listing) const;
+    // Reads the entries of folder, open as fd and whose stat is facts, into listing; 0 or an errno.
+    int readEntries(int fd, const FolderPath& folder, const struct stat& facts, FolderListing& listing) const;
 
     std::size_t m_mostNameBytes;
     OpenMethod m_openMethod;

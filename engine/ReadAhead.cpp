@@ -1,6 +1,6 @@
 #include "ReadAhead.h"
 
-#include "ListingSource.h"
+#include "PathSyntax.h"
 #include "ReadAheadWorkers.h"
 #include "WaitingForAnswer.h"
 
@@ -18,6 +18,7 @@ void takeOut(ReadAheadResult& ready, ReadAheadResult& result)
 {
     result.listing = std::move(ready.listing);
     result.error = std::move(ready.error);
+    result.entered = std::move(ready.entered);
 }
 
 } // namespace
@@ -33,17 +34,21 @@ ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule r
     ReadError error;
     const SharedListing startListing = m_source.read(start, error);
     m_number = ++m_source.m_walks;
+    WalkOrderQueue::Found found;
     if (startListing) {
-        m_source.m_kept.markLastAsOf(m_number);
+        SharedWalkFolder folder;
+        if (m_state != nullptr) {
+            folder = queueSubfolders(FolderPath::at(start), std::nullopt, *startListing, found);
+        }
+        m_source.m_kept.markLastAsOf(m_number, std::move(folder));
     }
     if (m_state != nullptr) {
-        std::vector<std::string> subfolders;
-        if (startListing) {
-            subfolders = subfoldersToRead(start, *startListing, *m_rule);
-        }
-        WalkOrderQueue found;
-        found.add(WalkOrderQueue::Place(), subfolders);
         const std::lock_guard lock(m_state->mutex);
+        // What earlier walks still read is told apart from this one's folders by path.
+        for (auto& [folder, taken] : m_state->beingRead) {
+            m_state->earlierReads.push_back(std::move(taken));
+        }
+        m_state->beingRead.clear();
         m_state->walk = m_number;
         m_state->rule = m_rule;
         // What the last walk kept open serves this one, which lets go of it when it ends.
@@ -73,36 +78,39 @@ ReadAhead::~ReadAhead()
     m_state->letGoOfKept = true;
     m_state->workAvailable.notify_one();
     m_state->stashed = 0;
-    queued.merge(m_state->queued);
+    queued.swap(m_state->queued);
     ready.swap(m_state->ready);
     spentNodes.swap(m_state->spentNodes);
     spentListings.swap(m_state->spentListings);
 }
 
-ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::milliseconds most)
+ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::milliseconds most, KnownStart known)
 {
     if (m_state == nullptr) {
         return ReadAheadWait::Ready;
     }
-    if (const auto found = m_stash.find(path); found != m_stash.end()) {
+    const KeptListings& kept = m_source.m_kept;
+    const std::size_t sameStart = known.mark == kept.deepestMark() ? known.sameStart : 0;
+    const FolderPath::Shared folder = folderAt(path, kept.deepestFolderWithin(path, sameStart));
+    if (const auto found = m_stash.find(folder.get()); found != m_stash.end()) {
         m_foundInStash = found;
         return ReadAheadWait::Ready;
     }
     ReadAheadState& state = *m_state;
     bool standInNeeded = false;
     std::unique_lock lock(state.mutex);
-    std::optional<ReadAheadWait> now = standing(path, standInNeeded);
+    std::optional<ReadAheadWait> now = standing(*folder, standInNeeded);
     if (!now) {
-        state.awaited = path;
+        state.awaited = folder.get();
         // A folder being read needs no worker woken, nor one queued while a worker awake will take it.
-        if (state.workersComingForWork == 0 && state.queued.contains(path)) {
+        if (state.workersComingForWork == 0 && state.queued.contains(folder.get())) {
             state.workAvailable.notify_one();
         }
         state.resultReady.wait_for(lock, most, [&] {
-            now = standing(path, standInNeeded);
+            now = standing(*folder, standInNeeded);
             return now.has_value();
         });
-        state.awaited = {};
+        state.awaited = nullptr;
     }
     lock.unlock();
     if (standInNeeded) {
@@ -111,38 +119,65 @@ ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::millise
     return now.value_or(ReadAheadWait::Pending);
 }
 
-std::optional<ReadAheadWait> ReadAhead::standing(const std::string& path, bool& standInNeeded)
+FolderPath::Shared ReadAhead::folderAt(std::string_view path, const KeptListings::KeptFolder& from) const
+{
+    if (from.folder == nullptr) {
+        return FolderPath::at(path);
+    }
+    FolderPath::Shared folder = from.folder->folder;
+    // Mostly one name follows: that of a subfolder the walk queued.
+    const WalkFolder* queuedBelow = from.folder;
+    std::size_t at = from.pathLength;
+    while (at < path.size()) {
+        // A name follows its folder's path after a "/", but for the root's, which ends with one.
+        const std::size_t nameStart = isRoot(path.substr(0, at)) ? at : at + 1;
+        const std::size_t nameEnd = std::min(path.find('/', nameStart), path.size());
+        const std::string_view name = path.substr(nameStart, nameEnd - nameStart);
+        FolderPath::Shared queued = queuedBelow != nullptr ? queuedBelow->subfolder(name) : nullptr;
+        folder = queued ? std::move(queued) : FolderPath::below(std::move(folder), name);
+        queuedBelow = nullptr;
+        at = nameEnd;
+    }
+    return folder;
+}
+
+std::optional<ReadAheadWait> ReadAhead::standing(const FolderPath& folder, bool& standInNeeded)
 {
     ReadAheadState& state = *m_state;
-    if (const auto reading = state.beingRead.find(path); reading != state.beingRead.end()) {
-        TakenFolder& folder = *reading->second;
-        if (folder.readByWorker() && folder.progress.silentFor(state.patience)) {
-            standInNeeded = standInNeeded || !folder.stoodIn;
-            folder.stoodIn = true;
+    if (TakenFolder* reading = state.beingReadAt(folder)) {
+        if (reading->readByWorker() && reading->progress.silentFor(state.patience)) {
+            standInNeeded = standInNeeded || !reading->stoodIn;
+            reading->stoodIn = true;
             return ReadAheadWait::Unanswered;
         }
-        if (takeBack(reading)) {
+        if (takeBack(*reading)) {
             return ReadAheadWait::Ready;
         }
         return std::nullopt;
     }
     // With no worker that is sure to take it, a queued folder is the walk's to read.
-    if (state.steadyWorkers > 0 && state.queued.contains(path)) {
+    if (state.steadyWorkers > 0 && state.queued.contains(&folder)) {
         return std::nullopt;
     }
     return ReadAheadWait::Ready;
 }
 
-bool ReadAhead::takeBack(BeingRead::iterator reading)
+bool ReadAhead::takeBack(TakenFolder& taken)
 {
-    const std::shared_ptr<TakenFolder> folder = reading->second;
     // Not begun a while after it was taken: its worker is held up by another read.
-    if (folder->readByWorker() || !folder->progress.silentFor(tuning::takeBackAfter) ||
-        !folder->claimFor(TakenFolder::Reader::Walk)) {
+    if (taken.readByWorker() || !taken.progress.silentFor(tuning::takeBackAfter) ||
+        !taken.claimFor(TakenFolder::Reader::Walk)) {
         return false;
     }
-    m_takenBack.emplace(folder->path, folder->place);
-    m_state->beingRead.erase(reading);
+    ReadAheadState& state = *m_state;
+    if (const auto reading = state.beingRead.find(taken.folder.get());
+        reading != state.beingRead.end() && reading->second.get() == &taken) {
+        m_takenBack.emplace(taken.folder.get(), TakenBack{taken.folder, taken.place});
+        state.beingRead.erase(reading);
+    } else {
+        // An earlier walk's: its place was in a queue that has gone with that walk.
+        std::erase_if(state.earlierReads, [&](const auto& earlier) { return earlier.get() == &taken; });
+    }
     return true;
 }
 
@@ -153,33 +188,48 @@ void ReadAhead::giveBack(SharedListing listing)
     }
 }
 
-SharedListing ReadAhead::read(const std::string& path, ReadError& error)
+SharedListing ReadAhead::read(const std::string& path, ReadError& error, SharedWalkFolder& entered)
 {
+    if (m_state == nullptr) {
+        return m_source.m_calls.read(path, error);
+    }
+    const FolderPath::Shared folder = folderAt(path, m_source.m_kept.lastFolder());
     ReadAheadResult result;
     std::optional<WalkOrderQueue::Place> place;
-    if (m_state == nullptr || !takeReadAhead(path, result, place)) {
+    if (!takeReadAhead(folder, path, result, place)) {
         result.listing = m_source.m_calls.read(path, result.error);
     }
     if (!result.listing) {
         error = std::move(result.error);
         return nullptr;
     }
-    // The workers queue the subfolders of what they read; the walk those of a folder it read itself.
-    if (place) {
-        queueSubfolders(path, *place, *result.listing);
+    if (result.entered) {
+        entered = std::move(result.entered);
+    } else {
+        // The workers queue the subfolders of what they read; the walk those of a folder it read itself
+        // in its place in the queue. One that never was there the walk came to by another way, and
+        // reads what is below it as well.
+        if (place) {
+            WalkOrderQueue::Found found;
+            entered = queueSubfolders(folder, place, *result.listing, found);
+            const std::lock_guard lock(m_state->mutex);
+            m_state->schedule(found);
+        } else {
+            entered = std::make_shared<const WalkFolder>(WalkFolder{folder, {}});
+        }
     }
     return std::move(result.listing);
 }
 
-bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
-                              std::optional<WalkOrderQueue::Place>& place)
+bool ReadAhead::takeReadAhead(const FolderPath::Shared& folder, const std::string& path,
+                              ReadAheadResult& result, std::optional<WalkOrderQueue::Place>& place)
 {
-    if (takeFromStash(path, result)) {
+    if (takeFromStash(folder.get(), result)) {
         return true;
     }
     ReadAheadState& state = *m_state;
     std::unique_lock lock(state.mutex);
-    if (!waitWhileBeingRead(lock, path, result)) {
+    if (!waitWhileBeingRead(lock, *folder, path, result)) {
         return true;
     }
     // Everything ready so far moves to the stash at once; the lock is held only to take it.
@@ -188,7 +238,7 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
     state.stashed = m_stash.size() + arrived.size();
     handOverSpent();
     state.wakeForRoom();
-    const auto found = arrived.find(path);
+    const auto found = arrived.find(folder.get());
     const bool readAhead = found != arrived.end();
     if (readAhead) {
         takeOut(found->second, result);
@@ -196,9 +246,9 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
         --state.stashed;
     } else {
         // The walk got here first: the folder is read by the walk, and taken off the queue.
-        place = state.queued.remove(path);
-        if (const auto takenBack = m_takenBack.find(path); takenBack != m_takenBack.end()) {
-            place = std::move(takenBack->second);
+        place = state.queued.remove(folder.get());
+        if (const auto takenBack = m_takenBack.find(folder.get()); takenBack != m_takenBack.end()) {
+            place = takenBack->second.place;
             m_takenBack.erase(takenBack);
         }
     }
@@ -212,33 +262,33 @@ bool ReadAhead::takeReadAhead(const std::string& path, ReadAheadResult& result,
     return readAhead;
 }
 
-bool ReadAhead::waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const std::string& path,
-                                   ReadAheadResult& result)
+bool ReadAhead::waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const FolderPath& folder,
+                                   const std::string& path, ReadAheadResult& result)
 {
     ReadAheadState& state = *m_state;
-    state.awaited = path;
+    state.awaited = &folder;
     const int outcome = waitForAnswer(
         lock, state.resultReady, path, m_source.m_calls.whileWaiting(),
         [&] {
-            const auto reading = state.beingRead.find(path);
-            return reading == state.beingRead.end() || takeBack(reading);
+            TakenFolder* const reading = state.beingReadAt(folder);
+            return reading == nullptr || takeBack(*reading);
         },
         [&] {
-            const auto reading = state.beingRead.find(path);
-            return reading != state.beingRead.end() && reading->second->readByWorker() &&
-                   reading->second->progress.silentFor(state.patience);
+            const TakenFolder* const reading = state.beingReadAt(folder);
+            return reading != nullptr && reading->readByWorker() &&
+                   reading->progress.silentFor(state.patience);
         });
-    state.awaited = {};
+    state.awaited = nullptr;
     if (outcome != 0) {
         result.error = ReadError{path, outcome};
     }
     return outcome == 0;
 }
 
-bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)
+bool ReadAhead::takeFromStash(const FolderPath* folder, ReadAheadResult& result)
 {
     const auto stashed =
-        m_foundInStash && (*m_foundInStash)->first == path ? *m_foundInStash : m_stash.find(path);
+        m_foundInStash && (*m_foundInStash)->first == folder ? *m_foundInStash : m_stash.find(folder);
     m_foundInStash.reset();
     if (stashed == m_stash.end()) {
         return false;
@@ -256,14 +306,16 @@ bool ReadAhead::takeFromStash(const std::string& path, ReadAheadResult& result)
     return true;
 }
 
-void ReadAhead::queueSubfolders(const std::string& path, const WalkOrderQueue::Place& place,
-                                const FolderListing& listing)
+SharedWalkFolder ReadAhead::queueSubfolders(const FolderPath::Shared& folder,
+                                            const std::optional<WalkOrderQueue::Place>& place,
+                                            const FolderListing& listing, WalkOrderQueue::Found& found)
 {
-    std::vector<std::string> subfolders = subfoldersToRead(path, listing, *m_rule);
-    WalkOrderQueue found;
-    found.add(place, subfolders);
-    const std::lock_guard lock(m_state->mutex);
-    m_state->schedule(found);
+    auto entered = std::make_shared<WalkFolder>();
+    entered->folder = folder;
+    entered->subfolders = subfoldersToRead(folder, listing, *m_rule);
+    found.add(place, entered->subfolders);
+    entered->sortSubfolders();
+    return entered;
 }
 
 void ReadAhead::handOverSpent()

@@ -27,10 +27,16 @@
 // waits on the other for each folder. At most tuning::mostAhead folders are ahead of the walk, fewer
 // when their paths are long (ReadAheadState::roomAhead). When the walk ends, what is queued, being
 // read or ready for it is dropped.
+//
+// Every table finds a folder by its FolderPath, made once by whoever read its parent; the walk names
+// the folder it goes to next by its parent's, as the kept listings hold it (WalkFolder), and one name,
+// so that no step of a deep walk compares or copies a whole path.
 
+#include "FolderPath.h"
 #include "FolderReader.h"
-#include "PathHash.h"
+#include "ListingSource.h"
 #include "ReadAheadState.h"
+#include "WalkFolder.h"
 #include "WalkOrder.h"
 #include "WalkOrderQueue.h"
 
@@ -43,8 +49,6 @@
 #include <vector>
 
 namespace engine {
-
-class ListingSource;
 
 /** Where a folder the walk will enter stands after awaitRead. */
 enum class ReadAheadWait {
@@ -78,9 +82,9 @@ public:
 
     /**
      * Waits at most most while the folder at path, one the walk will enter, is still queued or being
-     * read, and tells where it stands then.
+     * read, and tells where it stands then. What known says of path is as for ListingSource::read.
      */
-    ReadAheadWait awaitRead(const std::string& path, std::chrono::milliseconds most);
+    ReadAheadWait awaitRead(const std::string& path, std::chrono::milliseconds most, KnownStart known = {});
     /** Gives back a listing the walk's lists are done with: a worker frees it, as it was mostly theirs. */
     void giveBack(SharedListing listing);
 
@@ -88,17 +92,23 @@ private:
     friend class ListingSource;
 
     std::uint64_t number() const { return m_number; }
-    // The listing of a folder the walk enters: as read ahead, or read now.
-    SharedListing read(const std::string& path, ReadError& error);
-    bool takeReadAhead(const std::string& path, ReadAheadResult& result,
+    // The listing of a folder the walk enters, one the kept listings do not hold: as read ahead, or
+    // read now; entered is the folder with its subfolders queued.
+    SharedListing read(const std::string& path, ReadError& error, SharedWalkFolder& entered);
+    // The folder at path, found from from, the deepest folder of the walk's it lies within, by the
+    // names past it; one made anew where they lead off what the walk queued.
+    FolderPath::Shared folderAt(std::string_view path, const KeptListings::KeptFolder& from) const;
+    bool takeReadAhead(const FolderPath::Shared& folder, const std::string& path, ReadAheadResult& result,
                        std::optional<WalkOrderQueue::Place>& place);
-    bool takeFromStash(const std::string& path, ReadAheadResult& result);
-    std::optional<ReadAheadWait> standing(const std::string& path, bool& standInNeeded);
-    bool takeBack(BeingRead::iterator reading);
-    bool waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const std::string& path,
-                            ReadAheadResult& result);
-    void queueSubfolders(const std::string& path, const WalkOrderQueue::Place& place,
-                         const FolderListing& listing);
+    bool takeFromStash(const FolderPath* folder, ReadAheadResult& result);
+    std::optional<ReadAheadWait> standing(const FolderPath& folder, bool& standInNeeded);
+    bool takeBack(TakenFolder& taken);
+    bool waitWhileBeingRead(std::unique_lock<SpinningMutex>& lock, const FolderPath& folder,
+                            const std::string& path, ReadAheadResult& result);
+    // The folder with its subfolders, which join found at place (nothing: at the end).
+    SharedWalkFolder queueSubfolders(const FolderPath::Shared& folder,
+                                     const std::optional<WalkOrderQueue::Place>& place,
+                                     const FolderListing& listing, WalkOrderQueue::Found& found);
     void handOverSpent();
 
     ListingSource& m_source;
@@ -115,7 +125,11 @@ private:
     std::vector<ReadyResults::node_type> m_spentNodes;
     std::vector<SharedListing> m_spentListings;
     // Folders taken back from workers that had not begun them, with their places, until the walk reads them.
-    std::unordered_map<std::string, WalkOrderQueue::Place, PathHash, PathEqual> m_takenBack;
+    struct TakenBack {
+        FolderPath::Shared folder;
+        WalkOrderQueue::Place place;
+    };
+    std::unordered_map<const FolderPath*, TakenBack> m_takenBack;
 };
 
 } // namespace engine

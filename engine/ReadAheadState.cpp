@@ -1,16 +1,15 @@
 #include "ReadAheadState.h"
 
-#include "PathSyntax.h"
 #include "Tuning.h"
 
 #include <algorithm>
 
 namespace engine {
 
-void ReadAheadState::schedule(WalkOrderQueue& found)
+void ReadAheadState::schedule(WalkOrderQueue::Found& found)
 {
     const std::size_t count = found.size();
-    queued.merge(found);
+    queued.join(found);
     wakeSteadyWorkersFor(count);
     if (readsAreSlow) {
         for (std::size_t i = 0; i < std::min<std::size_t>(count, idleSlowReadWorkers); ++i) {
@@ -61,18 +60,52 @@ void ReadAheadState::noteRead(bool waited, std::int64_t tookNs)
 
 bool ReadAheadState::unanswered(const std::string& path) const
 {
-    const auto taken = beingRead.find(path);
-    return taken != beingRead.end() && taken->second->readByWorker() &&
-           taken->second->progress.silentFor(patience);
+    const auto stuck = [&](const std::shared_ptr<TakenFolder>& taken) {
+        return taken->folder->is(path) && taken->readByWorker() && taken->progress.silentFor(patience);
+    };
+    return std::any_of(earlierReads.begin(), earlierReads.end(), stuck) ||
+           std::any_of(beingRead.begin(), beingRead.end(),
+                       [&](const auto& entry) { return stuck(entry.second); });
 }
 
-std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
-                                          const WalkRule& rule)
+TakenFolder* ReadAheadState::beingReadAt(const FolderPath& folder) const
 {
-    std::vector<std::string> paths;
-    forEachSubfolderEntered(folder, listing, rule.includeHidden, rule.neverEnter,
-                            [&](std::string_view name) { paths.push_back(childPath(folder, name)); });
-    return paths;
+    if (const auto reading = beingRead.find(&folder); reading != beingRead.end()) {
+        return reading->second.get();
+    }
+    if (earlierReads.empty()) {
+        return nullptr;
+    }
+    const std::string path = folder.text();
+    const auto earlier = std::find_if(earlierReads.begin(), earlierReads.end(),
+                                      [&](const auto& taken) { return taken->folder->is(path); });
+    return earlier != earlierReads.end() ? earlier->get() : nullptr;
+}
+
+bool ReadAheadState::letGo(const std::shared_ptr<TakenFolder>& taken)
+{
+    // Taken back by the walk, the folder is off the list already.
+    if (const auto reading = beingRead.find(taken->folder.get());
+        reading != beingRead.end() && reading->second == taken) {
+        beingRead.erase(reading);
+        return false;
+    }
+    const auto earlier = std::find(earlierReads.begin(), earlierReads.end(), taken);
+    if (earlier == earlierReads.end()) {
+        return false;
+    }
+    earlierReads.erase(earlier);
+    return true;
+}
+
+std::vector<FolderPath::Shared> subfoldersToRead(const FolderPath::Shared& folder,
+                                                 const FolderListing& listing, const WalkRule& rule)
+{
+    std::vector<FolderPath::Shared> subfolders;
+    forEachSubfolderEntered(
+        *folder, listing, rule.includeHidden, rule.neverEnter,
+        [&](std::string_view name) { subfolders.push_back(FolderPath::below(folder, name)); });
+    return subfolders;
 }
 
 } // namespace engine

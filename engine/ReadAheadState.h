@@ -1,11 +1,11 @@
 #pragma once
 
 #include "FolderReader.h"
-#include "PathHash.h"
 #include "ReadAheadThreads.h"
 #include "ReadProgress.h"
 #include "SpinningMutex.h"
 #include "Tuning.h"
+#include "WalkFolder.h"
 #include "WalkOrder.h"
 #include "WalkOrderQueue.h"
 
@@ -34,10 +34,12 @@ struct ReadAheadResult {
     ReadError error;
     /** The folder as it was taken, which holds the path the result is filed under. */
     std::shared_ptr<const TakenFolder> folder;
+    /** The folder with the subfolders queued below it, for the walk to find them by their names. */
+    SharedWalkFolder entered;
 };
-// Keyed by views of the paths the results' folders hold, so that a deep path is not copied again to
-// file its result; a result given back keeps its folder until a worker reuses its node.
-using ReadyResults = std::unordered_map<std::string_view, ReadAheadResult, PathHash, PathEqual>;
+// Keyed by the folders' paths, which their results' folders hold; a result given back keeps its
+// folder until a worker reuses its node.
+using ReadyResults = std::unordered_map<const FolderPath*, ReadAheadResult>;
 
 /**
  * A folder a worker has taken to read, shared by that worker and the walk: the walk may find the read
@@ -47,10 +49,10 @@ struct TakenFolder {
     /** Who reads the folder: no one yet, the worker that took it, or the walk, which took it back. */
     enum class Reader { NoOneYet, Worker, Walk };
 
-    TakenFolder(WalkOrderQueue::Place at, std::string folderPath, std::chrono::nanoseconds patience)
+    TakenFolder(WalkOrderQueue::Place at, FolderPath::Shared taken, std::chrono::nanoseconds patience)
         : progress(patience)
-        , place(std::move(at))
-        , path(std::move(folderPath))
+        , place(at)
+        , folder(std::move(taken))
     {
     }
 
@@ -64,14 +66,14 @@ struct TakenFolder {
 
     std::atomic<Reader> reader{Reader::NoOneYet};
     ReadProgress progress;
+    /** Where the folder stood in the queue of its walk, which its subfolders take. */
     const WalkOrderQueue::Place place;
-    /** The folder's path, which its entry among those being read views rather than copies. */
-    const std::string path;
+    const FolderPath::Shared folder;
     /** Whether a worker was started to stand in for the one stuck in this read; under the state's mutex. */
     bool stoodIn = false;
 };
-// Keyed by views of the folders' own paths, each kept alive by its entry's folder.
-using BeingRead = std::unordered_map<std::string_view, std::shared_ptr<TakenFolder>, PathHash, PathEqual>;
+// Keyed by the folders' paths, each kept alive by its entry's folder.
+using BeingRead = std::unordered_map<const FolderPath*, std::shared_ptr<TakenFolder>>;
 
 /**
  * What the walk's thread and the read-ahead workers share; every field is guarded by mutex. The
@@ -101,7 +103,7 @@ struct ReadAheadState {
                (ahead + 1) * queued.firstPathLength() <= tuning::mostAheadPathBytes;
     }
     /** Queues the folders found, and wakes as many sleeping workers as they need. */
-    void schedule(WalkOrderQueue& found);
+    void schedule(WalkOrderQueue::Found& found);
     /** Wakes as many sleeping workers as the folders queued need, now that the walk has made room ahead. */
     void wakeForRoom();
     /** Takes in whether a worker's read had to wait for its file system, and how long it took. */
@@ -115,6 +117,13 @@ struct ReadAheadState {
     }
     /** Whether a worker reads the folder at path and its file system has not answered for the patience. */
     bool unanswered(const std::string& path) const;
+    /**
+     * The taken folder folder is, or one of an earlier walk at the same path (whose read may never
+     * return); null when neither is being read.
+     */
+    TakenFolder* beingReadAt(const FolderPath& folder) const;
+    /** Takes taken off the folders being read, if it is still there; whether it was an earlier walk's. */
+    bool letGo(const std::shared_ptr<TakenFolder>& taken);
 
     FolderReader& reader;
     /** How many workers read whether or not reads wait for their file system. */
@@ -135,17 +144,18 @@ struct ReadAheadState {
     std::chrono::nanoseconds patience = tuning::patience;
 
     WalkOrderQueue queued;
-    /** Folders taken by workers and not yet published, this walk's or, when a read is stuck, an earlier
-     * one's. */
+    /** This walk's folders taken by workers and not yet published. */
     BeingRead beingRead;
+    /**
+     * Earlier walks' folders still being read, a few but for reads that do not return: told apart
+     * from this walk's by their paths, which few of them share.
+     */
+    std::vector<std::shared_ptr<TakenFolder>> earlierReads;
     ReadyResults ready;
     /** How many ready folders the walk holds in its stash, as the workers last learnt. */
     std::size_t stashed = 0;
-    /**
-     * The folder the walk waits for, if any: a worker takes work for it even past the limit. A view of
-     * the walk's own path, which stays as it is while the walk waits.
-     */
-    std::string_view awaited;
+    /** The folder the walk waits for, if any: a worker takes work for it even past the limit. */
+    const FolderPath* awaited = nullptr;
     /**
      * What the walk is done with, handed over in bulk: the workers reuse the result nodes and free
      * the listings, since memory is freed most cheaply by the thread that allocated it.
@@ -177,10 +187,9 @@ struct ReadAheadState {
     bool readsAreLong = false;
 };
 
-/** The full paths of the subfolders of folder, as listed, that rule lets a walk enter, in the listing's
- * order. */
-std::vector<std::string> subfoldersToRead(const std::string& folder, const FolderListing& listing,
-                                          const WalkRule& rule);
+/** The subfolders of folder, as listed, that rule lets a walk enter, in the listing's order. */
+std::vector<FolderPath::Shared> subfoldersToRead(const FolderPath::Shared& folder,
+                                                 const FolderListing& listing, const WalkRule& rule);
 
 /** Moves every item of from to the end of to, in one step when to is empty. */
 template <typename Item> void moveAllTo(std::vector<Item>& from, std::vector<Item>& to)

@@ -23,7 +23,7 @@ struct Trip {
     std::uint64_t walk = 0;
     std::shared_ptr<const WalkRule> rule;
     // The subfolders of the folders read, and the folders read.
-    WalkOrderQueue found;
+    WalkOrderQueue::Found found;
     ReadyResults arrived;
     bool sampled = false;
     bool waited = false;
@@ -41,12 +41,12 @@ struct WorkerStore {
     {
         result.folder = folder;
         if (spareNodes.empty()) {
-            results.emplace(folder->path, std::move(result));
+            results.emplace(folder->folder.get(), std::move(result));
             return;
         }
         ReadyResults::node_type node = std::move(spareNodes.back());
         spareNodes.pop_back();
-        node.key() = folder->path;
+        node.key() = folder->folder.get();
         node.mapped() = std::move(result);
         results.insert(std::move(node));
     }
@@ -57,7 +57,7 @@ bool waitForWork(ReadAheadState& state, std::unique_lock<SpinningMutex>& lock, W
 {
     const auto workToDo = [&] {
         return state.stopping || (kind == WorkerKind::Steady && state.letGoOfKept) ||
-               (!state.queued.empty() && (state.roomAhead() || !state.awaited.empty()) &&
+               (!state.queued.empty() && (state.roomAhead() || state.awaited != nullptr) &&
                 state.worksNow(kind));
     };
     std::size_t& idle = kind == WorkerKind::Steady         ? state.idleWorkers
@@ -85,12 +85,12 @@ void takeFolders(ReadAheadState& state, Trip& trip)
         std::clamp<std::size_t>(state.queued.size() / (2 * state.runningWorkers), 1, tuning::mostTakenAtOnce);
     for (std::size_t i = 0; i < count && !state.queued.empty(); ++i) {
         WalkOrderQueue::Waiting waiting = state.queued.takeFirst();
-        if (state.beingRead.count(waiting.path) != 0) {
+        if (state.beingReadAt(*waiting.folder) != nullptr) {
+            state.queued.giveUp(waiting.place);
             continue;
         }
-        auto folder =
-            std::make_shared<TakenFolder>(std::move(waiting.place), std::move(waiting.path), state.patience);
-        state.beingRead.emplace(folder->path, folder);
+        auto folder = std::make_shared<TakenFolder>(waiting.place, std::move(waiting.folder), state.patience);
+        state.beingRead.emplace(folder->folder.get(), folder);
         trip.taken.push_back(std::move(folder));
     }
     trip.walk = state.walk;
@@ -107,16 +107,21 @@ void readFolder(ReadAheadState& state, Trip& trip, WorkerStore& store,
     const bool sampledNow = ++store.readsSinceSample >= tuning::readsPerWaitSample;
     const long waitsBefore = sampledNow ? state.waits() : 0;
     const std::int64_t startedNs = sampledNow ? steadyNowNs() : 0;
-    result.listing = state.reader.read(taken.path, result.error);
+    result.listing = state.reader.readFolder(taken.folder, result.error);
     if (sampledNow) {
         trip.sampled = true;
         trip.waited = trip.waited || state.waits() != waitsBefore;
         trip.sampledNs = std::max(trip.sampledNs, steadyNowNs() - startedNs);
     }
+    auto entered = std::make_shared<WalkFolder>();
+    entered->folder = taken.folder;
     if (result.listing) {
-        std::vector<std::string> subfolders = subfoldersToRead(taken.path, *result.listing, *trip.rule);
-        trip.found.add(taken.place, subfolders);
+        entered->subfolders = subfoldersToRead(taken.folder, *result.listing, *trip.rule);
     }
+    // A folder that could not be read gives up its place too.
+    trip.found.add(taken.place, entered->subfolders);
+    entered->sortSubfolders();
+    result.entered = std::move(entered);
     store.file(trip.arrived, folder, std::move(result));
 }
 
@@ -149,12 +154,9 @@ bool letGoOfTaken(ReadAheadState& state, const Trip& trip)
 {
     bool awaited = false;
     for (const std::shared_ptr<TakenFolder>& taken : trip.taken) {
-        // Taken back by the walk, the folder is off the list already.
-        if (const auto reading = state.beingRead.find(taken->path);
-            reading != state.beingRead.end() && reading->second == taken) {
-            state.beingRead.erase(reading);
-        }
-        awaited = awaited || taken->path == state.awaited;
+        // The walk may wait for an earlier walk's folder by its path.
+        const bool earlier = state.letGo(taken);
+        awaited = awaited || earlier || taken->folder.get() == state.awaited;
     }
     return awaited;
 }
@@ -168,6 +170,7 @@ void publish(ReadAheadState& state, Trip& trip, WorkerStore& store)
         state.noteRead(trip.waited, trip.sampledNs);
     }
     const bool awaited = letGoOfTaken(state, trip);
+    // The places of an ended walk's folders went with its queue.
     if (trip.walk == state.walk) {
         state.schedule(trip.found);
         state.ready.merge(trip.arrived);

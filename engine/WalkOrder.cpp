@@ -23,4 +23,11 @@ bool PseudoMountPoints::holds(std::string_view parent, std::string_view name) co
     });
 }
 
+bool PseudoMountPoints::holds(const FolderPath& parent, std::string_view name) const
+{
+    return std::any_of(m_mountPoints.begin(), m_mountPoints.end(), [&](const MountPoint& mountPoint) {
+        return mountPoint.name == name && parent.is(mountPoint.parent);
+    });
+}
+
 } // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderPath.h"
 #include "FolderReader.h"
 
 #include <string>
@@ -17,6 +18,7 @@ public:
 
     /** Whether the entry name of the folder at parent is one of them. */
     bool holds(std::string_view parent, std::string_view name) const;
+    bool holds(const FolderPath& parent, std::string_view name) const;
 
 private:
     struct MountPoint {
@@ -34,12 +36,13 @@ struct WalkRule {
 };
 
 /**
- * Calls visit with the bare name of each subfolder of the folder at path, whose listing is listing,
- * that a walk enters and the folder list shows, in the listing's order: real folders (never links
- * to folders), hidden ones only if includeHidden, and no pseudo file system's mount point.
+ * Calls visit with the bare name of each subfolder of the folder at path (a path or a FolderPath),
+ * whose listing is listing, that a walk enters and the folder list shows, in the listing's order:
+ * real folders (never links to folders), hidden ones only if includeHidden, and no pseudo file
+ * system's mount point.
  */
-template <typename Visit>
-void forEachSubfolderEntered(std::string_view path, const FolderListing& listing, bool includeHidden,
+template <typename Path, typename Visit>
+void forEachSubfolderEntered(const Path& path, const FolderListing& listing, bool includeHidden,
                              const PseudoMountPoints& neverEnter, const Visit& visit)
 {
     for (const FolderEntry& entry : listing.entries) {

@@ -4,55 +4,68 @@
 
 namespace engine {
 
-void WalkOrderQueue::add(const Place& parent, std::vector<std::string>& subfolders)
+void WalkOrderQueue::Found::add(std::optional<Place> place, const std::vector<FolderPath::Shared>& subfolders)
 {
-    std::uint32_t rank = 0;
-    for (std::string& subfolder : inWalkOrder(subfolders)) {
-        Place place = parent;
-        place.push_back(rank++);
-        const auto [added, isNew] = m_waiting.emplace(std::move(place), std::move(subfolder));
-        if (isNew) {
-            m_byPath.emplace(added->second, added);
+    Batch batch{place, {}, {}};
+    Index index;
+    batch.index.reserve(subfolders.size());
+    for (const FolderPath::Shared& subfolder : inWalkOrder(subfolders)) {
+        batch.entries.push_back(Entry{subfolder, false});
+        index.emplace(subfolder.get(), std::prev(batch.entries.end()));
+        batch.index.push_back(index.extract(subfolder.get()));
+    }
+    m_count += subfolders.size();
+    m_batches.push_back(std::move(batch));
+}
+
+void WalkOrderQueue::join(Found& found)
+{
+    for (Found::Batch& batch : found.m_batches) {
+        // Splicing keeps the entries' iterators good, so the index nodes made with them still hold.
+        if (batch.place) {
+            m_entries.splice(*batch.place, batch.entries);
+            m_entries.erase(*batch.place);
+        } else {
+            m_entries.splice(m_entries.end(), batch.entries);
+        }
+        for (Index::node_type& node : batch.index) {
+            m_index.insert(std::move(node));
         }
     }
+    found.clear();
+}
+
+WalkOrderQueue::Entries::const_iterator WalkOrderQueue::firstWaiting() const
+{
+    // Only the places of folders being read come before it, a few.
+    auto entry = m_entries.begin();
+    while (entry->taken) {
+        ++entry;
+    }
+    return entry;
 }
 
 WalkOrderQueue::Waiting WalkOrderQueue::takeFirst()
 {
-    auto node = m_waiting.extract(m_waiting.begin());
-    m_byPath.erase(node.mapped());
-    return Waiting{std::move(node.key()), std::move(node.mapped())};
+    // Erasing nothing turns the const iterator into one that can change its entry.
+    const Entries::const_iterator first = firstWaiting();
+    const Place place = m_entries.erase(first, first);
+    m_index.erase(place->folder.get());
+    place->taken = true;
+    return Waiting{place, std::move(place->folder)};
 }
 
-std::optional<WalkOrderQueue::Place> WalkOrderQueue::remove(const std::string& path)
+std::optional<WalkOrderQueue::Place> WalkOrderQueue::remove(const FolderPath* folder)
 {
-    const auto found = m_byPath.find(path);
-    if (found == m_byPath.end()) {
+    const auto found = m_index.find(folder);
+    if (found == m_index.end()) {
         return std::nullopt;
     }
-    auto node = m_waiting.extract(found->second);
-    m_byPath.erase(found);
-    return std::move(node.key());
-}
-
-void WalkOrderQueue::merge(WalkOrderQueue& other)
-{
-    // Nodes move from queue to queue as they are, so no path is copied and the views stay good.
-    while (!other.m_waiting.empty()) {
-        auto node = other.m_waiting.extract(other.m_waiting.begin());
-        auto byPath = other.m_byPath.extract(node.mapped());
-        const auto inserted = m_waiting.insert(std::move(node));
-        if (inserted.inserted && !byPath.empty()) {
-            byPath.mapped() = inserted.position;
-            m_byPath.insert(std::move(byPath));
-        }
-    }
-}
-
-void WalkOrderQueue::clear()
-{
-    m_byPath.clear();
-    m_waiting.clear();
+    const Place place = found->second;
+    m_index.erase(found);
+    place->taken = true;
+    place->folder.reset();
+    return place;
 }
 
 } // namespace engine

@@ -46,6 +46,9 @@ public:
     std::uint64_t moves() const { return m_list.moves(); }
     /** What the path shares with the one before the last move (FolderList::sameStartAsBefore). */
     std::size_t sameStartAsBefore() const { return m_list.sameStartAsBefore(); }
+    /** What a path sharing its first sameStart bytes with this one is known to share with the source's last
+     * read. */
+    engine::KnownStart knownStart(std::size_t sameStart) const { return m_list.knownStart(sameStart); }
     /**
      * Opens path and raises Change if that changed the current folder; raises the read error if not.
      * sameStart is as for FolderList::setPath.

@@ -56,6 +56,9 @@ public:
      * list's path can take in only the names that changed.
      */
     std::size_t sameStartAsBefore() const { return m_sameStartAsBefore; }
+    /** What a path that shares its first sameStart bytes with the current one is known to share with
+     * what the source read last (engine::KnownStart). */
+    engine::KnownStart knownStart(std::size_t sameStart) const { return {m_readMark, sameStart}; }
     /**
      * Makes path (relative ones taken from the current folder) current and returns whether that
      * changed the current folder; a path already current is not read again. Raises the folder's

@@ -178,7 +178,7 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
         }
         m_walkPath.append(name);
         const std::size_t subfolderLength = m_walkPath.size();
-        const AwaitOutcome awaited = awaitReadAhead(m_walkPath);
+        const AwaitOutcome awaited = awaitReadAhead(directoryLength);
         if (awaited == AwaitOutcome::Abandon) {
             return WalkOutcome::Abandon;
         }
@@ -230,13 +230,16 @@ bool SearchCommands::moveTo(std::size_t length)
     }
 }
 
-SearchCommands::AwaitOutcome SearchCommands::awaitReadAhead(const std::string& folder)
+SearchCommands::AwaitOutcome SearchCommands::awaitReadAhead(std::size_t length)
 {
+    const std::string& folder = m_walkPath;
+    // Down a deep chain only the subfolder's name is looked at where the folder list is at its folder.
+    const engine::KnownStart known = m_form.dirList.knownStart(listSharesWith(length));
     const auto began = std::chrono::steady_clock::now();
     bool waitShown = false;
     AwaitOutcome outcome = AwaitOutcome::Enter;
     for (;;) {
-        const engine::ReadAheadWait standing = m_walk->awaitRead(folder, readAheadWait);
+        const engine::ReadAheadWait standing = m_walk->awaitRead(folder, readAheadWait, known);
         if (standing == engine::ReadAheadWait::Unanswered) {
             skip(fslists::readFailure(engine::ReadError{folder, ETIMEDOUT}));
             outcome = AwaitOutcome::Skip;

@@ -110,7 +110,8 @@ private:
                    ? std::min(m_listAtLength, length)
                    : 0;
     }
-    AwaitOutcome awaitReadAhead(const std::string& folder);
+    // Waits for the subfolder the walk path names, the first length bytes of which are its folder's.
+    AwaitOutcome awaitReadAhead(std::size_t length);
     WalkOutcome listFiles(std::string_view directory);
     void addEntry(std::size_t prefixLength, std::string_view name);
     void showCount();

@@ -132,7 +132,7 @@ TEST(KeptListingsTest, TheListingKeptLastCanBeMarkedAsReadInAWalk)
     KeptListings kept;
     const auto listing = listingRead(0, 0);
     kept.keep("/t", listing, 0);
-    kept.markLastAsOf(5);
+    kept.markLastAsOf(5, nullptr);
     EXPECT_EQ(kept.stillGood("/t", 5, unstamped), listing);
 }
 

@@ -1,0 +1,80 @@
+#include "FolderPath.h"
+
+#include "PathSyntax.h"
+
+#include <vector>
+
+namespace engine {
+
+FolderPath::Shared FolderPath::at(std::string_view path)
+{
+    return std::make_shared<FolderPath>(nullptr, path, path.size());
+}
+
+FolderPath::Shared FolderPath::below(Shared parent, std::string_view name)
+{
+    const std::size_t length = parent->m_length + (parent->is("/") ? 0 : 1) + name.size();
+    return std::make_shared<FolderPath>(std::move(parent), name, length);
+}
+
+FolderPath::FolderPath(Shared parent, std::string_view piece, std::size_t length)
+    : m_parent(std::move(parent))
+    , m_piece(piece)
+    , m_length(length)
+{
+}
+
+FolderPath::~FolderPath()
+{
+    // Left to the destructors, the last owner of a chain 100,000 deep would go as many calls deep.
+    Shared parent = std::move(m_parent);
+    while (parent && parent.use_count() == 1) {
+        // The only owner may take the parent's own parent before letting it go; every FolderPath is made
+        // as a mutable object (at, below), so the cast is sound.
+        Shared next = std::move(const_cast<FolderPath&>(*parent).m_parent);
+        parent = std::move(next);
+    }
+}
+
+std::string FolderPath::text() const
+{
+    std::vector<const FolderPath*> chain;
+    for (const FolderPath* folder = this; folder != nullptr; folder = folder->m_parent.get()) {
+        chain.push_back(folder);
+    }
+    std::string path;
+    path.reserve(m_length);
+    for (auto folder = chain.rbegin(); folder != chain.rend(); ++folder) {
+        if (!path.empty() && !isRoot(path)) {
+            path.push_back('/');
+        }
+        path.append((*folder)->m_piece);
+    }
+    return path;
+}
+
+bool FolderPath::is(std::string_view path) const
+{
+    if (path.size() != m_length) {
+        return false;
+    }
+    std::size_t end = path.size();
+    for (const FolderPath* folder = this; folder != nullptr; folder = folder->m_parent.get()) {
+        const std::string_view piece = folder->m_piece;
+        if (end < piece.size() || path.substr(end - piece.size(), piece.size()) != piece) {
+            return false;
+        }
+        end -= piece.size();
+        const FolderPath* parent = folder->m_parent.get();
+        // Below the root, whose path ends with its "/", a name follows its parent's path after one.
+        if (parent != nullptr && !(parent->m_parent == nullptr && isRoot(parent->m_piece))) {
+            if (end == 0 || path[end - 1] != '/') {
+                return false;
+            }
+            --end;
+        }
+    }
+    return end == 0;
+}
+
+} // namespace engine
