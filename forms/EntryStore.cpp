@@ -56,9 +56,14 @@ void EntryStore::append(std::string_view entry)
     if (m_entries.size() == m_entries.capacity()) {
         m_entries.reserve(m_entries.capacity() * 2 + 1024);
     }
-    makeRoom((newHead ? head.size() : 0) + tail.size(), newHead);
-    if (newHead) {
+    // A walk lists a folder's files after those of its subfolders, so a folder's head often starts the
+    // one before it: down a chain thousands deep each is megabytes, and is kept once for them all.
+    const bool headStored = newHead && !(!m_heads.empty() && m_heads.back().starts_with(head));
+    makeRoom((headStored ? head.size() : 0) + tail.size(), newHead);
+    if (headStored) {
         m_heads.emplace_back(store(head), head.size());
+    } else if (newHead) {
+        m_heads.emplace_back(m_heads.back().data(), head.size());
     }
     m_entries.push_back(Entry{store(tail), static_cast<std::uint32_t>(tail.size()),
                               static_cast<std::uint32_t>(m_heads.size() - 1)});

@@ -64,3 +64,30 @@ TEST(EntryStoreTest, EveryEntryReadsBackAsStoredAcrossBlocksAndAfterAClear)
 }
 
 } // namespace
+
+// Going back up a chain thousands deep, each folder's files kept their own copy of its path, so the
+// heads alone took the square of the depth in memory.
+TEST(EntryStoreTest, AHeadThatStartsTheOneBeforeIsKeptOnceForBoth)
+{
+    std::string deepest = "/c";
+    constexpr int levels = 200000;
+    for (int level = 0; level < levels; ++level) {
+        deepest += "/dddddddddddddddddddd";
+    }
+    forms::EntryStore store;
+    std::vector<std::string> appended;
+    for (const std::size_t cut : {deepest.size(), deepest.size() / 2 / 21 * 21 + 2, std::size_t{2}}) {
+        appended.push_back(deepest.substr(0, cut) + "/file");
+        store.append(appended.back());
+    }
+    // A head that does not start the one before is a copy of its own.
+    appended.emplace_back("/other/file");
+    store.append(appended.back());
+    ASSERT_EQ(store.size(), appended.size());
+    for (std::size_t i = 0; i < appended.size(); ++i) {
+        EXPECT_EQ(store.at(i).text(), appended[i]);
+    }
+    EXPECT_EQ(store.at(1).head.data(), store.at(0).head.data());
+    EXPECT_EQ(store.at(2).head.data(), store.at(0).head.data());
+    EXPECT_NE(store.at(3).head.data(), store.at(0).head.data());
+}
