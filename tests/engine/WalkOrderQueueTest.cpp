@@ -31,6 +31,7 @@ public:
     std::vector<FolderPath::Shared> all(const std::vector<std::string>& paths)
     {
         std::vector<FolderPath::Shared> folders;
+        folders.reserve(paths.size());
         for (const std::string& path : paths) {
             folders.push_back((*this)(path));
         }
