@@ -23,6 +23,13 @@ namespace engine {
 
 namespace {
 
+// Whether two views of a folder are the same stored one: a folder's files share its view, and the
+// view of a folder may be the start of another's.
+bool sameView(std::string_view one, std::string_view other)
+{
+    return one.data() == other.data() && one.size() == other.size();
+}
+
 // The folder's path as it is opened: without its last "/", unless it is the root.
 std::string openable(std::string_view folder)
 {
@@ -93,11 +100,11 @@ std::string_view extensionOf(std::string_view name)
 std::vector<std::uint64_t> folderRanks(const std::vector<FoundFile>& files)
 {
     std::vector<std::string_view> folders;
-    const char* last = nullptr;
+    std::string_view last;
     for (const FoundFile& file : files) {
-        if (file.folder.data() != last) {
+        if (!sameView(file.folder, last)) {
             folders.push_back(file.folder);
-            last = file.folder.data();
+            last = file.folder;
         }
     }
     std::sort(folders.begin(), folders.end(), folderLess);
@@ -105,13 +112,13 @@ std::vector<std::uint64_t> folderRanks(const std::vector<FoundFile>& files)
     // A folder's files come one after another: its rank is looked up once for them all.
     std::vector<std::uint64_t> ranks;
     ranks.reserve(files.size());
-    last = nullptr;
+    last = {};
     std::uint64_t rank = 0;
     for (const FoundFile& file : files) {
-        if (file.folder.data() != last) {
+        if (!sameView(file.folder, last)) {
             rank = static_cast<std::uint64_t>(
                 std::lower_bound(folders.begin(), folders.end(), file.folder, folderLess) - folders.begin());
-            last = file.folder.data();
+            last = file.folder;
         }
         ranks.push_back(rank);
     }
@@ -370,16 +377,16 @@ struct ResultSort::Facts {
         }
         const std::optional<MountPoints> mountPoints =
             stuckMountPoints.empty() ? std::nullopt : std::optional<MountPoints>(std::in_place);
-        const char* lastSeen = nullptr;
+        std::string_view lastSeen;
         bool onStuck = false;
-        const char* lastFolder = nullptr;
+        std::string_view lastFolder;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (kept[i].size != KeptFacts::notAsked) {
                 continue;
             }
             const FoundFile& file = files[i];
-            if (mountPoints && file.folder.data() != lastSeen) {
-                lastSeen = file.folder.data();
+            if (mountPoints && !sameView(file.folder, lastSeen)) {
+                lastSeen = file.folder;
                 onStuck = std::find(stuckMountPoints.begin(), stuckMountPoints.end(),
                                     mountPoints->holding(file.folder)) != stuckMountPoints.end();
             }
@@ -387,11 +394,11 @@ struct ResultSort::Facts {
                 continue;
             }
             const std::size_t at = asked.size();
-            if (file.folder.data() != lastFolder || batches.empty() ||
+            if (!sameView(file.folder, lastFolder) || batches.empty() ||
                 at - batches.back().first >= tuning::factsPerBatch) {
-                if (file.folder.data() != lastFolder) {
+                if (!sameView(file.folder, lastFolder)) {
                     folders.push_back(openable(file.folder));
-                    lastFolder = file.folder.data();
+                    lastFolder = file.folder;
                 }
                 if (!batches.empty()) {
                     batches.back().end = at;

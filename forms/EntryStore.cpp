@@ -86,7 +86,7 @@ void EntryStore::replace(std::size_t index, std::string_view entry)
     if (newHead) {
         m_heads.emplace_back(store(head), head.size());
         headIndex = static_cast<std::uint32_t>(m_heads.size() - 1);
-    } else if (head.data() != oldHead.data()) {
+    } else if (head.data() != oldHead.data() || head.size() != oldHead.size()) {
         headIndex = static_cast<std::uint32_t>(m_heads.size() - 1);
     }
     replaced = Entry{store(tail), static_cast<std::uint32_t>(tail.size()), headIndex};

@@ -11,6 +11,22 @@ namespace forms {
 
 namespace {
 
+// Hands the exception being handled to onError as a run-time error. Apart from runStep, so that the
+// errors it makes take no room in the frame of each step, which a walk has one of for each level of
+// folders it is down.
+[[gnu::noinline]] void passOnCurrent(const std::function<void(const RuntimeError&)>& onError)
+{
+    try {
+        throw;
+    } catch (const RuntimeError& error) {
+        onError(error);
+    } catch (const std::bad_alloc&) {
+        onError(RuntimeError(ErrorNumber::OutOfMemory, "Out of memory"));
+    } catch (const std::exception& error) {
+        onError(RuntimeError(ErrorNumber::Internal, std::string("Internal error: ") + error.what()));
+    }
+}
+
 // Runs one step; an error it raises, or an exception turned into one, goes to onError. Returns
 // whether the step ran to its end.
 template <typename Step>
@@ -19,12 +35,8 @@ bool runStep(const Step& step, const std::function<void(const RuntimeError&)>& o
     try {
         step();
         return true;
-    } catch (const RuntimeError& error) {
-        onError(error);
-    } catch (const std::bad_alloc&) {
-        onError(RuntimeError(ErrorNumber::OutOfMemory, "Out of memory"));
-    } catch (const std::exception& error) {
-        onError(RuntimeError(ErrorNumber::Internal, std::string("Internal error: ") + error.what()));
+    } catch (...) {
+        passOnCurrent(onError);
     }
     return false;
 }

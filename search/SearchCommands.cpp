@@ -189,9 +189,7 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
             return WalkOutcome::CarryOn;
         }
         if (!WalkStack::roomForOneMoreLevel()) {
-            skip(forms::RuntimeError(forms::ErrorNumber::PathNotFound,
-                                     "Too many levels of folders to go down into: " +
-                                         std::string(walkPathTo(subfolderLength))));
+            skipTooDeep(subfolderLength);
             continue;
         }
         if (moveTo(subfolderLength) &&
@@ -206,13 +204,25 @@ SearchCommands::WalkOutcome SearchCommands::walkFolder(std::size_t directoryLeng
         return WalkOutcome::Abandon;
     }
     if (returnLength != 0) {
-        // A parent that is gone by now is reported when its own walk tries to go back to it.
-        forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[&] {
-                              m_form.dirList.setPath(walkPathTo(returnLength), listSharesWith(returnLength));
-                              noteListAt(returnLength);
-                          }});
+        returnTo(returnLength);
     }
     return WalkOutcome::CarryOn;
+}
+
+void SearchCommands::returnTo(std::size_t length)
+{
+    // A parent that is gone by now is reported when its own walk tries to go back to it.
+    forms::runHandler(forms::ErrorRule::IgnoreEachStep, {[&] {
+                          m_form.dirList.setPath(walkPathTo(length), listSharesWith(length));
+                          noteListAt(length);
+                      }});
+}
+
+void SearchCommands::skipTooDeep(std::size_t length)
+{
+    skip(
+        forms::RuntimeError(forms::ErrorNumber::PathNotFound, "Too many levels of folders to go down into: " +
+                                                                  std::string(walkPathTo(length))));
 }
 
 bool SearchCommands::moveTo(std::size_t length)

@@ -89,6 +89,12 @@ private:
     void search();
     WalkOutcome WalkDirectory(std::size_t directoryLength, std::size_t returnLength);
     WalkOutcome walkFolder(std::size_t directoryLength, std::size_t returnLength);
+    // Puts the folder list back on the walk path's first length bytes, the folder's parent. Apart from
+    // walkFolder, as skipTooDeep is, so that what they hold takes no room in the frame the walk has for
+    // each level it is down.
+    [[gnu::noinline]] void returnTo(std::size_t length);
+    // Skips the subfolder the walk path's first length bytes name, for want of room to go down.
+    [[gnu::noinline]] void skipTooDeep(std::size_t length);
     std::string_view walkPathTo(std::size_t length) const
     {
         return std::string_view(m_walkPath).substr(0, length);

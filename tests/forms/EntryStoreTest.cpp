@@ -90,4 +90,12 @@ TEST(EntryStoreTest, AHeadThatStartsTheOneBeforeIsKeptOnceForBoth)
     EXPECT_EQ(store.at(1).head.data(), store.at(0).head.data());
     EXPECT_EQ(store.at(2).head.data(), store.at(0).head.data());
     EXPECT_NE(store.at(3).head.data(), store.at(0).head.data());
+
+    // Renamed into the folder whose head is the start of its own, a file takes that head.
+    forms::EntryStore renamed;
+    renamed.append("/a/b/f1");
+    renamed.append("/a/f2");
+    renamed.replace(0, "/a/g");
+    EXPECT_EQ(renamed.at(0).text(), "/a/g");
+    EXPECT_EQ(renamed.at(1).text(), "/a/f2");
 }
