@@ -24,9 +24,9 @@
 // took but has not begun to read, because it waits behind such a read, the walk takes back and reads.
 // The states but the stash live in ReadAheadState, under one lock. The walk takes that lock once per
 // batch of ready folders and the workers wake only when half of the stash is used, so that neither
-// waits on the other for each folder. At most tuning::mostAhead folders are ahead of the walk, fewer
-// when their paths are long (ReadAheadState::roomAhead). When the walk ends, what is queued, being
-// read or ready for it is dropped.
+// waits on the other for each folder. At most tuning::mostAhead folders are ahead of the walk
+// (ReadAheadState::roomAhead). When the walk ends, what is queued, being read or ready for it is
+// dropped.
 //
 // Every table finds a folder by its FolderPath, made once by whoever read its parent; the walk names
 // the folder it goes to next by its parent's, as the kept listings hold it (WalkFolder), and one name,

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -92,16 +91,10 @@ struct ReadAheadState {
     /** Folders ahead of the walk: being read, ready, or in the walk's stash. */
     std::size_t aheadCount() const { return ready.size() + beingRead.size() + stashed; }
     /**
-     * Whether the first queued folder, which must be there, may be read ahead now. The paths ahead are
-     * weighed by its path rather than added up: down a deep chain, where paths grow long, the folders
-     * ahead are above it and their paths shorter.
+     * Whether the first queued folder may be read ahead now. A folder ahead holds its path as its name
+     * below its parent's, so a deep one costs no more than another.
      */
-    bool roomAhead() const
-    {
-        const std::size_t ahead = aheadCount();
-        return ahead < tuning::mostAhead &&
-               (ahead + 1) * queued.firstPathLength() <= tuning::mostAheadPathBytes;
-    }
+    bool roomAhead() const { return aheadCount() < tuning::mostAhead; }
     /** Queues the folders found, and wakes as many sleeping workers as they need. */
     void schedule(WalkOrderQueue::Found& found);
     /** Wakes as many sleeping workers as the folders queued need, now that the walk has made room ahead. */

@@ -30,12 +30,6 @@ inline constexpr std::int64_t longReadNs = 1'000'000;
 /** Folders read ahead or being read and not yet taken, at most: how far ahead, against the memory that costs.
  */
 inline constexpr std::size_t mostAhead = 4096;
-/**
- * The bytes of path those folders may take, at most: a chain of folders thousands deep has paths of
- * a hundred kilobytes and more, and 4096 of them would take the memory of a small machine, while a
- * few hundred ahead keep the walk as busy.
- */
-inline constexpr std::size_t mostAheadPathBytes = std::size_t{16} * 1024 * 1024;
 /** Folders a worker takes at once: fewer trips through the lock, against the walk waiting for the later ones.
  */
 inline constexpr std::size_t mostTakenAtOnce = 4;

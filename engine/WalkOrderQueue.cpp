@@ -35,7 +35,7 @@ void WalkOrderQueue::join(Found& found)
     found.clear();
 }
 
-WalkOrderQueue::Entries::const_iterator WalkOrderQueue::firstWaiting() const
+WalkOrderQueue::Entries::iterator WalkOrderQueue::firstWaiting()
 {
     // Only the places of folders being read come before it, a few.
     auto entry = m_entries.begin();
@@ -47,9 +47,7 @@ WalkOrderQueue::Entries::const_iterator WalkOrderQueue::firstWaiting() const
 
 WalkOrderQueue::Waiting WalkOrderQueue::takeFirst()
 {
-    // Erasing nothing turns the const iterator into one that can change its entry.
-    const Entries::const_iterator first = firstWaiting();
-    const Place place = m_entries.erase(first, first);
+    const Place place = firstWaiting();
     m_index.erase(place->folder.get());
     place->taken = true;
     return Waiting{place, std::move(place->folder)};

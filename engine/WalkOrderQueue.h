@@ -77,9 +77,6 @@ public:
     bool empty() const { return m_index.empty(); }
     /** How many folders wait. */
     std::size_t size() const { return m_index.size(); }
-    /** The length of the path of the waiting folder the walk will enter first; the queue must not be empty.
-     */
-    std::size_t firstPathLength() const { return firstWaiting()->folder->length(); }
     /** Takes the waiting folder the walk will enter first, holding its place; the queue must not be empty. */
     Waiting takeFirst();
     /** Whether folder waits. */
@@ -96,7 +93,7 @@ public:
     }
 
 private:
-    Entries::const_iterator firstWaiting() const;
+    Entries::iterator firstWaiting();
 
     // Waiting folders and held places, in walk order; folders being read hold places at the front.
     Entries m_entries;

@@ -71,7 +71,6 @@ TEST(WalkOrderQueueTest, FoldersComeOutInTheOrderADepthFirstWalkFromTheLastSubfo
     join(queue, first.place, folders.all({"/t/c/1", "/t/c/2"}));
     const WalkOrderQueue::Waiting second = queue.takeFirst();
     EXPECT_EQ(second.folder->text(), "/t/c/2");
-    EXPECT_EQ(queue.firstPathLength(), std::string("/t/c/1").size());
     join(queue, second.place, folders.all({"/t/c/2/deep"}));
     EXPECT_EQ(takeAll(queue), (std::vector<std::string>{"/t/c/2/deep", "/t/c/1", "/t/b", "/t/a"}));
 }
