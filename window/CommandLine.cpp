@@ -110,6 +110,43 @@ bool namesAPlatform(const std::vector<std::string>& arguments)
     return false;
 }
 
+// The options of arguments as given that neither the program nor Qt knows, each once; unknown holds
+// their names as the parser read them, without dashes or values.
+std::vector<std::string> unknownOptionsAsGiven(const std::vector<std::string>& arguments,
+                                               const QStringList& unknown)
+{
+    std::vector<std::string> given;
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.size() < 2 || argument.front() != '-') {
+            continue;
+        }
+        if (const QtOption* qt = qtOptionOf(argument); qt != nullptr) {
+            i += qt->takesValue && argument.find('=') == std::string::npos ? 1 : 0;
+            continue;
+        }
+        std::string_view name(argument);
+        name.remove_prefix(name.starts_with("--") ? 2 : 1);
+        name = name.substr(0, name.find('='));
+        const QString qtName = QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
+        if (unknown.contains(qtName) && std::find(given.begin(), given.end(), argument) == given.end()) {
+            given.push_back(argument);
+        }
+    }
+    return given;
+}
+
+// Why options are refused, naming each as it was written: a pattern or folder that starts with a
+// dash reads as one, and the way to give it is the likeliest fix.
+std::string unknownOptionsError(const std::vector<std::string>& options)
+{
+    std::string why = options.size() == 1 ? "unknown option " : "unknown options ";
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        why += (i == 0 ? "'" : ", '") + options[i] + "'";
+    }
+    return why + " (a folder or pattern that starts with '-' goes after '--')";
+}
+
 bool isSet(const char* variable)
 {
     const char* value = std::getenv(variable);
@@ -176,11 +213,10 @@ bool CommandLine::asksOnlyForText(const std::vector<std::string>& arguments)
 {
     CommandLine commandLine;
     QCommandLineParser& parser = commandLine.m_parser;
+    // A command line the parser refuses is answered by startRequest's error, or by process once Qt has
+    // taken its own options out.
     if (!parser.parse(qtArguments(arguments))) {
-        const QStringList unknown = parser.unknownOptionNames();
-        return std::any_of(unknown.begin(), unknown.end(), [](const QString& option) {
-            return qtOptionOf("-" + option.toStdString()) == nullptr;
-        });
+        return false;
     }
     return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
 }
@@ -226,7 +262,7 @@ CommandLine::StartRequest CommandLine::startRequest(const std::vector<std::strin
 {
     CommandLine commandLine;
     const QCommandLineParser& parser = commandLine.m_parser;
-    commandLine.m_parser.parse(qtArguments(arguments));
+    const bool parsed = commandLine.m_parser.parse(qtArguments(arguments));
     StartRequest request;
     request.hidden = parser.isSet(QStringLiteral("hidden"));
     request.search = parser.isSet(QStringLiteral("search"));
@@ -234,12 +270,20 @@ CommandLine::StartRequest CommandLine::startRequest(const std::vector<std::strin
     request.nullSeparated = parser.isSet(QStringLiteral("null"));
 
     const std::vector<std::string> positional = positionalArguments(arguments);
-    if (positional.size() > 2) {
+    // Qt's own options are unknown to the parser too; they are Qt's to take.
+    const std::vector<std::string> unknown =
+        parsed ? std::vector<std::string>{} : unknownOptionsAsGiven(arguments, parser.unknownOptionNames());
+    if (!unknown.empty()) {
+        request.error = unknownOptionsError(unknown);
+    } else if (positional.size() > 2) {
         request.error = "give at most a folder and a pattern";
     } else if (request.print && positional.empty()) {
         request.error = "--print needs the folder to search";
     } else if (request.nullSeparated && !request.print) {
         request.error = "--null goes with --print";
+    } else if (!positional.empty() && positional.front().empty()) {
+        // As an unset variable leaves it: taken as the current folder, it would search what was not asked.
+        request.error = "an empty argument names no folder (the current one is '.')";
     }
     if (!request.error.empty()) {
         return request;

@@ -35,15 +35,15 @@ public:
     CommandLine();
 
     /**
-     * Whether arguments (the program's own first) are answered with text alone: help, the version,
-     * or the error for an option that neither the program nor Qt knows. Those are printed without a
-     * display, before the window's application starts.
+     * Whether arguments (the program's own first) are answered with text alone: help or the version,
+     * printed without a display, before the window's application starts. Arguments the parser refuses
+     * are not: startRequest tells why.
      */
     static bool asksOnlyForText(const std::vector<std::string>& arguments);
 
     /**
      * Reads the application's arguments: help and the version print and end the program with status 0,
-     * an option unknown to both the program and Qt prints errorLine and ends it with status 1.
+     * arguments the parser refuses (as "--hidden=1") print errorLine and end it with status 1.
      */
     void process(const QCoreApplication& application);
 
@@ -59,8 +59,9 @@ public:
     /**
      * The request of the program's arguments as given, Qt's own options and their values read past:
      * the options, FOLDER byte for byte, made absolute against current and without "." and ".." steps
-     * or links (as far as it exists; current when none is given), and PATTERN byte for byte. More than
-     * two arguments besides the options, --print without FOLDER or --null without --print make an error.
+     * or links (as far as it exists; current when none is given), and PATTERN byte for byte. An option
+     * that neither the program nor Qt knows (named as given), more than two arguments besides the
+     * options, --print without FOLDER, --null without --print or an empty FOLDER make an error.
      */
     static StartRequest startRequest(const std::vector<std::string>& arguments, const std::string& current);
 

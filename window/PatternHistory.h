@@ -8,7 +8,8 @@
 /**
  * The patterns searched in this run, oldest first, for Up and Down in the pattern box; nothing is
  * kept on disk. Up steps to older patterns, Down to newer ones and, past the newest, back to the
- * text that was being typed when stepping began.
+ * text that was being typed when stepping began. Text that equals the newest pattern, as the box
+ * holds after a search, stands for the newest: the first Up gives the pattern before it.
  */
 class PatternHistory {
 public:
@@ -23,8 +24,11 @@ public:
     std::optional<std::string> newer();
 
 private:
+    bool typedIsNewest() const;
+
     std::vector<std::string> m_patterns;
-    // The index of the pattern shown; the size of m_patterns while the text being typed shows.
+    // The index of the pattern shown; the size of m_patterns while the text being typed shows, or while
+    // not stepping.
     std::size_t m_position = 0;
     std::string m_typed;
 };

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The program's command line, run as a user runs it: --help and --version print and end with
 # status 0 without any display; a wrong command line and a missing display end with a line that
-# starts "vastro: " and status 1, with or without a display; --print searches a small tree without
-# any display and prints what it finds byte for byte, names on standard error the folders it could
-# not read and then ends with status 1, and says so when its results cannot be written (standard
-# output closed, a full disk) while it writes nothing astray with any standard descriptor closed; a
-# window started on a folder that does not exist names it on standard error.
+# starts "vastro: " and status 1, with or without a display (an empty FOLDER is one, and an unknown
+# option is named as given); --print searches a small tree without any display and prints what it
+# finds byte for byte, names on standard error the folders it could not read and then ends with
+# status 1, and says so when its results cannot be written (standard output closed, a full disk)
+# while it writes nothing astray with any standard descriptor closed; a window started on a folder
+# that does not exist names it on standard error.
 #
 # Usage: command_line.sh PATH_TO_VASTRO
 set -uo pipefail
@@ -48,9 +49,47 @@ if "${no_display[@]}" "$program" --help | grep -q -- '--help-all'; then
     echo "command_line: FAIL (help): it offers --help-all" >&2
     faults=$((faults + 1))
 fi
-expect "unknown option" 1 "^vastro: unknown option 'bogus'; see vastro --help$" -- "${no_display[@]}" "$program" --bogus
-expect "help-all is unknown" 1 "^vastro: unknown option 'help-all'; see vastro --help$" -- \
-    "${no_display[@]}" "$program" --help-all
+
+# refused NAME LINE -- COMMAND...: COMMAND ends with status 1, writes LINE alone to standard error and
+# nothing to standard output.
+refused() {
+    local name=$1 line=$2
+    shift 3
+    local out err actual
+    out=$(mktemp) err=$(mktemp)
+    "$@" >"$out" 2>"$err"
+    actual=$?
+    if [ "$actual" -ne 1 ] || [ -s "$out" ] || [ "$(program_said <"$err")" != "$line" ]; then
+        echo "command_line: FAIL ($name): status $actual (wanted 1), standard output:" >&2
+        od -c "$out" | head -5 >&2
+        echo "standard error:" >&2
+        cat "$err" >&2
+        faults=$((faults + 1))
+    fi
+    rm -f "$out" "$err"
+}
+
+# An empty FOLDER, as an unset variable leaves it, searched the current folder; an unknown option
+# was named without its dashes. Each form that takes a folder refuses an empty one without a display,
+# and the window's forms do with one too.
+empty_folder="vastro: an empty argument names no folder (the current one is '.'); see vastro --help"
+dash_hint="(a folder or pattern that starts with '-' goes after '--'); see vastro --help"
+refused "print an empty folder" "$empty_folder" -- "${no_display[@]}" "$program" --print ""
+refused "print an empty folder and a pattern" "$empty_folder" -- "${no_display[@]}" "$program" --print "" '*.txt'
+refused "print with NUL bytes an empty folder" "$empty_folder" -- "${no_display[@]}" "$program" --print --null ""
+refused "an empty folder" "$empty_folder" -- "${no_display[@]}" "$program" ""
+refused "search an empty folder" "$empty_folder" -- "${no_display[@]}" "$program" --search ""
+refused "search an empty folder, Hidden ticked" "$empty_folder" -- "${no_display[@]}" "$program" --hidden --search "" '*.c'
+refused "an empty folder after --" "$empty_folder" -- "${no_display[@]}" "$program" -- ""
+# Bounded: a window that opens waits for its user.
+refused "search an empty folder with a display" "$empty_folder" -- \
+    timeout 20 env QT_QPA_PLATFORM=offscreen "$program" --search ""
+refused "a pattern that starts with a dash" "vastro: unknown option '-dash.txt' $dash_hint" -- \
+    "${no_display[@]}" "$program" --print . -dash.txt
+refused "unknown option" "vastro: unknown option '--bogus' $dash_hint" -- "${no_display[@]}" "$program" --bogus
+refused "help-all is unknown" "vastro: unknown option '--help-all' $dash_hint" -- "${no_display[@]}" "$program" --help-all
+refused "two unknown options" "vastro: unknown options '-x', '--why=1' $dash_hint" -- \
+    "${no_display[@]}" "$program" -x --why=1 /tmp
 expect "three arguments" 1 '^vastro: give at most a folder and a pattern; see vastro --help$' -- \
     env QT_QPA_PLATFORM=offscreen "$program" /tmp '*' /srv
 expect "three arguments without a display" 1 '^vastro: give at most a folder and a pattern; see vastro --help$' -- \
@@ -113,6 +152,10 @@ printf '%s\n' "$tree/Sub/b.c" "$tree/.cache/kept.c" "$tree/.dot.c" "$tree/a.c" "
 print "print hidden" 0 "" -- --hidden "$tree" '*.c'
 printf '%s\0' "$tree/Sub/b.c" "$tree/a.c" "$tree/caf"$'\xe9'".c" "$tree/notes.txt" >"$work/expected"
 print "print with NUL bytes, every file by default" 0 "" -- --null "$tree"
+touch "$tree/-dash.txt"
+printf '%s\n' "$tree/-dash.txt" >"$work/expected"
+print "a pattern that starts with a dash after --" 0 "" -- -- "$tree" -dash.txt
+rm "$tree/-dash.txt"
 
 # print_closed NAME DESCRIPTOR STATUS ERRORS -- ARGUMENTS...: as print, with DESCRIPTOR (0, 1 or 2) closed as the
 # program starts; what goes to a closed one is not compared, and ERRORS is then "".

@@ -124,7 +124,46 @@ TEST(CommandLineTest, OptionsAndThePatternAreReadAndWhatCannotBeFollowedIsAnErro
     }
 }
 
-TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow)
+// An empty FOLDER, as an unset variable leaves it, searched the current folder; an unknown option was
+// named without its dashes, so that "-dash.txt" read as an option "dash.txt".
+TEST(CommandLineTest, AnEmptyFolderAndUnknownOptionsAreWrongCommandLinesNamedAsGiven)
+{
+    const std::string empty =
+        "vastro: an empty argument names no folder (the current one is '.'); see vastro --help\n";
+    const std::string dashHint =
+        " (a folder or pattern that starts with '-' goes after '--'); see vastro --help\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line; // empty where the command line can be followed
+    } cases[] = {
+        {{"vastro", ""}, empty},
+        {{"vastro", "", "*.txt"}, empty},
+        {{"vastro", "--search", ""}, empty},
+        {{"vastro", "--hidden", "--search", "", "*.c"}, empty},
+        {{"vastro", "--print", ""}, empty},
+        {{"vastro", "--print", "", "*.txt"}, empty},
+        {{"vastro", "--print", "--null", "--hidden", ""}, empty},
+        {{"vastro", "--", ""}, empty},
+        {{"vastro", "--print", "--", "", "-dash.txt"}, empty},
+        {{"vastro", "/srv", ""}, ""},
+        {{"vastro", "--print", ".", "-dash.txt"}, "vastro: unknown option '-dash.txt'" + dashHint},
+        {{"vastro", "--print", "--", ".", "-dash.txt"}, ""},
+        {{"vastro", "--search", "-odd", "*.c"}, "vastro: unknown option '-odd'" + dashHint},
+        {{"vastro", "--bogus"}, "vastro: unknown option '--bogus'" + dashHint},
+        {{"vastro", "--help", "--bogus"}, "vastro: unknown option '--bogus'" + dashHint},
+        {{"vastro", "-x", "--why=1", "-x", "/srv"}, "vastro: unknown options '-x', '--why=1'" + dashHint},
+        {{"vastro", "-style", "fusion", "-platform=xcb", "--dash", "/srv"},
+         "vastro: unknown option '--dash'" + dashHint},
+        {{"vastro", "--bogus", ""}, "vastro: unknown option '--bogus'" + dashHint},
+    };
+    for (const auto& row : cases) {
+        const CommandLine::StartRequest request = CommandLine::startRequest(row.arguments, "/home/u");
+        EXPECT_EQ(request.error.empty() ? "" : CommandLine::errorLine(request.error), row.line)
+            << testing::PrintToString(row.arguments);
+    }
+}
+
+TEST(CommandLineTest, HelpAndTheVersionAreAnsweredWithoutTheWindow)
 {
     const struct {
         std::vector<std::string> arguments;
@@ -138,8 +177,9 @@ TEST(CommandLineTest, HelpTheVersionAndUnknownOptionsAreAnsweredWithoutTheWindow
         {{"vastro"}, false},
         {{"vastro", "/srv"}, false},
         {{"vastro", "--", "-v"}, false},
-        {{"vastro", "--bogus"}, true},
-        {{"vastro", "--help-all"}, true},
+        {{"vastro", "--bogus"}, false},
+        {{"vastro", "--help-all"}, false},
+        {{"vastro", "--help", "--bogus"}, false},
         {{"vastro", "-platform", "offscreen", "/srv"}, false},
         {{"vastro", "-style=fusion", "/srv"}, false},
         {{"vastro", "-style", "x", "-v"}, false},

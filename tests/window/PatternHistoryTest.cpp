@@ -81,8 +81,50 @@ TEST_F(PatternBoxTest, UpAndDownInThePatternBoxRecallThePatternsSearchedAndTheRe
     QTest::keyClick(box, Qt::Key_Return);
     pump();
     EXPECT_EQ(results(), std::vector<std::string>{m_tree.path("Work/a.c")});
-    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("*.c*"));
     EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("*.h"));
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("*.c"));
+}
+
+// Guards against the first Up after a search giving back the pattern the box already shows.
+TEST_F(PatternBoxTest, UpAfterASearchGivesThePatternSearchedBeforeTheOneShown)
+{
+    m_tree.file("Work/a.c");
+    const struct {
+        std::vector<const char*> searched;
+        const char* typedAfter; // typed once the searches are done; none when null
+        const char* keys;       // 'u' is Up, 'd' is Down
+        const char* shown;      // the box's text after each key, a space between
+    } cases[] = {
+        {{"*.c"}, nullptr, "ud", "*.c *.c"},
+        {{"*.c", "*.h"}, nullptr, "u", "*.c"},
+        {{"*.c", "*.h"}, nullptr, "d", "*.h"},
+        {{"*.c", "*.h"}, nullptr, "udd", "*.c *.h *.h"},
+        {{"*.c", "*.h", "*.txt"}, nullptr, "uuuud", "*.h *.c *.c *.c *.h"},
+        {{"*.c", "*.h", "*.h"}, nullptr, "uu", "*.c *.c"},
+        {{"*.c", "*.h", "*.c"}, nullptr, "uud", "*.h *.c *.h"},
+        {{"*.c", "*.h"}, "*.tx", "uuddd", "*.h *.c *.h *.tx *.tx"},
+        {{"*.c", "*.h"}, "*.h", "ud", "*.c *.h"},
+    };
+    for (const auto& row : cases) {
+        destroyWindow();
+        start();
+        auto* box = widget<QLineEdit>("txtSearchSpec");
+        for (const char* pattern : row.searched) {
+            typePattern(pattern);
+            QTest::keyClick(box, Qt::Key_Return);
+            pump();
+        }
+        if (row.typedAfter != nullptr) {
+            typePattern(row.typedAfter);
+        }
+        std::string shown;
+        for (const char* key = row.keys; *key != '\0'; ++key) {
+            QTest::keyClick(box, *key == 'u' ? Qt::Key_Up : Qt::Key_Down);
+            pump();
+            shown += (shown.empty() ? "" : " ") + box->text().toStdString();
+        }
+        EXPECT_EQ(shown, row.shown) << row.searched.size() << " searched, then " << row.keys;
+    }
 }
 
 } // namespace
