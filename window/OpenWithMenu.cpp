@@ -92,8 +92,8 @@ void OpenWithMenu::openWith(const std::string& id, const QString& name)
     for (const std::string& path : paths) {
         unopened += "\n" + path;
     }
-    if (!whyNot.empty() && whyNot.back() != '.') {
-        whyNot += '.';
+    if (!whyNot.empty()) {
+        unopened += "\n\n" + whyNot + (whyNot.back() == '.' ? "" : ".");
     }
-    forms::MessageBox::show(name.toStdString() + " could not open:\n" + unopened + "\n\n" + whyNot);
+    forms::MessageBox::show(name.toStdString() + " could not open:\n" + unopened);
 }
