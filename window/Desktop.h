@@ -28,6 +28,12 @@ public:
         bool isDefault = false;
     };
 
+    /**
+     * The first bytes of a file, to tell its type by where its name does not: read when called, empty
+     * for an empty file, nothing when they could not be read (or not in time).
+     */
+    using FirstBytes = std::function<std::optional<std::string>()>;
+
     /** Told the paths that could not be shown in the file manager, once it has turned out. */
     using ShowFailed = std::function<void(const std::vector<std::string>& paths)>;
 
@@ -48,12 +54,17 @@ public:
     virtual std::optional<QString> askSaveTarget(QWidget& parent) = 0;
     /**
      * The programs the desktop offers for the type of the file at path, as its desktop entries
-     * and mimeapps.list give them, the default first; none when it knows of none.
+     * and mimeapps.list give them, the default first, those its menus hide left out; none when it
+     * knows of none. The type is told by the name, and where the name does not tell it, by what
+     * firstBytes gives.
      */
-    virtual std::vector<Application> applicationsFor(const std::string& path) = 0;
+    virtual std::vector<Application> applicationsFor(const std::string& path,
+                                                     const FirstBytes& firstBytes) = 0;
     /**
      * Hands the files to the program with the desktop entry applicationId and returns at once;
-     * false when there is no such program or it could not be started.
+     * false, with whyNot set to the desktop's reason, when there is no such program or it could not
+     * be started.
      */
-    virtual bool openWith(const std::string& applicationId, const std::vector<std::string>& paths) = 0;
+    virtual bool openWith(const std::string& applicationId, const std::vector<std::string>& paths,
+                          std::string& whyNot) = 0;
 };

@@ -68,7 +68,7 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     , m_whileWaiting(lblStatus, m_search)
     , m_sorting(lstFoundFiles, m_search, m_whileWaiting, source)
     , m_changes(lstFoundFiles, lblCount, source, m_sorting)
-    , m_resultActions(lstFoundFiles, desktop, *this, m_sorting, m_changes, m_search)
+    , m_resultActions(lstFoundFiles, desktop, *this, m_sorting, m_changes, m_search, source)
     , m_patternRecall(txtSearchSpec)
 {
     m_source.setWhileWaiting(&m_whileWaiting);

@@ -1,9 +1,9 @@
 #include "GioApplications.h"
 
 #include <QFile>
-#include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 // GLib's headers use "signals" as a name, which Qt's keywords would turn into an access specifier;
@@ -52,10 +52,20 @@ QIcon qtIcon(GIcon* icon)
 
 } // namespace
 
-std::vector<Desktop::Application> applicationsFor(const std::string& path)
+std::vector<Desktop::Application> applicationsFor(const std::string& path,
+                                                  const Desktop::FirstBytes& firstBytes)
 {
     gboolean uncertain = FALSE;
-    const std::unique_ptr<char, Free> type(g_content_type_guess(path.c_str(), nullptr, 0, &uncertain));
+    std::unique_ptr<char, Free> type(g_content_type_guess(path.c_str(), nullptr, 0, &uncertain));
+    if (uncertain != FALSE) {
+        if (const std::optional<std::string> bytes = firstBytes()) {
+            // An empty file is taken for a new text file, as GIO takes it when it looks at files.
+            type.reset(bytes->empty() ? g_content_type_from_mime_type("text/plain")
+                                      : g_content_type_guess(path.c_str(),
+                                                             reinterpret_cast<const guchar*>(bytes->data()),
+                                                             bytes->size(), nullptr));
+        }
+    }
     if (!type) {
         return {};
     }
@@ -63,8 +73,9 @@ std::vector<Desktop::Application> applicationsFor(const std::string& path)
     std::unordered_set<std::string> listed;
     const auto add = [&](GAppInfo* info, bool isDefault) {
         const char* id = g_app_info_get_id(info);
-        // Only a program with a desktop entry can be found again when it is chosen.
-        if (id == nullptr || !listed.insert(id).second) {
+        // Only a program with a desktop entry can be found again when it is chosen; one that the
+        // desktop's menus hide (NoDisplay, or not for this desktop) is left out as they leave it out.
+        if (id == nullptr || g_app_info_should_show(info) == FALSE || !listed.insert(id).second) {
             return;
         }
         applications.push_back(
@@ -81,10 +92,11 @@ std::vector<Desktop::Application> applicationsFor(const std::string& path)
     return applications;
 }
 
-bool openWith(const std::string& applicationId, const std::vector<std::string>& paths)
+bool openWith(const std::string& applicationId, const std::vector<std::string>& paths, std::string& whyNot)
 {
     const Ref<GDesktopAppInfo> application{g_desktop_app_info_new(applicationId.c_str())};
     if (!application) {
+        whyNot = "Its desktop entry " + applicationId + ", or the program it names, is not there any more.";
         return false;
     }
     GList* files = nullptr;
@@ -95,8 +107,10 @@ bool openWith(const std::string& applicationId, const std::vector<std::string>& 
     const bool launched = g_app_info_launch(G_APP_INFO(application.get()), files, nullptr, &error) != FALSE;
     g_list_free_full(files, g_object_unref);
     if (error != nullptr) {
-        qWarning("Could not start %s: %s", applicationId.c_str(), error->message);
+        whyNot = error->message;
         g_error_free(error);
+    } else if (!launched) {
+        whyNot = "It could not be started.";
     }
     return launched;
 }

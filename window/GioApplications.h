@@ -12,16 +12,20 @@
 namespace gio_applications {
 
 /**
- * The programs for the type of the file at path, the default first and each once. The type is
- * guessed from the name alone: the file is not read, so a folder that does not answer cannot hold
- * up the window. Empty when no program takes the type.
+ * The programs for the type of the file at path that the desktop's menus show, the default first
+ * and each once. The type is guessed from the name, and where the name leaves it uncertain, from
+ * the bytes firstBytes gives with the name, as the desktop's file manager guesses it; the file is
+ * not read here, so that a folder that does not answer cannot hold up the window for longer than
+ * firstBytes lets it. Empty when no program takes the type.
  */
-std::vector<Desktop::Application> applicationsFor(const std::string& path);
+std::vector<Desktop::Application> applicationsFor(const std::string& path,
+                                                  const Desktop::FirstBytes& firstBytes);
 
 /**
  * Starts the program of the desktop entry applicationId on the files, passed by their bytes;
- * false when there is no such entry or the program could not be started.
+ * false, with whyNot set to GIO's reason, when there is no such entry or the program could not be
+ * started.
  */
-bool openWith(const std::string& applicationId, const std::vector<std::string>& paths);
+bool openWith(const std::string& applicationId, const std::vector<std::string>& paths, std::string& whyNot);
 
 } // namespace gio_applications

@@ -17,7 +17,7 @@
 
 ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window,
                              ResultSorting& sorting, ResultChanges& changes,
-                             const search::SearchCommands& search)
+                             const search::SearchCommands& search, engine::ListingSource& source)
     : m_results(results)
     , m_desktop(desktop)
     , m_window(window)
@@ -33,7 +33,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     , m_saveList(addAction("actionSaveList", tr("&Save list..."), &ResultActions::saveList))
     , m_rename(addAction("actionRename", tr("Rena&me..."), &ResultActions::rename))
     , m_moveToTrash(addAction("actionMoveToTrash", tr("Move to &Trash"), &ResultActions::moveToTrash))
-    , m_openWith(*m_menu, *m_open, results, desktop)
+    , m_openWith(*m_menu, *m_open, results, desktop, source)
 {
     m_menu->setObjectName(QStringLiteral("resultMenu"));
     m_menu->insertSeparator(m_copyPaths);

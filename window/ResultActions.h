@@ -37,10 +37,12 @@ public:
 
     /**
      * Gives results its menu, shortcuts, tooltips and drag; desktop does what reaches outside the
-     * program, sorting sorts the list and changes renames and trashes files, while search runs none.
+     * program, sorting sorts the list and changes renames and trashes files, while search runs none;
+     * source reads what Open with needs of a file.
      */
     ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, ResultSorting& sorting,
-                  ResultChanges& changes, const search::SearchCommands& search);
+                  ResultChanges& changes, const search::SearchCommands& search,
+                  engine::ListingSource& source);
 
     /** Opens each selected file with its default program; one message names those no program took. */
     void open();

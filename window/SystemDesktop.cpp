@@ -38,12 +38,14 @@ std::optional<QString> SystemDesktop::askSaveTarget(QWidget& parent)
     return target;
 }
 
-std::vector<Desktop::Application> SystemDesktop::applicationsFor(const std::string& path)
+std::vector<Desktop::Application> SystemDesktop::applicationsFor(const std::string& path,
+                                                                 const FirstBytes& firstBytes)
 {
-    return gio_applications::applicationsFor(path);
+    return gio_applications::applicationsFor(path, firstBytes);
 }
 
-bool SystemDesktop::openWith(const std::string& applicationId, const std::vector<std::string>& paths)
+bool SystemDesktop::openWith(const std::string& applicationId, const std::vector<std::string>& paths,
+                             std::string& whyNot)
 {
-    return gio_applications::openWith(applicationId, paths);
+    return gio_applications::openWith(applicationId, paths, whyNot);
 }

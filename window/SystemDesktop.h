@@ -15,8 +15,9 @@ public:
     bool openFile(const std::string& path) override;
     bool showInFolder(const std::vector<std::string>& paths, ShowFailed failedLater) override;
     std::optional<QString> askSaveTarget(QWidget& parent) override;
-    std::vector<Application> applicationsFor(const std::string& path) override;
-    bool openWith(const std::string& applicationId, const std::vector<std::string>& paths) override;
+    std::vector<Application> applicationsFor(const std::string& path, const FirstBytes& firstBytes) override;
+    bool openWith(const std::string& applicationId, const std::vector<std::string>& paths,
+                  std::string& whyNot) override;
 
 private:
     FileManager m_fileManager;

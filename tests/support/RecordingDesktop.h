@@ -43,14 +43,21 @@ public:
         ++saveTargetsAsked;
         return saveTarget;
     }
-    std::vector<Application> applicationsFor(const std::string& path) override
+    std::vector<Application> applicationsFor(const std::string& path, const FirstBytes& firstBytes) override
     {
         applicationsAskedFor.push_back(path);
+        if (readsFirstBytes) {
+            firstBytesRead.push_back(firstBytes());
+        }
         return applications;
     }
-    bool openWith(const std::string& applicationId, const std::vector<std::string>& paths) override
+    bool openWith(const std::string& applicationId, const std::vector<std::string>& paths,
+                  std::string& whyNot) override
     {
         openedWith.push_back({applicationId, paths});
+        if (!opensWith) {
+            whyNot = whyNotOpenedWith;
+        }
         return opensWith;
     }
 
@@ -71,10 +78,16 @@ public:
     std::vector<Application> applications;
     /** The path of each request for the programs for a file, in order. */
     std::vector<std::string> applicationsAskedFor;
+    /** Whether each request for the programs reads the file's first bytes, as for a name that tells no type.
+     */
+    bool readsFirstBytes = false;
+    /** What reading the first bytes gave, for each request that read them, in order. */
+    std::vector<std::optional<std::string>> firstBytesRead;
     /** Each request to open files with a program, in order. */
     std::vector<OpenedWith> openedWith;
-    /** Whether the programs chosen start. */
+    /** Whether the programs chosen start, and the reason given when they do not. */
     bool opensWith = true;
+    std::string whyNotOpenedWith = "Unable to find terminal required for application";
 };
 
 } // namespace testing_support

@@ -8,6 +8,8 @@
 #include "window/ResultToolTip.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -194,6 +197,43 @@ TEST_F(DeadShareTest, ASortBySizeOnAShareWhoseServerWentAwayPaintsTheWindowAndEs
     EXPECT_LT(Clock::now() - began, 3 * patience);
     EXPECT_EQ(results(), found) << "every file counts as gone, in the order found";
     EXPECT_FALSE(m_form->lstFoundFiles.order().empty());
+}
+
+// Open with may read a file's first bytes to tell its type; on a share that went away, that read held
+// nothing back: the menu comes within about the patience, the window paints meanwhile, and the type
+// is left to the name. Asked again, the menu comes at once.
+TEST_F(DeadShareTest, OpenWithOnAShareWhoseServerWentAwayComesWithinThePatienceAndTheWindowAnswers)
+{
+    m_tree.file("Notes/diary");
+    startOnView("Notes", {});
+    clickSearch();
+    ASSERT_EQ(results(), std::vector<std::string>{m_view->path("Notes/diary")});
+    m_desktop.applications = {{"editor.desktop", QStringLiteral("Editor"), {}, true}};
+    m_desktop.readsFirstBytes = true;
+    const std::string statusBefore = m_form->lblStatus.caption();
+    m_view->goDead();
+    watchCaptions();
+    auto* list = widget<QAbstractItemView>("lstFoundFiles");
+    auto* menu = widget<QMenu>("resultMenu");
+    auto* openWith = widget<QMenu>("openWithMenu");
+    clickRow("lstFoundFiles", 0);
+    for (const std::chrono::milliseconds within : {patience + 2s, patience / 2}) {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(menu->isVisible());
+        const Clock::time_point began = Clock::now();
+        QTest::keyClick(menu, Qt::Key_W);
+        pump();
+        EXPECT_LT(Clock::now() - began, within);
+        ASSERT_TRUE(openWith->isVisible());
+        ASSERT_EQ(openWith->actions().size(), 1);
+        EXPECT_EQ(openWith->actions()[0]->text().toStdString(), "Editor");
+        menu->hide();
+    }
+    EXPECT_EQ(m_desktop.firstBytesRead,
+              (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(m_captions.count("Waiting for " + m_view->path("Notes/diary")), 1U);
+    EXPECT_EQ(m_form->lblStatus.caption(), statusBefore);
 }
 
 // How many threads this process runs now.

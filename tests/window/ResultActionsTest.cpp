@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -355,6 +356,29 @@ TEST_F(ResultActionsTest, OpenWithListsTheProgramsForTheFirstSelectedFileDefault
     EXPECT_TRUE(m_desktop.opened.empty());
 }
 
+// The desktop could tell a file's type by its name alone: the menu gave it no bytes of the file to go by.
+TEST_F(ResultActionsTest, OpenWithGivesTheDesktopTheFirstBytesOfTheFileItAsksAbout)
+{
+    std::ofstream(m_tree.path("Work/a.txt"), std::ios::binary) << "Dear diary,\n";
+    searchWork();
+    m_desktop.applications = {{"editor.desktop", QStringLiteral("Editor"), {}, true}};
+    m_desktop.readsFirstBytes = true;
+    select({1, 2});
+    showOpenWith(2);
+    EXPECT_EQ(m_desktop.applicationsAskedFor, paths({1}));
+    EXPECT_EQ(m_desktop.firstBytesRead, std::vector<std::optional<std::string>>{"Dear diary,\n"});
+    EXPECT_EQ(openWithEntries(), (std::vector<std::pair<std::string, bool>>{{"Editor", true}}));
+    menu()->hide();
+
+    // Gone since it was found, the file leaves its type to its name.
+    fs::remove(m_tree.path("Work/a.txt"));
+    showOpenWith(1);
+    EXPECT_EQ(m_desktop.firstBytesRead,
+              (std::vector<std::optional<std::string>>{"Dear diary,\n", std::nullopt}));
+    EXPECT_EQ(openWithEntries(), (std::vector<std::pair<std::string, bool>>{{"Editor", true}}));
+    menu()->hide();
+}
+
 TEST_F(ResultActionsTest, OpenWithOffersNothingWhenTheDesktopHasNoProgramAndNeedsASelection)
 {
     searchWork();
@@ -374,8 +398,9 @@ TEST_F(ResultActionsTest, OpenWithOffersNothingWhenTheDesktopHasNoProgramAndNeed
     menu()->hide();
 }
 
-// A program chosen in Open with that could not be started left the user with no word of it.
-TEST_F(ResultActionsTest, OpenWithAProgramThatCannotStartSaysSoNamingTheFiles)
+// A program chosen in Open with that could not be started left the user with no word of it, and then
+// with no word of why: the desktop's reason went to standard error only.
+TEST_F(ResultActionsTest, OpenWithAProgramThatCannotStartSaysSoNamingTheFilesAndWhy)
 {
     searchWork();
     m_desktop.applications = {{"broken.desktop", QStringLiteral("Broken"), {}, true}};
@@ -386,7 +411,8 @@ TEST_F(ResultActionsTest, OpenWithAProgramThatCannotStartSaysSoNamingTheFiles)
     using OpenedWith = testing_support::RecordingDesktop::OpenedWith;
     EXPECT_EQ(m_desktop.openedWith, (std::vector<OpenedWith>{{"broken.desktop", paths({2, 3})}}));
     EXPECT_EQ(forms::MessageBox::takeShown(),
-              std::vector<std::string>{"Broken could not open:\n\n" + paths({2})[0] + "\n" + paths({3})[0]});
+              std::vector<std::string>{"Broken could not open:\n\n" + paths({2})[0] + "\n" + paths({3})[0] +
+                                       "\n\nUnable to find terminal required for application."});
 }
 
 // With no program to open a file with, opening one said nothing: the reason went to standard error.
