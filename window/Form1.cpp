@@ -205,6 +205,15 @@ void Form1::connectHandlers()
             m_search.cmdStop_Click();
         }
     });
+    // Ctrl+F and Ctrl+L go to the pattern box with its text selected from anywhere, as in other
+    // search windows, so that a new pattern can be typed at once, also during a search.
+    auto* toPattern = new QShortcut(this);
+    toPattern->setKeys({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_L)});
+    connect(toPattern, &QShortcut::activated, this, [this] {
+        txtSearchSpec.setFocus();
+        // Already there, the box got no focus to select its text on.
+        txtSearchSpec_GotFocus();
+    });
 }
 
 void Form1::closeEvent(QCloseEvent* event)

@@ -105,12 +105,13 @@ void ResultActions::addSortMenu()
         ResultListOrder order;
         Qt::Key key;
     };
+    // In the order of their keys.
     const SortEntry entries[] = {
-        {"actionSortWalk", tr("&Walk order"), ResultListOrder::Walk, Qt::Key_0},
+        {"actionSortWalk", tr("&Order found"), ResultListOrder::Walk, Qt::Key_0},
         {"actionSortName", tr("&Name"), ResultListOrder::Name, Qt::Key_1},
         {"actionSortFolder", tr("&Folder"), ResultListOrder::Folder, Qt::Key_2},
-        {"actionSortExtension", tr("&Extension"), ResultListOrder::Extension, Qt::Key_4},
         {"actionSortSize", tr("&Size"), ResultListOrder::Size, Qt::Key_3},
+        {"actionSortExtension", tr("&Extension"), ResultListOrder::Extension, Qt::Key_4},
         {"actionSortModified", tr("&Modified"), ResultListOrder::Modified, Qt::Key_5},
     };
     QWidget* list = m_results.widget();

@@ -7,11 +7,25 @@
 #include <QLocale>
 
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
 // A moment the window may wait for a tooltip: a file on a share that went away costs no more.
 constexpr std::chrono::milliseconds factsPatience{150};
+
+// The size in bytes, after a rounded figure in the unit that fits where the size runs to a KiB or more
+// and the figure says something the bytes alone do not.
+QString sizeText(const QLocale& locale, std::int64_t size)
+{
+    constexpr std::int64_t kibibyte = 1024;
+    QString bytes =
+        size == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(locale.toString(size));
+    if (size < kibibyte) {
+        return bytes;
+    }
+    return QStringLiteral("%1 (%2)").arg(locale.formattedDataSize(size), bytes);
+}
 
 } // namespace
 
@@ -24,8 +38,8 @@ QString resultToolTip(const std::string& path)
     }
     const QLocale locale;
     constexpr std::int64_t nsPerMs = 1'000'000;
-    tip += QStringLiteral("\nSize: %1 (%2 bytes)\nModified: %3")
-               .arg(locale.formattedDataSize(facts->size), locale.toString(facts->size),
+    tip += QStringLiteral("\nSize: %1\nModified: %2")
+               .arg(sizeText(locale, facts->size),
                     locale.toString(QDateTime::fromMSecsSinceEpoch(facts->modifiedNs / nsPerMs),
                                     QLocale::ShortFormat));
     return tip;

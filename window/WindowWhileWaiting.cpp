@@ -2,6 +2,8 @@
 
 #include "forms/EventPump.h"
 
+#include <QGuiApplication>
+
 WindowWhileWaiting::WindowWhileWaiting(forms::Label& lblStatus, search::SearchCommands& search)
     : m_lblStatus(lblStatus)
     , m_search(search)
@@ -21,6 +23,8 @@ bool WindowWhileWaiting::keepBusy(const std::string& caption, std::chrono::milli
     if (!m_shown && waited >= forms::waitShownAfter) {
         m_captionBefore = m_lblStatus.caption();
         m_lblStatus.setCaption(caption);
+        // Clicks and keys are dropped until the wait ends; the pointer says so, where a click would go.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         m_shown = true;
     }
     if (forms::pumpWhileBusy()) {
@@ -36,6 +40,7 @@ void WindowWhileWaiting::waitOver()
 {
     if (m_shown) {
         m_lblStatus.setCaption(m_captionBefore);
+        QGuiApplication::restoreOverrideCursor();
         m_shown = false;
     }
 }

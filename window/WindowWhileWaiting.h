@@ -9,8 +9,9 @@
 /**
  * What the search window does while it waits for a file system in the middle of a handler: it
  * paints and takes a close, drops the user's other input, names the folder it waits for in the
- * status label once the wait has lasted a moment, and ends the wait on Escape (which also stops a
- * search under way) or once the window is closed.
+ * status label and shows the busy pointer once the wait has lasted a moment (both as they were again
+ * when it ends), and ends the wait on Escape (which also stops a search under way) or once the window
+ * is closed.
  */
 class WindowWhileWaiting : public engine::WhileWaiting {
 public:

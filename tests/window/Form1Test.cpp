@@ -384,6 +384,42 @@ TEST_F(Form1Test, ASearchStartedFromThePatternBoxGivesItTheFocusBackWithItsTextS
         << "a search from Search leaves the focus there";
 }
 
+// Ctrl+F and Ctrl+L did nothing, where other search windows go to their search box.
+TEST_F(Form1Test, CtrlFAndCtrlLPutTheFocusInThePatternBoxWithItsTextSelectedFromAnywhere)
+{
+    start();
+    typePattern("*.txt");
+    clickSearch();
+    ASSERT_EQ(results().size(), 3U);
+    auto* pattern = widget<QLineEdit>("txtSearchSpec");
+    for (const char* from : {"lstFoundFiles", "dirList", "txtSearchSpec"}) {
+        for (const Qt::Key key : {Qt::Key_F, Qt::Key_L}) {
+            widget("cmdSearch")->setFocus();
+            widget(from)->setFocus();
+            pump();
+            pattern->end(false);
+            QTest::keyClick(widget(from), key, Qt::ControlModifier);
+            pump();
+            const std::string pressed = std::string(from) + " Ctrl+" + static_cast<char>(key);
+            EXPECT_EQ(QApplication::focusWidget(), pattern) << pressed;
+            EXPECT_EQ(pattern->selectedText(), QStringLiteral("*.txt")) << pressed;
+        }
+    }
+
+    bool pressedDuringSearch = false;
+    duringSearch([this] { return m_form->lstFoundFiles.listCount() == 1; },
+                 [&] {
+                     widget("lstFoundFiles")->setFocus();
+                     QTest::keyClick(widget("lstFoundFiles"), Qt::Key_F, Qt::ControlModifier);
+                     pressedDuringSearch = true;
+                     EXPECT_EQ(QApplication::focusWidget(), pattern) << "during a search";
+                 });
+    clickSearch();
+    ASSERT_TRUE(pressedDuringSearch);
+    EXPECT_EQ(QApplication::focusWidget(), pattern) << "the focus stays where the key put it";
+    EXPECT_EQ(pattern->selectedText(), QStringLiteral("*.txt"));
+}
+
 TEST_F(Form1Test, ThePatternBoxTakesNoDroppedFiles)
 {
     // A result dragged onto the pattern box put its path into the pattern.

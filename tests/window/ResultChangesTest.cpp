@@ -240,4 +240,31 @@ TEST_F(ResultChangesTest, ARowsTooltipGivesTheFilesSizeAndDateAsItIsNow)
         << "a file gone shows its path alone";
 }
 
+// A tooltip said "Size: 1 bytes (1 bytes)": the size twice, and the unit wrong for one byte.
+TEST_F(ResultChangesTest, ARowsTooltipGivesTheSizeOnceInBytesAfterARoundedFigureFromAKibibyteOn)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        off_t size;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {6, "6 bytes"},
+        {1023, "1,023 bytes"},
+        {1024, "1.00 KiB (1,024 bytes)"},
+        {1536, "1.50 KiB (1,536 bytes)"},
+        {off_t{10} * 1024 * 1024, "10.00 MiB (10,485,760 bytes)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(truncate(m_tree.path("Work/b.txt").c_str(), c.size), 0);
+        const QString tip = list()->model()->index(1, 0).data(Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip.section(QLatin1Char('\n'), 1, 1), QStringLiteral("Size: ") + QLatin1String(c.shown))
+            << c.size;
+    }
+    QLocale::setDefault(before);
+}
+
 } // namespace

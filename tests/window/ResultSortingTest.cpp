@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,6 +131,25 @@ TEST_F(ResultSortingTest, EachKeySortsTheListAndTheSameKeyAgainReversesIt)
     EXPECT_EQ(results(), in({"Sub/\xC3\xA9t\xC3\xA9.md", "README", "Sub/b.TXT", "A.txt", "a.c"}));
     press(Qt::Key_1);
     EXPECT_EQ(results().front(), in({"a.c"})[0]) << "a third time, it runs forward again";
+}
+
+// The submenu listed Extension (Ctrl+4) before Size (Ctrl+3), and called the order found "Walk order".
+TEST_F(ResultSortingTest, TheSortMenuListsItsOrdersInTheOrderOfTheirKeys)
+{
+    start();
+    std::vector<std::pair<QString, QString>> listed;
+    for (const QAction* action : widget<QMenu>("sortMenu")->actions()) {
+        listed.emplace_back(action->text(), action->shortcut().toString(QKeySequence::PortableText));
+    }
+    const std::vector<std::pair<QString, QString>> expected = {
+        {QStringLiteral("&Order found"), QStringLiteral("Ctrl+0")},
+        {QStringLiteral("&Name"), QStringLiteral("Ctrl+1")},
+        {QStringLiteral("&Folder"), QStringLiteral("Ctrl+2")},
+        {QStringLiteral("&Size"), QStringLiteral("Ctrl+3")},
+        {QStringLiteral("&Extension"), QStringLiteral("Ctrl+4")},
+        {QStringLiteral("&Modified"), QStringLiteral("Ctrl+5")},
+    };
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(ResultSortingTest, TheHighlightSelectionClicksCopiesAndHomeEndFollowTheOrderShown)
