@@ -12,7 +12,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
@@ -21,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,7 +41,7 @@ std::string pathOfLength(std::size_t length)
         path += "/folder-" + std::to_string(folder);
     }
     if (path.size() + name.size() > length && path.size() > start.size()) {
-        path.resize(std::max(length - name.size(), path.rfind('/') + 2), 'x');
+        path.resize(std::max(length - name.size(), path.rfind('/') + 2));
     }
     return path + name;
 }
@@ -232,6 +235,7 @@ TEST_F(BoxesOnScreenTest, AMessageBoxFitsTheScreenAndKeepsTheStartAndNameOfItsPa
     }
 }
 
+// A question about a long path grew as tall as the path wrapped anywhere, with Yes and No off the screen.
 TEST_F(BoxesOnScreenTest, AQuestionFitsTheScreenWithItsButtons)
 {
     for (const TextCase& row : textCases()) {
