@@ -44,6 +44,8 @@ std::optional<std::string> InputBox::edit(const std::string& prompt, const std::
     box.setWindowTitle(QString::fromLatin1(MessageBox::title));
     auto* layout = new QVBoxLayout(&box);
     auto* promptLabel = new QLabel(&box);
+    // A name may look like markup.
+    promptLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(promptLabel);
     // The field keeps the whole text, which scrolls in it.
     auto* line = new QLineEdit(visibleText(text), &box);

@@ -82,6 +82,8 @@ private:
 // pressed. Where the box shows less than the whole text, its details hold all of it, before any others.
 int openFitted(QMessageBox& box, const std::string& text, const std::string& details)
 {
+    // A name may look like markup.
+    box.setTextFormat(Qt::PlainText);
     const QString whole = displayText(text);
     QString allDetails = details.empty() ? QString() : displayText(details);
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

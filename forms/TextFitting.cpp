@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -165,7 +166,10 @@ QString toolTipText(const QString& text, const QScreen* screen)
     const QFont font = QToolTip::font();
     const int width = available.width() - frame;
     const int lines = (available.height() - frame) / QFontMetrics(font).lineSpacing();
-    return fitText(text, font, {width, width, lines, linesOfAParagraph, linesOfAParagraph}).text;
+    const QString fitted =
+        fitText(text, font, {width, width, lines, linesOfAParagraph, linesOfAParagraph}).text;
+    // A tooltip takes text that looks like markup as markup, as a name may look, and would wrap it anew.
+    return Qt::mightBeRichText(fitted) ? Qt::convertFromPlainText(fitted, Qt::WhiteSpaceNoWrap) : fitted;
 }
 
 } // namespace forms

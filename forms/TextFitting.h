@@ -51,7 +51,8 @@ QScreen* boxScreen();
 
 /**
  * Text fitted as a tooltip shown on screen in the tooltip font (fitText, with all of the screen as
- * room); text unchanged when there is no screen.
+ * room), as markup that shows it as it is where a tooltip would take it for markup; text unchanged
+ * when there is no screen.
  */
 QString toolTipText(const QString& text, const QScreen* screen);
 

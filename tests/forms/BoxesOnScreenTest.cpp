@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
@@ -72,10 +73,13 @@ struct TextCase {
 
 std::vector<TextCase> textCases()
 {
-    return {{"a short path", pathOfLength(40)},
-            {"a path of 275 characters", pathOfLength(275)},
-            {"a path of 10,000 characters", pathOfLength(10'000)},
-            {"a path through 200 folders with blanks in their names", pathThroughFolders(200)}};
+    return {
+        {"a short path", pathOfLength(40)},
+        {"a path of 275 characters", pathOfLength(275)},
+        {"a path of 10,000 characters", pathOfLength(10'000)},
+        {"a path through 200 folders with blanks in their names", pathThroughFolders(200)},
+        // Boxes and tooltips took such a name for markup, showed it otherwise and wrapped it anew.
+        {"a path with a name that looks like markup", "/tmp/start-of-path/<b>bold</b>" + pathOfLength(200)}};
 }
 
 QScreen* screen()
@@ -109,24 +113,40 @@ void expectOnScreen(const QWidget* window, const std::string& what)
     }
 }
 
+// The text a label shows: its text, or what its text shows as rich text.
+QString shownText(const QLabel* label)
+{
+    const Qt::TextFormat format = label->textFormat();
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText();
+    }
+    return label->text();
+}
+
 // The text a window shows in its labels, in order.
 QString shownText(const QWidget* window)
 {
     QString shown;
     if (const auto* label = qobject_cast<const QLabel*>(window)) {
-        shown = label->text();
+        shown = shownText(label);
     }
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         if (label->isVisible()) {
-            shown += label->text() + u'\n';
+            shown += shownText(label) + u'\n';
         }
     }
     return shown;
 }
 
-// Checks that text, as shown, keeps the start of the path and its file name, each on one line.
+// Checks that text, as shown, keeps the start of the path and its file name, each on one line, and
+// shows a name that looks like markup as it is.
 void expectPathEnds(const QString& shown, const std::string& what)
 {
+    if (what.find("markup") != std::string::npos) {
+        EXPECT_TRUE(shown.contains(QStringLiteral("<b>bold</b>"))) << what << ": " << shown.toStdString();
+    }
     EXPECT_TRUE(shown.contains(QStringLiteral("/tmp/start-of-path"))) << what << ": " << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("report-2027.txt"))) << what << ": " << shown.toStdString();
 }
