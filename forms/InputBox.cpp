@@ -2,12 +2,16 @@
 
 #include "MessageBox.h"
 #include "TextCodec.h"
+#include "TextFitting.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -39,16 +43,35 @@ std::optional<std::string> InputBox::edit(const std::string& prompt, const std::
     QDialog box;
     box.setWindowTitle(QString::fromLatin1(MessageBox::title));
     auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(new QLabel(displayText(prompt), &box));
+    auto* promptLabel = new QLabel(&box);
+    // A name may look like markup.
+    promptLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(promptLabel);
+    // The field keeps the whole text, which scrolls in it.
     auto* line = new QLineEdit(visibleText(text), &box);
     line->setObjectName(QStringLiteral("inputLine"));
-    line->setMinimumWidth(line->fontMetrics().averageCharWidth() * 48);
     line->setSelection(selectStart, selectLength);
     layout->addWidget(line);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons);
+    int fieldWidth = line->fontMetrics().averageCharWidth() * 48;
+    if (QScreen* screen = boxScreen()) {
+        box.setScreen(screen);
+        // The window's frame, which its own size leaves out, and the margins beside the prompt.
+        constexpr int frameHeight = 40;
+        const QMargins margins = layout->contentsMargins();
+        const int chrome = margins.left() + margins.right();
+        promptLabel->setText(QStringLiteral(" "));
+        const TextRoom room =
+            boxTextRoom(*screen, promptLabel->font(), chrome, frameHeight + box.sizeHint().height());
+        promptLabel->setText(fitText(displayText(prompt), promptLabel->font(), room).text);
+        fieldWidth = std::min(fieldWidth, room.widest);
+    } else {
+        promptLabel->setText(displayText(prompt));
+    }
+    line->setMinimumWidth(fieldWidth);
     if (box.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

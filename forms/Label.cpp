@@ -2,9 +2,12 @@
 
 #include "PathElision.h"
 #include "TextCodec.h"
+#include "TextFitting.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -95,6 +98,17 @@ void Label::announceNow()
         m_label->setAccessibleName(name);
         m_sinceAnnounced.start();
     }
+}
+
+bool Label::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tooltip is fitted to the screen when it is shown, not at each change of a path during a walk.
+    if (watched == m_label && event->type() == QEvent::ToolTip && !m_label->toolTip().isEmpty()) {
+        const auto* asked = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(asked->globalPos(), toolTipText(m_label->toolTip(), m_label->screen()), m_label);
+        return true;
+    }
+    return Control::eventFilter(watched, event);
 }
 
 void Label::syncWidget()

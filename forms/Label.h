@@ -53,6 +53,7 @@ public:
 
 protected:
     void syncWidget() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString announcedName() const;

@@ -3,6 +3,8 @@
 #include "ListBoxModel.h"
 #include "ListBoxView.h"
 #include "RuntimeError.h"
+#include "TextCodec.h"
+#include "TextFitting.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -29,6 +31,7 @@ ListBox::ListBox(QWidget* container)
     , m_model(new ListBoxModel(m_entries, m_order, m_view))
 {
     m_view->setModel(m_model);
+    setToolTipMaker(visibleText);
     fitRowsToFont(m_view);
     m_view->viewport()->installEventFilter(this);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -258,7 +261,9 @@ void ListBox::setDragData(std::function<std::unique_ptr<QMimeData>()> dragData)
 
 void ListBox::setToolTipMaker(std::function<QString(const std::string& entry)> toolTipMaker)
 {
-    m_model->setToolTipMaker(std::move(toolTipMaker));
+    m_model->setToolTipMaker([view = m_view, maker = std::move(toolTipMaker)](const std::string& entry) {
+        return toolTipText(maker(entry), view->screen());
+    });
 }
 
 void ListBox::highlightFromView(int row)

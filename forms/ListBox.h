@@ -104,7 +104,9 @@ public:
     void setMenuHandler(std::function<void(const QPoint& screenPosition)> handler);
     /** Lets the user drag the selected entries out of the list, carrying the data dragData makes. */
     void setDragData(std::function<std::unique_ptr<QMimeData>()> dragData);
-    /** Sets what an entry's tooltip shows, made from its text when it is shown; by default the text, whole.
+    /**
+     * Sets what an entry's tooltip shows, made from its text when it is shown and fitted to the screen
+     * (toolTipText); by default the text.
      */
     void setToolTipMaker(std::function<QString(const std::string& entry)> toolTipMaker);
 

@@ -32,8 +32,11 @@ public:
     /** How many boxes the program has shown so far. */
     static std::size_t shownCount();
 
-    /** From now on, boxes open no dialog: each is recorded and answered with OK (a question: No) at once. */
-    static void answerAutomatically();
+    /**
+     * From now on, boxes open no dialog: each is recorded and answered with OK (a question: No) at once;
+     * with automatic false, boxes open as dialogs again.
+     */
+    static void answerAutomatically(bool automatic = true);
     /** The answer automatic answering gives to questions from now on. */
     static void answerQuestionsWith(bool yes);
     /**
