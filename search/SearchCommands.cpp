@@ -39,6 +39,8 @@ void SearchCommands::cmdSearch_Click()
 
 void SearchCommands::search()
 {
+    m_fromPatternBox = m_form.txtSearchSpec.hasFocus();
+    const bool fromSearch = m_form.cmdSearch.hasFocus();
     m_form.dirList.setVisible(false);
     m_form.cmdStop.setVisible(true);
     SearchRunning = false;
@@ -65,9 +67,6 @@ void SearchCommands::search()
     m_skippedCount = 0;
     m_skippedNamed.clear();
     m_skippedAll.clear();
-    const forms::FocusMark focusAtStart;
-    // A search started from the pattern box gives it the focus back, ready for the next pattern.
-    const bool fromPatternBox = m_form.txtSearchSpec.hasFocus();
     // The walk counts as under way only once it has started: a start that fails leaves the
     // controls idle, and the next Search is not taken for one inside a walk.
     try {
@@ -76,6 +75,12 @@ void SearchCommands::search()
         cmdStop_Click();
         throw;
     }
+    // Stop covers Search: the focus of the control the search was started from goes to Stop, so that
+    // Return or Space stops the search and a screen reader names the button that shows.
+    if (m_fromPatternBox || fromSearch) {
+        m_form.cmdStop.setFocus();
+    }
+    const forms::FocusMark focusAtStart;
     {
         // Filtering a huge folder yields as the walk does, and a Stop meanwhile ends its filtering.
         m_form.fillist.setYield([this] {
@@ -92,16 +97,10 @@ void SearchCommands::search()
         noteListAt(m_walkPath.size());
         WalkStack::run([&] { WalkDirectory(m_walkPath.size(), 0); });
     }
-    // The focus goes back to Search, or to the pattern box the search was started from, unless the
-    // user put it somewhere else while the walk ran.
+    // The focus goes back from Stop to where the search was started, unless the user put it somewhere
+    // else while the walk ran.
     if (!m_windowClosed && !focusAtStart.moved()) {
-        if (fromPatternBox) {
-            m_form.txtSearchSpec.setFocus();
-            m_form.txtSearchSpec.setSelStart(0);
-            m_form.txtSearchSpec.setSelLength(m_form.txtSearchSpec.length());
-        } else {
-            m_form.cmdSearch.setFocus();
-        }
+        giveFocusBack();
     }
 
     // A drive picked during the search has been walked away from; the drive list follows the folder list.
@@ -119,12 +118,24 @@ void SearchCommands::cmdStop_Click()
                           SearchRunning = false;
                           // Stop is about to hide; the focus it had would fall to the next control.
                           if (m_form.cmdStop.hasFocus()) {
-                              m_form.cmdSearch.setFocus();
+                              giveFocusBack();
                           }
                           m_form.dirList.setVisible(true);
                           m_form.cmdSearch.setVisible(true);
                           m_form.cmdStop.setVisible(false);
                       }});
+}
+
+void SearchCommands::giveFocusBack()
+{
+    // A search started from the pattern box gives it the focus back, ready for the next pattern.
+    if (m_fromPatternBox) {
+        m_form.txtSearchSpec.setFocus();
+        m_form.txtSearchSpec.setSelStart(0);
+        m_form.txtSearchSpec.setSelLength(m_form.txtSearchSpec.length());
+    } else {
+        m_form.cmdSearch.setFocus();
+    }
 }
 
 void SearchCommands::endForClose()
