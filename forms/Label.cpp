@@ -62,7 +62,7 @@ void Label::announceAs(const QString& lead, std::chrono::milliseconds interval)
         m_announceLater->setSingleShot(true);
         // A coarse timer may end early, and the change would wait another interval.
         m_announceLater->setTimerType(Qt::PreciseTimer);
-        connect(m_announceLater, &QTimer::timeout, this, &Label::announceNow);
+        connect(m_announceLater, &QTimer::timeout, this, &Label::announceLatest);
     }
     m_sinceAnnounced.invalidate();
     scheduleSync();
@@ -76,7 +76,7 @@ void Label::updateAnnouncement()
     }
     const qint64 since = m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : m_interval.count();
     if (since >= m_interval.count()) {
-        announceNow();
+        announceLatest();
     } else {
         m_announceLater->start(std::chrono::milliseconds(m_interval.count() - since));
     }
@@ -88,6 +88,15 @@ QString Label::announcedName() const
 }
 
 void Label::announceNow()
+{
+    if (m_announceLater == nullptr) {
+        return;
+    }
+    m_announceLater->stop();
+    announceLatest();
+}
+
+void Label::announceLatest()
 {
     const QString name = announcedName();
     if (name != m_label->accessibleName()) {

@@ -50,6 +50,11 @@ public:
      * interval are told together when it ends, with the latest caption.
      */
     void announceAs(const QString& lead, std::chrono::milliseconds interval);
+    /**
+     * Tells screen readers of the caption at once, whatever the interval, as for a count that has
+     * stopped changing; the interval counts again from now. Does nothing before announceAs.
+     */
+    void announceNow();
 
 protected:
     void syncWidget() override;
@@ -57,7 +62,7 @@ protected:
 private:
     QString announcedName() const;
     void updateAnnouncement();
-    void announceNow();
+    void announceLatest();
 
     QLabel* m_label;
     std::string m_caption;

@@ -97,6 +97,8 @@ void SearchCommands::search()
         noteListAt(m_walkPath.size());
         WalkStack::run([&] { WalkDirectory(m_walkPath.size(), 0); });
     }
+    // However soon the search ended after the count was last told, a screen reader hears its final count.
+    m_form.lblCount.announceNow();
     // The focus goes back from Stop to where the search was started, unless the user put it somewhere
     // else while the walk ran.
     if (!m_windowClosed && !focusAtStart.moved()) {
@@ -116,6 +118,8 @@ void SearchCommands::cmdStop_Click()
 {
     forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
                           SearchRunning = false;
+                          // The count stands where the search stops: a screen reader hears it now.
+                          m_form.lblCount.announceNow();
                           // Stop is about to hide; the focus it had would fall to the next control.
                           if (m_form.cmdStop.hasFocus()) {
                               giveFocusBack();
