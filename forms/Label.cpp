@@ -3,8 +3,11 @@
 #include "PathElision.h"
 #include "TextCodec.h"
 
+#include <QEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -106,6 +109,20 @@ void Label::announceLatest()
     }
 }
 
+bool Label::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::ToolTip && m_elidePath) {
+        const QString whole = visibleText(m_caption);
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, m_label);
+        }
+        return true;
+    }
+    return Control::eventFilter(watched, event);
+}
+
 void Label::syncWidget()
 {
     updateAnnouncement();
@@ -114,7 +131,11 @@ void Label::syncWidget()
     if (m_elidePath && container != nullptr) {
         const int room = container->width() - 2 * m_label->x() - 2 * m_label->margin();
         m_label->setText(elidePath(whole, m_label->fontMetrics(), room));
-        m_label->setToolTip(whole);
+        // A screen reader reads the whole path, and once: the label shows its tooltip itself, as a
+        // widget's own tooltip would be read again as its description.
+        if (m_announceLater == nullptr) {
+            m_label->setAccessibleName(whole);
+        }
         m_label->adjustSize();
         // The label's own size may run a pixel past the width of its text.
         m_label->resize(std::min(m_label->width(), room), m_label->height());

@@ -33,7 +33,8 @@ public:
      * From now on, a caption too long for the container is shown as a path elided in its middle
      * (see elidePath), ending as far from the container's right edge as the label starts from its
      * left, with the whole caption as a tooltip; caption() stays whole, but for a caption longer than
-     * twice pathEndBytes, which keeps only that much of each end, with "…" between them.
+     * twice pathEndBytes, which keeps only that much of each end, with "…" between them. Screen readers
+     * read the whole caption as the label's name.
      */
     void elidePathToFit() { m_elidePath = true; }
 
@@ -58,6 +59,7 @@ public:
 
 protected:
     void syncWidget() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString announcedName() const;

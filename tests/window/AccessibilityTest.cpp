@@ -110,6 +110,21 @@ TEST_F(AccessibilityTest, TheCountIsToldAtOnceWhenASearchIsStopped)
     }
 }
 
+// A screen reader read the status label's path twice, as its name and again as its description (the
+// tooltip), and a path too long for the window as the elided text shown.
+TEST_F(AccessibilityTest, TheStatusLabelIsReadAsItsWholePathOnce)
+{
+    Form1& form = start();
+    for (const std::string& folder : {m_tree.path("Work/Maps"), m_tree.chain("Work/Deep", "folder", 60)}) {
+        SCOPED_TRACE(folder);
+        form.dirList.setPath(folder);
+        pump();
+        QAccessibleInterface* status = readerOf(widget("lblStatus"));
+        EXPECT_EQ(status->text(QAccessible::Name).toStdString(), folder);
+        EXPECT_EQ(status->text(QAccessible::Description), QString());
+    }
+}
+
 TEST_F(AccessibilityTest, EachFolderRowLiesUnderItsParentFolder)
 {
     start();
