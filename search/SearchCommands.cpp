@@ -40,9 +40,15 @@ void SearchCommands::cmdSearch_Click()
 void SearchCommands::search()
 {
     m_fromPatternBox = m_form.txtSearchSpec.hasFocus();
-    const bool fromSearch = m_form.cmdSearch.hasFocus();
     m_form.dirList.setVisible(false);
     m_form.cmdStop.setVisible(true);
+    // Stop shows in place of Search and takes the focus of the control the search was started from,
+    // so that Return or Space stops the search, and neither Tab nor a screen reader finds the button
+    // Stop covers.
+    if (m_fromPatternBox || m_form.cmdSearch.hasFocus()) {
+        m_form.cmdStop.setFocus();
+    }
+    m_form.cmdSearch.setVisible(false);
     SearchRunning = false;
     m_form.lstFoundFiles.clear();
     m_form.lblCount.setCaption("0");
@@ -75,11 +81,6 @@ void SearchCommands::search()
         cmdStop_Click();
         throw;
     }
-    // Stop covers Search: the focus of the control the search was started from goes to Stop, so that
-    // Return or Space stops the search and a screen reader names the button that shows.
-    if (m_fromPatternBox || fromSearch) {
-        m_form.cmdStop.setFocus();
-    }
     const forms::FocusMark focusAtStart;
     {
         // Filtering a huge folder yields as the walk does, and a Stop meanwhile ends its filtering.
@@ -99,6 +100,7 @@ void SearchCommands::search()
     }
     // However soon the search ended after the count was last told, a screen reader hears its final count.
     m_form.lblCount.announceNow();
+    m_form.cmdSearch.setVisible(true);
     // The focus goes back from Stop to where the search was started, unless the user put it somewhere
     // else while the walk ran.
     if (!m_windowClosed && !focusAtStart.moved()) {
@@ -120,12 +122,12 @@ void SearchCommands::cmdStop_Click()
                           SearchRunning = false;
                           // The count stands where the search stops: a screen reader hears it now.
                           m_form.lblCount.announceNow();
+                          m_form.dirList.setVisible(true);
+                          m_form.cmdSearch.setVisible(true);
                           // Stop is about to hide; the focus it had would fall to the next control.
                           if (m_form.cmdStop.hasFocus()) {
                               giveFocusBack();
                           }
-                          m_form.dirList.setVisible(true);
-                          m_form.cmdSearch.setVisible(true);
                           m_form.cmdStop.setVisible(false);
                       }});
 }
