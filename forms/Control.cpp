@@ -106,9 +106,15 @@ bool Control::hasFocus() const
 
 void Control::setFocus()
 {
-    if (m_widget != nullptr) {
-        m_widget->setFocus(Qt::OtherFocusReason);
+    if (m_widget == nullptr) {
+        return;
     }
+    // A hidden widget takes the focus only once it shows, and a control just made visible shows its
+    // widget at the next sync: it is brought up to date now, so that the focus is there at once.
+    if (m_visible && m_widget->isHidden()) {
+        syncNow();
+    }
+    m_widget->setFocus(Qt::OtherFocusReason);
 }
 
 void Control::scheduleSync()

@@ -37,7 +37,10 @@ public:
 
     /** Whether the control's widget has the keyboard focus. */
     bool hasFocus() const;
-    /** Gives the control's widget the keyboard focus at once, as a program does (no select-all on entry). */
+    /**
+     * Gives the control's widget the keyboard focus at once, as a program does (no select-all on
+     * entry), showing it first if the control was made visible since its last sync.
+     */
     void setFocus();
 
     void setGotFocusHandler(EventHandler handler) { m_gotFocus = std::move(handler); }

@@ -4,6 +4,7 @@
 #include "TextCodec.h"
 #include "TextFitting.h"
 
+#include <QEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTimer>
@@ -65,7 +66,7 @@ void Label::announceAs(const QString& lead, std::chrono::milliseconds interval)
         m_announceLater->setSingleShot(true);
         // A coarse timer may end early, and the change would wait another interval.
         m_announceLater->setTimerType(Qt::PreciseTimer);
-        connect(m_announceLater, &QTimer::timeout, this, &Label::announceNow);
+        connect(m_announceLater, &QTimer::timeout, this, &Label::announceLatest);
     }
     m_sinceAnnounced.invalidate();
     scheduleSync();
@@ -79,7 +80,7 @@ void Label::updateAnnouncement()
     }
     const qint64 since = m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : m_interval.count();
     if (since >= m_interval.count()) {
-        announceNow();
+        announceLatest();
     } else {
         m_announceLater->start(std::chrono::milliseconds(m_interval.count() - since));
     }
@@ -92,6 +93,15 @@ QString Label::announcedName() const
 
 void Label::announceNow()
 {
+    if (m_announceLater == nullptr) {
+        return;
+    }
+    m_announceLater->stop();
+    announceLatest();
+}
+
+void Label::announceLatest()
+{
     const QString name = announcedName();
     if (name != m_label->accessibleName()) {
         // Setting the name tells screen readers of the change.
@@ -102,10 +112,16 @@ void Label::announceNow()
 
 bool Label::eventFilter(QObject* watched, QEvent* event)
 {
-    // The tooltip is fitted to the screen when it is shown, not at each change of a path during a walk.
-    if (watched == m_label && event->type() == QEvent::ToolTip && !m_label->toolTip().isEmpty()) {
-        const auto* asked = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(asked->globalPos(), toolTipText(m_label->toolTip(), m_label->screen()), m_label);
+    // The label shows its tooltip, the whole path, itself: a widget's own tooltip would be read again as
+    // its description. It is fitted to the screen when it is shown, not at each step of a walk.
+    if (watched == m_label && event->type() == QEvent::ToolTip && m_elidePath) {
+        const QString whole = visibleText(m_caption);
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               toolTipText(whole, m_label->screen()), m_label);
+        }
         return true;
     }
     return Control::eventFilter(watched, event);
@@ -119,7 +135,11 @@ void Label::syncWidget()
     if (m_elidePath && container != nullptr) {
         const int room = container->width() - 2 * m_label->x() - 2 * m_label->margin();
         m_label->setText(elidePath(whole, m_label->fontMetrics(), room));
-        m_label->setToolTip(whole);
+        // A screen reader reads the whole path, and once: the label shows its tooltip itself, as a
+        // widget's own tooltip would be read again as its description.
+        if (m_announceLater == nullptr) {
+            m_label->setAccessibleName(whole);
+        }
         m_label->adjustSize();
         // The label's own size may run a pixel past the width of its text.
         m_label->resize(std::min(m_label->width(), room), m_label->height());

@@ -33,7 +33,8 @@ public:
      * From now on, a caption too long for the container is shown as a path elided in its middle
      * (see elidePath), ending as far from the container's right edge as the label starts from its
      * left, with the whole caption as a tooltip; caption() stays whole, but for a caption longer than
-     * twice pathEndBytes, which keeps only that much of each end, with "…" between them.
+     * twice pathEndBytes, which keeps only that much of each end, with "…" between them. Screen readers
+     * read the whole caption as the label's name.
      */
     void elidePathToFit() { m_elidePath = true; }
 
@@ -50,6 +51,11 @@ public:
      * interval are told together when it ends, with the latest caption.
      */
     void announceAs(const QString& lead, std::chrono::milliseconds interval);
+    /**
+     * Tells screen readers of the caption at once, whatever the interval, as for a count that has
+     * stopped changing; the interval counts again from now. Does nothing before announceAs.
+     */
+    void announceNow();
 
 protected:
     void syncWidget() override;
@@ -58,7 +64,7 @@ protected:
 private:
     QString announcedName() const;
     void updateAnnouncement();
-    void announceNow();
+    void announceLatest();
 
     QLabel* m_label;
     std::string m_caption;

@@ -39,8 +39,16 @@ void SearchCommands::cmdSearch_Click()
 
 void SearchCommands::search()
 {
+    m_fromPatternBox = m_form.txtSearchSpec.hasFocus();
     m_form.dirList.setVisible(false);
     m_form.cmdStop.setVisible(true);
+    // Stop shows in place of Search and takes the focus of the control the search was started from,
+    // so that Return or Space stops the search, and neither Tab nor a screen reader finds the button
+    // Stop covers.
+    if (m_fromPatternBox || m_form.cmdSearch.hasFocus()) {
+        m_form.cmdStop.setFocus();
+    }
+    m_form.cmdSearch.setVisible(false);
     SearchRunning = false;
     m_form.lstFoundFiles.clear();
     m_form.lblCount.setCaption("0");
@@ -65,9 +73,6 @@ void SearchCommands::search()
     m_skippedCount = 0;
     m_skippedNamed.clear();
     m_skippedAll.clear();
-    const forms::FocusMark focusAtStart;
-    // A search started from the pattern box gives it the focus back, ready for the next pattern.
-    const bool fromPatternBox = m_form.txtSearchSpec.hasFocus();
     // The walk counts as under way only once it has started: a start that fails leaves the
     // controls idle, and the next Search is not taken for one inside a walk.
     try {
@@ -76,6 +81,7 @@ void SearchCommands::search()
         cmdStop_Click();
         throw;
     }
+    const forms::FocusMark focusAtStart;
     {
         // Filtering a huge folder yields as the walk does, and a Stop meanwhile ends its filtering.
         m_form.fillist.setYield([this] {
@@ -92,16 +98,13 @@ void SearchCommands::search()
         noteListAt(m_walkPath.size());
         WalkStack::run([&] { WalkDirectory(m_walkPath.size(), 0); });
     }
-    // The focus goes back to Search, or to the pattern box the search was started from, unless the
-    // user put it somewhere else while the walk ran.
+    // However soon the search ended after the count was last told, a screen reader hears its final count.
+    m_form.lblCount.announceNow();
+    m_form.cmdSearch.setVisible(true);
+    // The focus goes back from Stop to where the search was started, unless the user put it somewhere
+    // else while the walk ran.
     if (!m_windowClosed && !focusAtStart.moved()) {
-        if (fromPatternBox) {
-            m_form.txtSearchSpec.setFocus();
-            m_form.txtSearchSpec.setSelStart(0);
-            m_form.txtSearchSpec.setSelLength(m_form.txtSearchSpec.length());
-        } else {
-            m_form.cmdSearch.setFocus();
-        }
+        giveFocusBack();
     }
 
     // A drive picked during the search has been walked away from; the drive list follows the folder list.
@@ -117,14 +120,28 @@ void SearchCommands::cmdStop_Click()
 {
     forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
                           SearchRunning = false;
-                          // Stop is about to hide; the focus it had would fall to the next control.
-                          if (m_form.cmdStop.hasFocus()) {
-                              m_form.cmdSearch.setFocus();
-                          }
+                          // The count stands where the search stops: a screen reader hears it now.
+                          m_form.lblCount.announceNow();
                           m_form.dirList.setVisible(true);
                           m_form.cmdSearch.setVisible(true);
+                          // Stop is about to hide; the focus it had would fall to the next control.
+                          if (m_form.cmdStop.hasFocus()) {
+                              giveFocusBack();
+                          }
                           m_form.cmdStop.setVisible(false);
                       }});
+}
+
+void SearchCommands::giveFocusBack()
+{
+    // A search started from the pattern box gives it the focus back, ready for the next pattern.
+    if (m_fromPatternBox) {
+        m_form.txtSearchSpec.setFocus();
+        m_form.txtSearchSpec.setSelStart(0);
+        m_form.txtSearchSpec.setSelLength(m_form.txtSearchSpec.length());
+    } else {
+        m_form.cmdSearch.setFocus();
+    }
 }
 
 void SearchCommands::endForClose()

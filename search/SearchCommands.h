@@ -87,6 +87,9 @@ private:
     enum class AwaitOutcome { Enter, Skip, Abandon };
 
     void search();
+    // Puts the focus on Search, or on the pattern box with its text selected when the search was
+    // started from there.
+    void giveFocusBack();
     WalkOutcome WalkDirectory(std::size_t directoryLength, std::size_t returnLength);
     WalkOutcome walkFolder(std::size_t directoryLength, std::size_t returnLength);
     // Puts the folder list back on the walk path's first length bytes, the folder's parent. Apart from
@@ -131,6 +134,8 @@ private:
     // latter: it lives from the walk's start to its return, and refuses a second Search meanwhile.
     bool SearchRunning = false;
     std::unique_ptr<engine::ReadAhead> m_walk;
+    // Whether the last search was started from the pattern box (with Enter), which gets the focus back.
+    bool m_fromPatternBox = false;
     bool m_windowClosed = false;
     std::uint64_t m_found = 0;
     std::int64_t m_foldersEntered = 0;

@@ -120,6 +120,28 @@ TEST_F(ControlsTest, AnAnnouncedLabelTellsItsFirstChangeAtOnceAndLaterOnesTogeth
     EXPECT_GE(sinceTold.elapsed(), interval.count() * 9 / 10);
 }
 
+TEST_F(ControlsTest, AnAnnouncedLabelToldNowTellsItsLatestCaptionWithinTheInterval)
+{
+    constexpr std::chrono::milliseconds interval(60000);
+    forms::Label label(&m_window);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label.widget());
+    ASSERT_NE(reader, nullptr);
+    const auto name = [reader] {
+        return reader->text(QAccessible::Name).toStdString();
+    };
+    label.announceAs(QStringLiteral("Found: "), interval);
+    pump();
+    label.setCaption(" 7");
+    pump();
+    ASSERT_EQ(name(), "Found:");
+    label.announceNow();
+    EXPECT_EQ(name(), "Found: 7");
+    // The interval counts again from that telling: the next change waits.
+    label.setCaption(" 8");
+    pump();
+    EXPECT_EQ(name(), "Found: 7");
+}
+
 // Tests run with no repaint interval; these set one for their own length.
 class RepaintIntervalForTest {
 public:

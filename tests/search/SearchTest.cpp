@@ -13,6 +13,7 @@
 #include "search/DirectoryPrefix.h"
 #include "search/WalkStack.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -540,6 +541,7 @@ TEST_F(SearchTest, ASearchThatFailsToStartLeavesTheControlsIdleAndTheNextSearchW
     clickSearch();
     expectIdleOn(m_tree.path("Work"));
     EXPECT_TRUE(widget("cmdSearch")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), widget("cmdSearch")) << "Stop had the focus as the start failed";
     EXPECT_TRUE(results().empty());
     clickSearch();
     EXPECT_EQ(results(), workResults());

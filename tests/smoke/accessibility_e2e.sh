@@ -5,8 +5,8 @@
 #   1. each control a user reaches with Tab has the role and name that say what it is for, and the
 #      folder list is a tree that leads down the start folder's path one level a folder;
 #   2. a search of a small tree (Enter, the focus starting on Search) is told as "Found: N" on the
-#      count label, no two tellings closer than the program's interval, and the result list holds
-#      the results as list items, with no header in it.
+#      count label, no two tellings during it closer than the program's interval and the final
+#      count told at once, and the result list holds the results as list items, with no header in it.
 #   (The window's tree as read before the search, OUTPUT_DIR/atspi-tree.txt, and a screenshot after
 #   it, OUTPUT_DIR/accessibility-searched.png.)
 #

@@ -18,6 +18,7 @@ except ImportError as error:
 APP_TIMEOUT = 20     # seconds for the program to show up on the accessibility bus
 SEARCH_TIMEOUT = 20  # seconds for the search's results and its count to be told
 ANNOUNCE_GAP = 2.5   # seconds at least between two count announcements (the program waits 3)
+FINAL_TOLD_WITHIN = 1.5  # seconds from Enter to the final count of a search of a few files
 
 # What each control a user reaches with Tab is for: role and name, as a screen reader says them.
 CONTROLS = {
@@ -136,6 +137,7 @@ def check_search(app, results):
 
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
     subprocess.run(["xdotool", "key", "Return"], check=True)
+    pressed = time.time()
     expected = f"Found: {len(results)}"
     loop = GLib.MainLoop()
     deadline = time.time() + SEARCH_TIMEOUT
@@ -152,9 +154,13 @@ def check_search(app, results):
     names = [name for _, name in told]
     if not names or names[-1] != expected:
         fault(f"the count was told as {names}, not ending with {expected!r}")
-    for (before, _), (after, name) in zip(told, told[1:]):
+    # The count is told at most once an interval while the search runs, and its final figure at once.
+    during = told[:-1]
+    for (before, _), (after, name) in zip(during, during[1:]):
         if after - before < ANNOUNCE_GAP:
             fault(f"the count was told again as {name!r} {after - before:.1f} s after the last time")
+    if told and told[-1][0] - pressed > FINAL_TOLD_WITHIN:
+        fault(f"the final count was told {told[-1][0] - pressed:.1f} s after Enter")
     if label.name != expected:
         fault(f"the count reads {label.name!r}, not {expected!r}")
 

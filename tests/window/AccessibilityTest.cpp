@@ -1,5 +1,6 @@
 #include "FormTest.h"
 #include "QtPrinters.h"
+#include "SearchTrees.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -75,11 +76,53 @@ TEST_F(AccessibilityTest, TheResultListReadsItsRowsWithNoHeaderAndTheCountReadsW
         EXPECT_EQ(row->parent(), results);
         EXPECT_EQ(results->indexOfChild(row), i);
     }
-    // The count was told at start, so its change is told once the interval since has passed.
-    QAccessibleInterface* count = readerOf(widget("lblCount"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [count] { return count->text(QAccessible::Name) == QStringLiteral("Found: 2"); }, 5000))
-        << count->text(QAccessible::Name).toStdString();
+    // The count was told at start, within the interval, and the final count is told all the same.
+    EXPECT_EQ(readerOf(widget("lblCount"))->text(QAccessible::Name), QStringLiteral("Found: 2"));
+}
+
+// A screen reader heard the count as it was at the search's start, or before it, for up to the
+// interval between two tellings after a search that ended or was stopped within it.
+TEST_F(AccessibilityTest, TheCountIsToldAtOnceWhenASearchIsStopped)
+{
+    testing_support::makeWideTree(m_tree, 30);
+    const struct {
+        const char* name;
+        Qt::Key key;
+    } stops[] = {
+        {"Escape", Qt::Key_Escape},
+        {"Return on Stop", Qt::Key_Return},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        start();
+        QAccessibleInterface* count = readerOf(widget("lblCount"));
+        std::size_t foundWhenStopped = 0;
+        duringSearch([&] { return m_form->lstFoundFiles.listCount() >= 5; },
+                     [&] {
+                         foundWhenStopped = results().size();
+                         QTest::keyClick(QApplication::focusWidget(), stop.key);
+                     });
+        clickSearch();
+        ASSERT_GE(foundWhenStopped, 5U);
+        ASSERT_EQ(results().size(), foundWhenStopped);
+        EXPECT_EQ(count->text(QAccessible::Name), QStringLiteral("Found: %1").arg(foundWhenStopped));
+        destroyWindow();
+    }
+}
+
+// A screen reader read the status label's path twice, as its name and again as its description (the
+// tooltip), and a path too long for the window as the elided text shown.
+TEST_F(AccessibilityTest, TheStatusLabelIsReadAsItsWholePathOnce)
+{
+    Form1& form = start();
+    for (const std::string& folder : {m_tree.path("Work/Maps"), m_tree.chain("Work/Deep", "folder", 60)}) {
+        SCOPED_TRACE(folder);
+        form.dirList.setPath(folder);
+        pump();
+        QAccessibleInterface* status = readerOf(widget("lblStatus"));
+        EXPECT_EQ(status->text(QAccessible::Name).toStdString(), folder);
+        EXPECT_EQ(status->text(QAccessible::Description), QString());
+    }
 }
 
 TEST_F(AccessibilityTest, EachFolderRowLiesUnderItsParentFolder)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -282,7 +284,11 @@ TEST_F(Form1Test, TheStatusLabelElidesALongPathWithinTheWindowAndShowsItWholeAsA
     EXPECT_LE(status->geometry().right(), form.width() - status->x());
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("/folder"))) << status->text().toStdString();
     EXPECT_TRUE(status->text().contains(QChar(0x2026))) << status->text().toStdString();
-    EXPECT_EQ(status->toolTip().toStdString(), deep);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(status, &hover);
+    // The tooltip breaks the path into lines that fit the screen, after its "/"s.
+    EXPECT_EQ(QToolTip::text().remove(QLatin1Char('\n')).toStdString(), deep);
+    QToolTip::hideText();
     EXPECT_EQ(form.lblStatus.caption(), deep);
 }
 

@@ -3,6 +3,7 @@
 #include "SearchTrees.h"
 #include "forms/MessageBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,9 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -164,6 +168,90 @@ TEST_F(WhileSearchingTest, WhenASearchEndsTheFocusGoesToSearchUnlessTheUserPutIt
         pump();
         EXPECT_EQ(QApplication::focusWidget(), widget(row.focusAfter));
         EXPECT_FALSE(widget<QLineEdit>("Text1")->hasSelectedText());
+        destroyWindow();
+    }
+}
+
+// The focus stayed on Search under Stop: Return went to the covered button and did nothing, no focus
+// mark showed, and a screen reader named Search as the focused control.
+TEST_F(WhileSearchingTest, DuringASearchTheFocusIsOnStopAndGoesBackWhereTheSearchWasStarted)
+{
+    makeWideTree(m_tree, 30);
+    const std::size_t everyFile = 35;
+    enum class During { Nothing, ReturnOnStop, SpaceOnStop, GoToResults, TabAllRound };
+    const struct {
+        const char* name;
+        // The control Return is pressed on to start the search.
+        const char* startedFrom;
+        During during;
+        const char* focusAfter;
+    } cases[] = {
+        {"from Search, the search ends", "cmdSearch", During::Nothing, "cmdSearch"},
+        {"from Search, Return on Stop", "cmdSearch", During::ReturnOnStop, "cmdSearch"},
+        {"from Search, Space on Stop", "cmdSearch", During::SpaceOnStop, "cmdSearch"},
+        {"from the pattern box, the search ends", "txtSearchSpec", During::Nothing, "txtSearchSpec"},
+        {"from the pattern box, Return on Stop", "txtSearchSpec", During::ReturnOnStop, "txtSearchSpec"},
+        {"from Search, Tab all round to Stop", "cmdSearch", During::TabAllRound, "cmdSearch"},
+        {"from Search, the user goes to the results", "cmdSearch", During::GoToResults, "lstFoundFiles"},
+        {"from the pattern box, the user goes to the results", "txtSearchSpec", During::GoToResults,
+         "lstFoundFiles"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Form1& form = start();
+        QWidget* focusedDuring = nullptr;
+        bool stopShown = false;
+        QString focusToldAs;
+        std::size_t foundWhenStopped = 0;
+        std::vector<std::string> tabbedTo;
+        duringSearch(
+            [&] { return form.lstFoundFiles.listCount() >= 5; },
+            [&] {
+                focusedDuring = QApplication::focusWidget();
+                stopShown = widget("cmdStop")->isVisible();
+                if (QAccessibleInterface* focused =
+                        QAccessible::queryAccessibleInterface(&form)->focusChild()) {
+                    focusToldAs = focused->text(QAccessible::Name);
+                }
+                foundWhenStopped = results().size();
+                if (row.during == During::ReturnOnStop || row.during == During::SpaceOnStop) {
+                    QTest::keyClick(QApplication::focusWidget(),
+                                    row.during == During::ReturnOnStop ? Qt::Key_Return : Qt::Key_Space);
+                } else if (row.during == During::GoToResults) {
+                    widget("lstFoundFiles")->setFocus();
+                } else if (row.during == During::TabAllRound) {
+                    do {
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                        QWidget* reached = QApplication::focusWidget();
+                        tabbedTo.push_back(reached->objectName().toStdString() +
+                                           (reached->isVisible() ? "" : " (hidden)"));
+                    } while (QApplication::focusWidget() != widget("cmdStop") && tabbedTo.size() < 20);
+                }
+            });
+        widget(row.startedFrom)->setFocus();
+        QTest::keyClick(widget(row.startedFrom), Qt::Key_Return);
+        pump();
+        EXPECT_EQ(focusedDuring, widget("cmdStop"));
+        EXPECT_TRUE(stopShown);
+        EXPECT_EQ(focusToldAs, QStringLiteral("Stop"));
+        EXPECT_EQ(QApplication::focusWidget(), widget(row.focusAfter));
+        if (row.focusAfter == std::string_view("txtSearchSpec")) {
+            EXPECT_EQ(widget<QLineEdit>("txtSearchSpec")->selectedText(), QStringLiteral("*.*"));
+        }
+        EXPECT_FALSE(widget("cmdStop")->isVisible());
+        EXPECT_TRUE(widget("cmdSearch")->isVisible());
+        if (row.during == During::TabAllRound) {
+            // Search lies under Stop, and the folder list is hidden: Tab passes them by.
+            const std::vector<std::string> visibleControls{"Text1",   "txtSearchSpec", "lstFoundFiles",
+                                                           "drvList", "chkHidden",     "cmdStop"};
+            EXPECT_EQ(tabbedTo, visibleControls);
+        }
+        if (row.during == During::ReturnOnStop || row.during == During::SpaceOnStop) {
+            EXPECT_EQ(results().size(), foundWhenStopped);
+            EXPECT_LT(foundWhenStopped, everyFile);
+        } else {
+            EXPECT_EQ(results().size(), everyFile);
+        }
         destroyWindow();
     }
 }
