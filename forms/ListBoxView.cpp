@@ -41,7 +41,6 @@ public:
         row.index = index;
         row.features |= QStyleOptionViewItem::HasDisplay;
         row.styleObject = nullptr;
-        row.text = QString(QChar(0x2026));
         const QWidget* view = row.widget;
         const QStyle* style = view != nullptr ? view->style() : QApplication::style();
         const int room = roomForText(row, style);
@@ -61,8 +60,11 @@ private:
         if (row.rect.width() != m_measuredWidth || style != m_measuredStyle) {
             // The style keeps this margin on each side of the text inside its text rectangle.
             const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, row.widget) + 1;
-            m_room =
-                style->subElementRect(QStyle::SE_ItemViewItemText, &row, row.widget).width() - 2 * margin;
+            // A row with some text, which the style's text rectangle takes to be there.
+            QStyleOptionViewItem measured = row;
+            measured.text = QString(QChar(0x2026));
+            m_room = style->subElementRect(QStyle::SE_ItemViewItemText, &measured, row.widget).width() -
+                     2 * margin;
             m_measuredWidth = row.rect.width();
             m_measuredStyle = style;
         }

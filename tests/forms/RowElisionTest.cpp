@@ -121,11 +121,16 @@ public:
         if (const auto* row = qstyleoption_cast<const QStyleOptionViewItem*>(option);
             element == CE_ItemViewItem && row != nullptr) {
             drawn.push_back(row->text);
+            // The style keeps this margin on each side of the text inside its text rectangle.
+            const int margin = pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const int room = subElementRect(SE_ItemViewItemText, row, widget).width() - 2 * margin;
+            allFit = allFit && row->fontMetrics.horizontalAdvance(row->text) <= room;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 
     mutable std::vector<QString> drawn;
+    mutable bool allFit = true;
 };
 
 class RowElisionListTest : public testing_support::RecordingTest {};
@@ -156,6 +161,7 @@ TEST_F(RowElisionListTest, TwoRowsOfOneFolderTooLongForTheListShowItCutAlike)
     ASSERT_TRUE(second.endsWith(QStringLiteral("/report-final.txt"))) << second.toStdString();
     EXPECT_TRUE(first.startsWith(QChar(0x2026))) << first.toStdString();
     EXPECT_EQ(first.chopped(5), second.chopped(16));
+    EXPECT_TRUE(recorder.allFit) << "a row is clipped at the list's edge";
     // What a screen reader and the box under the list are given stays whole.
     EXPECT_EQ(view->model()->index(0, 0).data().toString(), QString::fromStdString(folder + "a.txt"));
     EXPECT_EQ(list.list(1), folder + "report-final.txt");
