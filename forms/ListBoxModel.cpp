@@ -36,6 +36,12 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     return visibleText(text);
 }
 
+StoredEntry ListBoxModel::entry(int row) const
+{
+    const auto at = static_cast<std::size_t>(row);
+    return m_entries.at(m_order.empty() ? at : m_order[at]);
+}
+
 Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const
 {
     const Qt::ItemFlags flags = QAbstractListModel::flags(index);

@@ -26,6 +26,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    /** The stored entry that row shows; row must be below rowCount(). */
+    StoredEntry entry(int row) const;
     /** Rows can be dragged wherever the view lets them. */
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 

@@ -1,6 +1,7 @@
 #include "ListBoxView.h"
 
-#include "PathElision.h"
+#include "ListBoxModel.h"
+#include "RowElision.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -12,44 +13,87 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 namespace forms {
 
 namespace {
 
-// Draws a row with its text elided as elidePath does, in the room the style leaves for the text.
+// Draws a row from its stored entry, its folder and its name apart, elided as RowElision does in the
+// room the style leaves for the text. Only the rows painted are elided, and rows of a folder painted
+// lately share its work; the row's display text, the whole path, is not made.
 class PathRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const auto* model = qobject_cast<const ListBoxModel*>(index.model());
+        if (model == nullptr) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The model gives a row no role but its text, so the rest of the option is the view's.
         QStyleOptionViewItem row = option;
-        initStyleOption(&row, index);
+        row.index = index;
+        row.features |= QStyleOptionViewItem::HasDisplay;
+        row.styleObject = nullptr;
         const QWidget* view = row.widget;
         const QStyle* style = view != nullptr ? view->style() : QApplication::style();
-        row.text = elidePath(row.text, row.fontMetrics, roomForText(row, style));
+        const int room = roomForText(row, style);
+        const StoredEntry entry = model->entry(index.row());
+        row.text = folderRows(entry.head, row.fontMetrics, room).row(entry.tail);
         style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
     }
 
 private:
+    // As many folders as a list's rows show at once, and more.
+    static constexpr std::size_t foldersKept = 64;
+
     // Every row of the list is as wide as the others, and the style's text rectangle for a row of
-    // text alone takes laying out the whole text: it is asked once for each width.
+    // text alone takes laying out its text: it is asked once for each width.
     int roomForText(const QStyleOptionViewItem& row, const QStyle* style) const
     {
         if (row.rect.width() != m_measuredWidth || style != m_measuredStyle) {
             // The style keeps this margin on each side of the text inside its text rectangle.
             const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, row.widget) + 1;
-            m_room =
-                style->subElementRect(QStyle::SE_ItemViewItemText, &row, row.widget).width() - 2 * margin;
+            // A row with some text, which the style's text rectangle takes to be there.
+            QStyleOptionViewItem measured = row;
+            measured.text = QString(QChar(0x2026));
+            m_room = style->subElementRect(QStyle::SE_ItemViewItemText, &measured, row.widget).width() -
+                     2 * margin;
             m_measuredWidth = row.rect.width();
             m_measuredStyle = style;
         }
         return m_room;
     }
 
+    // How the rows of folder show, made now or kept from a row painted before.
+    const RowElision& folderRows(std::string_view folder, const QFontMetrics& metrics, int room) const
+    {
+        const auto kept = std::find_if(m_folders.begin(), m_folders.end(), [&](const RowElision& rows) {
+            return rows.madeFor(folder, metrics, room);
+        });
+        if (kept != m_folders.end()) {
+            return *kept;
+        }
+        if (m_folders.size() == foldersKept) {
+            m_folders[m_nextReplaced] = RowElision(folder, metrics, room);
+            const RowElision& made = m_folders[m_nextReplaced];
+            m_nextReplaced = (m_nextReplaced + 1) % foldersKept;
+            return made;
+        }
+        return m_folders.emplace_back(folder, metrics, room);
+    }
+
     mutable int m_measuredWidth = -1;
     mutable const QStyle* m_measuredStyle = nullptr;
     mutable int m_room = 0;
+    mutable std::vector<RowElision> m_folders;
+    mutable std::size_t m_nextReplaced = 0;
 };
 
 } // namespace
@@ -64,7 +108,8 @@ ListBoxView::ListBoxView(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setShowGrid(false);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideMiddle);
+    // The delegate elides each row itself, keeping its name.
+    setTextElideMode(Qt::ElideNone);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragDropMode(QAbstractItemView::NoDragDrop);

@@ -15,10 +15,10 @@ namespace forms {
 /**
  * How a list box shows its entries: a table of one column with fixed row heights drawn as a
  * list, which costs the same per repaint whatever the number of rows. Home and End go to the
- * first and the last entry; a row too long for the list is elided in its middle, keeping the
- * file name whole where it fits; the list shows a focus frame while it has the keyboard focus.
- * The Menu key and Shift+F10 ask for a context menu as a right click does, at the current row.
- * Screen readers see a list of rows, without the table's hidden headers.
+ * first and the last entry; a row too long for the list shows its folder cut from its start, the same
+ * on every row of that folder, and the file name whole where it fits (RowElision); the list shows a focus
+ * frame while it has the keyboard focus. The Menu key and Shift+F10 ask for a context menu as a right click
+ * does, at the current row. Screen readers see a list of rows, without the table's hidden headers.
  */
 class ListBoxView : public FocusFramed<RowsAnnounced<QTableView>> {
     Q_OBJECT

@@ -104,12 +104,12 @@ std::optional<std::string> spliced(const std::string& bytes, const std::vector<P
 
 } // namespace
 
-QString displayText(const std::string& bytes)
+QString displayText(std::string_view bytes)
 {
     return QFile::decodeName(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-QString visibleText(const std::string& bytes)
+QString visibleText(std::string_view bytes)
 {
     QString text = displayText(bytes);
     constexpr char16_t firstControlPicture = 0x2400;

@@ -4,18 +4,19 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace forms {
 
 /** The text to show for bytes from the file system: UTF-8, with replacement marks where it is not. */
-QString displayText(const std::string& bytes);
+QString displayText(std::string_view bytes);
 
 /**
  * The text of displayText with every control character (C0 and DEL) shown as its visible symbol
  * (U+2400 to U+241F, U+2421), for text drawn on one line: list rows, labels and tooltips. A name
  * with a newline then shows whole instead of being cut at it.
  */
-QString visibleText(const std::string& bytes);
+QString visibleText(std::string_view bytes);
 
 /**
  * The bytes of bytes that show as the length characters of displayText(bytes) from start on: a name

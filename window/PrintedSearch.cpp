@@ -10,6 +10,33 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+
+namespace {
+
+// Why bytes could not all be written to stream, taken as the write fails (what runs after it may
+// change errno); 0 when they were. errno is cleared first, so that one left from before is not taken
+// for the reason.
+int writeFailure(std::FILE* stream, std::string_view bytes)
+{
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) {
+        return 0;
+    }
+    return errno != 0 ? errno : EIO;
+}
+
+// Why what stream holds could not be written out, as writeFailure; 0 when it was.
+int flushFailure(std::FILE* stream)
+{
+    errno = 0;
+    if (std::fflush(stream) == 0) {
+        return 0;
+    }
+    return errno != 0 ? errno : EIO;
+}
+
+} // namespace
 
 int printSearch(const CommandLine::StartRequest& request, std::FILE* results, std::FILE* problems)
 {
@@ -47,15 +74,20 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
     const char separator = request.nullSeparated ? '\0' : '\n';
     const forms::ListBox& found = form.lstFoundFiles;
     // Writing stops at the first failure, whose reason is the one given.
-    bool written = true;
-    for (int index = 0; written && index < found.listCount(); ++index) {
+    int failure = 0;
+    for (int index = 0; failure == 0 && index < found.listCount(); ++index) {
         const forms::StoredEntry entry = found.entry(index);
-        written = std::fwrite(entry.head.data(), 1, entry.head.size(), results) == entry.head.size() &&
-                  std::fwrite(entry.tail.data(), 1, entry.tail.size(), results) == entry.tail.size() &&
-                  std::fputc(separator, results) != EOF;
+        for (const std::string_view part : {entry.head, entry.tail, std::string_view(&separator, 1)}) {
+            if (failure == 0) {
+                failure = writeFailure(results, part);
+            }
+        }
     }
-    if (!written || std::fflush(results) != 0) {
-        report(std::string("the results could not be written: ") + std::strerror(errno));
+    if (failure == 0) {
+        failure = flushFailure(results);
+    }
+    if (failure != 0) {
+        report(std::string("the results could not be written: ") + std::strerror(failure));
     }
     return anyProblem ? 1 : 0;
 }

@@ -188,35 +188,49 @@ print_closed "standard input closed" 0 0 "" -- "$tree" '*.c'
 print_closed "standard error closed" 2 0 "" -- "$tree" '*.c'
 : >"$work/expected"
 print_closed "standard error closed, a folder missing" 2 1 "" -- "$work/missing"
+# On a full disk, both where the results fit in one buffer written at the end and where one write
+# among many fails.
+mkdir "$work/many"
+for ((i = 0; i < 500; i++)); do
+    : >"$work/many/a file with a name long enough to fill buffers $i.txt"
+done
 if [ -w /dev/full ]; then
-    "${no_display[@]}" "$program" --print "$tree" '*.c' >/dev/full 2>"$work/err"
-    status=$?
-    if [ "$status" -ne 1 ] ||
-        [ "$(program_said <"$work/err")" != "vastro: the results could not be written: No space left on device" ]; then
-        echo "command_line: FAIL (a full disk): status $status (wanted 1), errors:" >&2
-        cat "$work/err" >&2
-        faults=$((faults + 1))
-    fi
+    for folder in "$tree" "$work/many"; do
+        for separator in "" --null; do
+            "${no_display[@]}" "$program" --print $separator "$folder" '*' >/dev/full 2>"$work/err"
+            status=$?
+            if [ "$status" -ne 1 ] ||
+                [ "$(program_said <"$work/err")" != "vastro: the results could not be written: No space left on device" ]; then
+                echo "command_line: FAIL (a full disk, $folder ${separator:-with line breaks}): status $status (wanted 1), errors:" >&2
+                cat "$work/err" >&2
+                faults=$((faults + 1))
+            fi
+        done
+    done
 fi
 
 # A reader that has gone ends a printed search as it ends find: by SIGPIPE, saying nothing; where
 # SIGPIPE is ignored, the write's failure is named instead.
 mkfifo "$work/pipe"
-exec {reader}<>"$work/pipe" {writer}>"$work/pipe"
-exec {reader}<&-
-"${no_display[@]}" "$program" --print "$tree" >&"$writer" 2>"$work/err"
-status=$?
-exec {writer}>&-
 if (( 0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status) & 0x1000 )); then
     wanted_status=1 wanted_errors="vastro: the results could not be written: Broken pipe"
 else
     wanted_status=$((128 + 13)) wanted_errors=""
 fi
-if [ "$status" -ne "$wanted_status" ] || [ "$(program_said <"$work/err")" != "$wanted_errors" ]; then
-    echo "command_line: FAIL (a reader that has gone): status $status (wanted $wanted_status), errors:" >&2
-    cat "$work/err" >&2
-    faults=$((faults + 1))
-fi
+for folder in "$tree" "$work/many"; do
+    for separator in "" --null; do
+        exec {reader}<>"$work/pipe" {writer}>"$work/pipe"
+        exec {reader}<&-
+        "${no_display[@]}" "$program" --print $separator "$folder" >&"$writer" 2>"$work/err"
+        status=$?
+        exec {writer}>&-
+        if [ "$status" -ne "$wanted_status" ] || [ "$(program_said <"$work/err")" != "$wanted_errors" ]; then
+            echo "command_line: FAIL (a reader that has gone, $folder ${separator:-with line breaks}): status $status (wanted $wanted_status), errors:" >&2
+            cat "$work/err" >&2
+            faults=$((faults + 1))
+        fi
+    done
+done
 
 if [ "$(id -u)" -ne 0 ]; then
     mkdir "$tree/Locked"

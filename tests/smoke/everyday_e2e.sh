@@ -325,9 +325,10 @@ close_program
 note "$step: done"
 
 # --- 7. long names ----------------------------------------------------------------------------
-# Started deep down, the folder list shows the current folder; the status label and the rows elide
-# a long path in its middle and keep the name; a control character in a name shows as a symbol;
-# the box under the list holds the whole path. The screenshots are for a person to look at.
+# Started deep down, the folder list shows the current folder; the status label elides a long path
+# in its middle and the rows cut its folders from their start, both keeping the name; a control
+# character in a name shows as a symbol; the box under the list holds the whole path. The
+# screenshots are for a person to look at.
 step="step 7, long names deep down"
 deep="$work/Long"
 for ((level = 0; level < 30; level++)); do deep+="/folder$level"; done

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -397,6 +398,49 @@ TEST_F(StartFolderTest, APrintedSearchOfAFolderThatCannotBeReadSaysSoAndSearches
                   1);
         EXPECT_EQ(contents(output.problems), problem);
         EXPECT_EQ(contents(output.printed), "");
+    }
+}
+
+// A stream that takes no byte: each write fails, with *reason as errno, or with errno left as it was
+// where *reason is 0.
+std::FILE* refusingStream(int* reason)
+{
+    cookie_io_functions_t refusing{};
+    refusing.write = [](void* cookie, const char* /*bytes*/, std::size_t /*size*/) -> ssize_t {
+        if (const int given = *static_cast<int*>(cookie); given != 0) {
+            errno = given;
+        }
+        return -1;
+    };
+    return fopencookie(reason, "w", refusing);
+}
+
+// Results that could not be written were blamed on whatever errno held after the write, which a write
+// that gives no reason leaves as it was: a reason left from before, or "Success".
+TEST_F(StartFolderTest, APrintedSearchWhoseResultsCannotBeWrittenGivesTheWritesOwnReason)
+{
+    testing_support::TempTree tree;
+    tree.file("Work/a.c").file("Work/Sub/b.c");
+    const std::pair<int, std::string> reasons[] = {{ENOSPC, "No space left on device"},
+                                                   {0, "Input/output error"}};
+    for (const bool nullSeparated : {false, true}) {
+        for (const auto& [reason, said] : reasons) {
+            int given = reason;
+            std::FILE* results = refusingStream(&given);
+            ASSERT_NE(results, nullptr);
+            const auto closed = qScopeGuard([results] { std::fclose(results); });
+            const PrintedOutput output;
+            ASSERT_TRUE(output.open());
+            std::vector<std::string> arguments = {"vastro", "--print", tree.path("Work"), "*"};
+            if (nullSeparated) {
+                arguments.insert(arguments.begin() + 2, "--null");
+            }
+            // A reason left over from before the results are written.
+            errno = ENOENT;
+            EXPECT_EQ(printSearch(CommandLine::startRequest(arguments, "/"), results, output.problems), 1);
+            EXPECT_EQ(contents(output.problems), "vastro: the results could not be written: " + said + "\n")
+                << "null: " << nullSeparated;
+        }
     }
 }
 
