@@ -84,7 +84,8 @@ ReadAhead::~ReadAhead()
     spentListings.swap(m_state->spentListings);
 }
 
-ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::milliseconds most, KnownStart known)
+ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::milliseconds longest,
+                                   KnownStart known)
 {
     if (m_state == nullptr) {
         return ReadAheadWait::Ready;
@@ -106,7 +107,7 @@ ReadAheadWait ReadAhead::awaitRead(const std::string& path, std::chrono::millise
         if (state.workersComingForWork == 0 && state.queued.contains(folder.get())) {
             state.workAvailable.notify_one();
         }
-        state.resultReady.wait_for(lock, most, [&] {
+        state.resultReady.wait_for(lock, longest, [&] {
             now = standing(*folder, standInNeeded);
             return now.has_value();
         });

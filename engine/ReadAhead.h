@@ -81,10 +81,12 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     /**
-     * Waits at most most while the folder at path, one the walk will enter, is still queued or being
-     * read, and tells where it stands then. What known says of path is as for ListingSource::read.
+     * Waits while the folder at path, one the walk will enter, is still queued or being read, for
+     * longest at most, and tells where it stands then. What known says of path is as for
+     * ListingSource::read.
      */
-    ReadAheadWait awaitRead(const std::string& path, std::chrono::milliseconds most, KnownStart known = {});
+    ReadAheadWait awaitRead(const std::string& path, std::chrono::milliseconds longest,
+                            KnownStart known = {});
     /** Gives back a listing the walk's lists are done with: a worker frees it, as it was mostly theirs. */
     void giveBack(SharedListing listing);
 

@@ -55,11 +55,11 @@ struct TakenFolder {
     {
     }
 
-    /** Gives the read to by unless someone has it already; whether by has it now. */
-    bool claimFor(Reader by)
+    /** Gives the read to claimant unless someone has it already; whether claimant has it now. */
+    bool claimFor(Reader claimant)
     {
         Reader noOne = Reader::NoOneYet;
-        return reader.compare_exchange_strong(noOne, by) || noOne == by;
+        return reader.compare_exchange_strong(noOne, claimant) || noOne == claimant;
     }
     bool readByWorker() const { return reader.load() == Reader::Worker; }
 

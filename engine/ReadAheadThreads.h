@@ -25,7 +25,7 @@ struct ReadAheadThreads {
     /** What tells whether a read waited. */
     WaitCount waits = timesWaitedForAFileSystem;
 
-    /** The threads for the processors this process may run on (tuning.h). */
+    /** The threads for the processors this process may run on (Tuning.h). */
     static ReadAheadThreads forThisMachine();
 };
 
