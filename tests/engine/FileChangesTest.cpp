@@ -11,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -400,6 +402,92 @@ TEST_F(FileChangesTest, OnSharesThatRefuseRenameFlagsFilesAreRenamedAndTrashedAn
         }
         EXPECT_EQ(trashed, (std::map<std::string, std::string>{{"C", "c.txt"}, {"C again", "c.txt"}}))
             << c.share;
+    }
+}
+
+// Trash folders that someone else may have planted at the top of a share, each on a writable FUSE view
+// of a tree of its own: a trash is used only where it is a real folder of the user's own (a shared
+// .Trash only with the sticky bit), and none is ever reached through a link.
+TEST_F(FileChangesTest, OnAShareAPlantedTrashFolderIsNeverUsedNorALinkFollowedIntoOne)
+{
+    if (const std::string why = testing_support::SlowView::whyUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string uid = std::to_string(getuid());
+    const std::string own = ".Trash-" + uid;
+    struct Case {
+        const char* planted;
+        // Plants it in the folder the share serves; false where it cannot be planted here.
+        std::function<bool(TempTree&)> plant;
+        int error;
+        // Where the file is afterwards, relative to the share's top.
+        std::string fileAt;
+    };
+    const auto sharedTrash = [](TempTree& served) {
+        served.folder(".Trash");
+        return chmod(served.path(".Trash").c_str(), 01777) == 0;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TempTree&) { return true; }, 0, own + "/files/f.txt"},
+        {"a .Trash-UID that is a link to a folder",
+         [&](TempTree& served) {
+             served.link("elsewhere", own);
+             return true;
+         },
+         EXDEV, "f.txt"},
+        {"a .Trash-UID of another user",
+         [&](TempTree& served) {
+             served.folder(own);
+             return chown(served.path(own).c_str(), getuid() + 1, getgid()) == 0;
+         },
+         EXDEV, "f.txt"},
+        {"a .Trash-UID whose files folder is a link",
+         [&](TempTree& served) {
+             served.folder(own).link("../elsewhere", own + "/files");
+             return true;
+         },
+         ENOTDIR, "f.txt"},
+        {"a sticky .Trash", sharedTrash, 0, ".Trash/" + uid + "/files/f.txt"},
+        {"a .Trash without the sticky bit",
+         [](TempTree& served) {
+             served.folder(".Trash");
+             return chmod(served.path(".Trash").c_str(), 0777) == 0;
+         },
+         0, own + "/files/f.txt"},
+        {"a .Trash that is a link to a sticky folder",
+         [](TempTree& served) {
+             served.folder("elsewhere/sticky").link("elsewhere/sticky", ".Trash");
+             return chmod(served.path("elsewhere/sticky").c_str(), 01777) == 0;
+         },
+         0, own + "/files/f.txt"},
+        {"a sticky .Trash whose UID folder is a link",
+         [&](TempTree& served) {
+             served.link("../elsewhere", ".Trash/" + uid);
+             return sharedTrash(served);
+         },
+         0, own + "/files/f.txt"},
+        {"a sticky .Trash whose UID folder is another user's",
+         [&](TempTree& served) {
+             served.folder(".Trash/" + uid);
+             return sharedTrash(served) &&
+                    chown(served.path(".Trash/" + uid).c_str(), getuid() + 1, getgid()) == 0;
+         },
+         0, own + "/files/f.txt"},
+    };
+    for (const Case& c : cases) {
+        TempTree served;
+        served.folder("elsewhere");
+        writeFile(served.path("f.txt"), "F");
+        if (!c.plant(served)) {
+            std::cout << "[ NOTE     ] not tried (cannot be planted here): " << c.planted << "\n";
+            continue;
+        }
+        const testing_support::SlowView view(served.path(), {.writable = true});
+        EXPECT_EQ(engine::moveToTrash(view.path("f.txt")), c.error) << c.planted;
+        EXPECT_EQ(contentOf(served.path(c.fileAt)), "F") << c.planted;
+        EXPECT_FALSE(fs::exists(served.path("elsewhere/f.txt")) ||
+                     fs::exists(served.path("elsewhere/sticky/f.txt")))
+            << c.planted << ": the file went through a link";
     }
 }
 
