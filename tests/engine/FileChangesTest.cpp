@@ -308,23 +308,24 @@ TEST_F(FileChangesTest, AFileInAFolderThatMayNotBeWrittenStaysAndLeavesNoInfoBeh
     EXPECT_FALSE(fs::exists(tree.path("data"))) << "the folders made for the move are taken away";
 }
 
-// A bind mount of a folder of the tree, on the file system the home trash is on but a mount of its
-// own, from which no file can be renamed into the home trash; only root can make one.
-class BindMount {
+// A file system mounted on a folder of the tree for one test: a bind mount of another folder of it
+// (on the file system the home trash is on but a mount of its own, from which no file can be renamed
+// into the home trash), or a new one of a type; only root can make one.
+class TestMount {
 public:
-    BindMount(const std::string& source, const std::string& target)
+    TestMount(const std::string& source, const std::string& target, const char* type = nullptr)
         : m_target(target)
     {
-        m_mounted = mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        m_mounted = mount(source.c_str(), target.c_str(), type, type == nullptr ? MS_BIND : 0, nullptr) == 0;
     }
-    ~BindMount()
+    ~TestMount()
     {
         if (m_mounted) {
             umount2(m_target.c_str(), MNT_DETACH);
         }
     }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
 
     bool mounted() const { return m_mounted; }
 
@@ -339,7 +340,7 @@ TEST_F(FileChangesTest, AFileOnAnotherMountOfTheHomeFileSystemGoesToThatMountsTr
     writeFile(tree.path("shared/near.txt"), "near");
     // Past PATH_MAX, the trash was once looked for by whole path, and none was found.
     const std::string deep = tree.chain("shared", "d123456789", 500, "deep.txt");
-    const BindMount bound(tree.path("shared"), tree.path("bound"));
+    const TestMount bound(tree.path("shared"), tree.path("bound"));
     if (!bound.mounted()) {
         GTEST_SKIP() << "a bind mount cannot be made here (not root)";
     }
@@ -359,6 +360,22 @@ TEST_F(FileChangesTest, AFileOnAnotherMountOfTheHomeFileSystemGoesToThatMountsTr
     EXPECT_EQ(pathLineOf(infos.at("deep.txt.trashinfo")),
               deepOnMount.substr(tree.path("bound/").size()) + "/deep.txt");
     EXPECT_FALSE(fs::exists(tree.path("data"))) << "the home trash was not made";
+}
+
+// A volume held in memory has a trash at its top as any other has; GIO refuses one, as it refuses the
+// system's own mounts.
+TEST_F(FileChangesTest, AFileOnATmpfsGoesToTheTrashAtItsTop)
+{
+    tree.folder("ram");
+    const TestMount ram("tmpfs", tree.path("ram"), "tmpfs");
+    if (!ram.mounted()) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (not root)";
+    }
+    writeFile(tree.path("ram/note"), "n");
+    EXPECT_EQ(engine::moveToTrash(tree.path("ram/note")), 0);
+    const std::string trash = tree.path("ram/.Trash-" + std::to_string(getuid()));
+    EXPECT_EQ(entriesOf(trash + "/files"), (std::map<std::string, std::string>{{"note", "n"}}));
+    EXPECT_EQ(pathLineOf(entriesOf(trash + "/info").at("note.trashinfo")), "note");
 }
 
 // Renames and moves to the trash on shares through FUSE, each checked on the disk the share serves.
