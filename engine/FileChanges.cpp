@@ -491,6 +491,12 @@ int renameFile(const std::string& folder, std::string_view from, std::string_vie
     return renameWithoutReplacing(dir.get(), fromName.c_str(), dir.get(), toName.c_str());
 }
 
+// Made of system calls rather than GIO's g_file_trash, which replaces a file left in the trash without
+// its info file, numbers a name's copies one by one (the trash slows as it fills), fails on a name near
+// NAME_MAX, past PATH_MAX and on a second mount of the home trash's file system (chosen by device
+// alone), follows links in the folder's path and in a trash's files folder, leaves behind the trash
+// folders it made for a move that fails, refuses tmpfs, and answers a share's every step in one call,
+// so that a slow share's progress does not show.
 int moveToTrash(const std::string& path)
 {
     const std::optional<Place> place = placeOf(path);

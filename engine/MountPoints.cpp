@@ -2,49 +2,43 @@
 
 #include "PathSyntax.h"
 
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <mutex>
+
+#include <libmount.h>
 
 namespace engine {
 
 namespace {
 
-// A mount point as the table writes it, with "\" and three octal digits for a space, a tab, a
-// newline or a backslash.
-std::string unescaped(std::string_view written)
-{
-    std::string text;
-    text.reserve(written.size());
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        const auto isOctal = [&](std::size_t at) {
-            return at < written.size() && written[at] >= '0' && written[at] <= '7';
-        };
-        if (written[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
-            text.push_back(static_cast<char>(((written[i + 1] - '0') << 6) | ((written[i + 2] - '0') << 3) |
-                                             (written[i + 3] - '0')));
-            i += 3;
-        } else {
-            text.push_back(written[i]);
-        }
-    }
-    return text;
-}
+struct FreeTable {
+    void operator()(libmnt_table* table) const { mnt_unref_table(table); }
+};
+struct FreeIterator {
+    void operator()(libmnt_iter* iterator) const { mnt_free_iter(iterator); }
+};
+
+// libmount sets up its debugging, once a process, as its first object is made; a sort's threads and
+// the link look-ups may each read the table at once.
+std::once_flag libmountReady;
 
 } // namespace
 
 MountPoints::MountPoints(const char* mountInfo)
     : m_mountPoints{"/"}
 {
-    std::ifstream table(mountInfo);
-    std::string line;
-    while (std::getline(table, line)) {
-        // The mount point is the fifth field: an id, its parent's, the device, the root within it.
-        std::istringstream fields(line);
-        std::string field;
-        for (int i = 0; i < 5 && fields >> field; ++i) {
-        }
-        if (fields) {
-            m_mountPoints.push_back(unescaped(field));
+    std::call_once(libmountReady, [] { mnt_init_debug(0); });
+    // libmount reads the table's format from its lines, unescapes each field as the kernel escapes it,
+    // and skips a line that it cannot read.
+    const std::unique_ptr<libmnt_table, FreeTable> table(mnt_new_table());
+    const std::unique_ptr<libmnt_iter, FreeIterator> at(mnt_new_iter(MNT_ITER_FORWARD));
+    if (!table || !at || mnt_table_parse_file(table.get(), mountInfo) != 0) {
+        return;
+    }
+    libmnt_fs* mount = nullptr;
+    while (mnt_table_next_fs(table.get(), at.get(), &mount) == 0) {
+        if (const char* target = mnt_fs_get_target(mount); target != nullptr) {
+            m_mountPoints.emplace_back(target);
         }
     }
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build
-    qt6-base-dev qt6-qpa-plugins qt6-svg-dev libgl-dev libglib2.0-dev
+    qt6-base-dev qt6-qpa-plugins qt6-svg-dev libgl-dev libglib2.0-dev libmount-dev
     libgtest-dev
     clang-format clang-tidy
     xvfb xdotool xclip x11-utils imagemagick python3

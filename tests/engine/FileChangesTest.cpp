@@ -11,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -306,23 +308,24 @@ TEST_F(FileChangesTest, AFileInAFolderThatMayNotBeWrittenStaysAndLeavesNoInfoBeh
     EXPECT_FALSE(fs::exists(tree.path("data"))) << "the folders made for the move are taken away";
 }
 
-// A bind mount of a folder of the tree, on the file system the home trash is on but a mount of its
-// own, from which no file can be renamed into the home trash; only root can make one.
-class BindMount {
+// A file system mounted on a folder of the tree for one test: a bind mount of another folder of it
+// (on the file system the home trash is on but a mount of its own, from which no file can be renamed
+// into the home trash), or a new one of a type; only root can make one.
+class TestMount {
 public:
-    BindMount(const std::string& source, const std::string& target)
+    TestMount(const std::string& source, const std::string& target, const char* type = nullptr)
         : m_target(target)
     {
-        m_mounted = mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        m_mounted = mount(source.c_str(), target.c_str(), type, type == nullptr ? MS_BIND : 0, nullptr) == 0;
     }
-    ~BindMount()
+    ~TestMount()
     {
         if (m_mounted) {
             umount2(m_target.c_str(), MNT_DETACH);
         }
     }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
 
     bool mounted() const { return m_mounted; }
 
@@ -337,7 +340,7 @@ TEST_F(FileChangesTest, AFileOnAnotherMountOfTheHomeFileSystemGoesToThatMountsTr
     writeFile(tree.path("shared/near.txt"), "near");
     // Past PATH_MAX, the trash was once looked for by whole path, and none was found.
     const std::string deep = tree.chain("shared", "d123456789", 500, "deep.txt");
-    const BindMount bound(tree.path("shared"), tree.path("bound"));
+    const TestMount bound(tree.path("shared"), tree.path("bound"));
     if (!bound.mounted()) {
         GTEST_SKIP() << "a bind mount cannot be made here (not root)";
     }
@@ -357,6 +360,22 @@ TEST_F(FileChangesTest, AFileOnAnotherMountOfTheHomeFileSystemGoesToThatMountsTr
     EXPECT_EQ(pathLineOf(infos.at("deep.txt.trashinfo")),
               deepOnMount.substr(tree.path("bound/").size()) + "/deep.txt");
     EXPECT_FALSE(fs::exists(tree.path("data"))) << "the home trash was not made";
+}
+
+// A volume held in memory has a trash at its top as any other has; GIO refuses one, as it refuses the
+// system's own mounts.
+TEST_F(FileChangesTest, AFileOnATmpfsGoesToTheTrashAtItsTop)
+{
+    tree.folder("ram");
+    const TestMount ram("tmpfs", tree.path("ram"), "tmpfs");
+    if (!ram.mounted()) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (not root)";
+    }
+    writeFile(tree.path("ram/note"), "n");
+    EXPECT_EQ(engine::moveToTrash(tree.path("ram/note")), 0);
+    const std::string trash = tree.path("ram/.Trash-" + std::to_string(getuid()));
+    EXPECT_EQ(entriesOf(trash + "/files"), (std::map<std::string, std::string>{{"note", "n"}}));
+    EXPECT_EQ(pathLineOf(entriesOf(trash + "/info").at("note.trashinfo")), "note");
 }
 
 // Renames and moves to the trash on shares through FUSE, each checked on the disk the share serves.
@@ -400,6 +419,92 @@ TEST_F(FileChangesTest, OnSharesThatRefuseRenameFlagsFilesAreRenamedAndTrashedAn
         }
         EXPECT_EQ(trashed, (std::map<std::string, std::string>{{"C", "c.txt"}, {"C again", "c.txt"}}))
             << c.share;
+    }
+}
+
+// Trash folders that someone else may have planted at the top of a share, each on a writable FUSE view
+// of a tree of its own: a trash is used only where it is a real folder of the user's own (a shared
+// .Trash only with the sticky bit), and none is ever reached through a link.
+TEST_F(FileChangesTest, OnAShareAPlantedTrashFolderIsNeverUsedNorALinkFollowedIntoOne)
+{
+    if (const std::string why = testing_support::SlowView::whyUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string uid = std::to_string(getuid());
+    const std::string own = ".Trash-" + uid;
+    struct Case {
+        const char* planted;
+        // Plants it in the folder the share serves; false where it cannot be planted here.
+        std::function<bool(TempTree&)> plant;
+        int error;
+        // Where the file is afterwards, relative to the share's top.
+        std::string fileAt;
+    };
+    const auto sharedTrash = [](TempTree& served) {
+        served.folder(".Trash");
+        return chmod(served.path(".Trash").c_str(), 01777) == 0;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TempTree&) { return true; }, 0, own + "/files/f.txt"},
+        {"a .Trash-UID that is a link to a folder",
+         [&](TempTree& served) {
+             served.link("elsewhere", own);
+             return true;
+         },
+         EXDEV, "f.txt"},
+        {"a .Trash-UID of another user",
+         [&](TempTree& served) {
+             served.folder(own);
+             return chown(served.path(own).c_str(), getuid() + 1, getgid()) == 0;
+         },
+         EXDEV, "f.txt"},
+        {"a .Trash-UID whose files folder is a link",
+         [&](TempTree& served) {
+             served.folder(own).link("../elsewhere", own + "/files");
+             return true;
+         },
+         ENOTDIR, "f.txt"},
+        {"a sticky .Trash", sharedTrash, 0, ".Trash/" + uid + "/files/f.txt"},
+        {"a .Trash without the sticky bit",
+         [](TempTree& served) {
+             served.folder(".Trash");
+             return chmod(served.path(".Trash").c_str(), 0777) == 0;
+         },
+         0, own + "/files/f.txt"},
+        {"a .Trash that is a link to a sticky folder",
+         [](TempTree& served) {
+             served.folder("elsewhere/sticky").link("elsewhere/sticky", ".Trash");
+             return chmod(served.path("elsewhere/sticky").c_str(), 01777) == 0;
+         },
+         0, own + "/files/f.txt"},
+        {"a sticky .Trash whose UID folder is a link",
+         [&](TempTree& served) {
+             served.link("../elsewhere", ".Trash/" + uid);
+             return sharedTrash(served);
+         },
+         0, own + "/files/f.txt"},
+        {"a sticky .Trash whose UID folder is another user's",
+         [&](TempTree& served) {
+             served.folder(".Trash/" + uid);
+             return sharedTrash(served) &&
+                    chown(served.path(".Trash/" + uid).c_str(), getuid() + 1, getgid()) == 0;
+         },
+         0, own + "/files/f.txt"},
+    };
+    for (const Case& c : cases) {
+        TempTree served;
+        served.folder("elsewhere");
+        writeFile(served.path("f.txt"), "F");
+        if (!c.plant(served)) {
+            std::cout << "[ NOTE     ] not tried (cannot be planted here): " << c.planted << "\n";
+            continue;
+        }
+        const testing_support::SlowView view(served.path(), {.writable = true});
+        EXPECT_EQ(engine::moveToTrash(view.path("f.txt")), c.error) << c.planted;
+        EXPECT_EQ(contentOf(served.path(c.fileAt)), "F") << c.planted;
+        EXPECT_FALSE(fs::exists(served.path("elsewhere/f.txt")) ||
+                     fs::exists(served.path("elsewhere/sticky/f.txt")))
+            << c.planted << ": the file went through a link";
     }
 }
 

@@ -18,6 +18,7 @@ TEST(MountPointsTest, APathIsHeldByTheLongestMountPointItIsOrLiesBelowAsTheTable
                             "31 30 0:41 / /mnt/share/inner rw - tmpfs tmpfs rw\n"
                             "32 21 0:42 /sub /mnt/my\\040disk rw - fuse.slow_view slow rw\n"
                             "33 21 0:43 / /mnt/back\\134slash rw - tmpfs tmpfs rw\n"
+                            "34 21 0:44 / /mnt/new\\012line\\011tab rw - tmpfs tmpfs rw\n"
                             "a line that is not one\n";
     struct Case {
         const char* path;
@@ -32,6 +33,7 @@ TEST(MountPointsTest, APathIsHeldByTheLongestMountPointItIsOrLiesBelowAsTheTable
         {"/mnt/shared/e.txt", "/"},
         {"/mnt/my disk/f.txt", "/mnt/my disk"},
         {"/mnt/back\\slash/g", "/mnt/back\\slash"},
+        {"/mnt/new\nline\ttab/h", "/mnt/new\nline\ttab"},
     };
     const engine::MountPoints mountPoints(table.c_str());
     for (const Case& c : cases) {
