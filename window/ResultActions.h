@@ -79,7 +79,7 @@ private:
     const search::SearchCommands& m_search;
     QMenu* m_menu;
     QMenu* m_sortMenu = nullptr;
-    std::vector<std::pair<QAction*, ResultListOrder>> m_sortActions;
+    std::vector<std::pair<QAction*, engine::ResultOrder>> m_sortActions;
     QAction* m_open;
     QAction* m_showInFolder;
     QAction* m_copyPaths;

@@ -2,16 +2,13 @@
 
 #include "WindowWhileWaiting.h"
 #include "engine/ListingSource.h"
-#include "engine/ResultOrder.h"
+#include "engine/ResultSort.h"
 #include "forms/ListBox.h"
 #include "search/SearchCommands.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-/** The orders the result list shows found files in; Walk is the order the search found them in. */
-enum class ResultListOrder { Walk, Name, Folder, Extension, Size, Modified };
 
 /**
  * Sorts the result list while no search runs. The sort is made on the engine's threads while the
@@ -28,9 +25,9 @@ public:
     bool available() const;
     /** Shows the results in order, or reverses the order shown when it is that one; nothing unless available.
      */
-    void sortBy(ResultListOrder order);
+    void sortBy(engine::ResultOrder order);
     /** The order shown: Walk once a new search has begun. */
-    ResultListOrder shown() const;
+    engine::ResultOrder shown() const;
     /** Whether the order shown runs backwards. */
     bool reversed() const;
     /** To be told before rows leave the list, so that the files counted as gone at its end stay counted
@@ -38,13 +35,13 @@ public:
     void removing(const std::vector<int>& rows);
 
 private:
-    void sortFound(ResultListOrder order, std::size_t count);
+    void sortFound(engine::ResultOrder order, std::size_t count);
 
     forms::ListBox& m_results;
     const search::SearchCommands& m_search;
     WindowWhileWaiting& m_whileWaiting;
     const engine::ListingSource& m_source;
-    ResultListOrder m_order = ResultListOrder::Walk;
+    engine::ResultOrder m_order = engine::ResultOrder::Walk;
     bool m_reversed = false;
     std::size_t m_gone = 0;
     // The files' sizes and dates, asked once for the list; a rename leaves a file's where they are,

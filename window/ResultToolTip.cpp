@@ -1,6 +1,6 @@
 #include "ResultToolTip.h"
 
-#include "engine/ResultOrder.h"
+#include "engine/ResultSort.h"
 #include "forms/TextCodec.h"
 
 #include <QDateTime>

@@ -17,8 +17,8 @@
 
 namespace engine {
 
-/** What found files can be sorted by. */
-enum class ResultKey { Name, Folder, Extension, Size, Modified };
+/** The orders a list of found files can be in; Walk is the order the search found them in. */
+enum class ResultOrder { Walk, Name, Folder, Extension, Size, Modified };
 
 /** A found file: the path of its folder up to and with the last "/", and its bare name. */
 struct FoundFile {
@@ -78,17 +78,6 @@ private:
     std::vector<FileFacts> m_facts;
 };
 
-/** Found files in an order: for each place, the index of the file there; the files gone come last. */
-struct ResultOrder {
-    std::vector<std::uint32_t> order;
-    /** How many files at the end of the order could not be asked for their facts: gone, or silent. */
-    std::size_t gone = 0;
-    /** Whether the sort ran out of memory, which leaves the order empty. */
-    bool outOfMemory = false;
-    /** Whether no thread could be had to sort on, or to ask the files on, which leaves the order empty. */
-    bool noThread = false;
-};
-
 /**
  * A sort of found files, made on threads of the engine's own while the thread that asked for it
  * waits as it likes: names compare as the lists compare them, folders by their whole path a step at
@@ -104,12 +93,25 @@ struct ResultOrder {
  */
 class ResultSort {
 public:
+    /** Found files in an order: for each place, the index of the file there; the files gone come last. */
+    struct Outcome {
+        std::vector<std::uint32_t> order;
+        /** How many files at the end of the order could not be asked for their facts: gone, or silent. */
+        std::size_t gone = 0;
+        /** Whether the sort ran out of memory, which leaves the order empty. */
+        bool outOfMemory = false;
+        /** Whether no thread could be had to sort on, or to ask the files on, which leaves the order empty.
+         */
+        bool noThread = false;
+    };
+
     /**
-     * Starts sorting files by key. A sort by size or date takes the facts kept for the files (made as
-     * many as the files when they are not) and keeps those it asks; kept must not be touched until the
-     * sort is destroyed. With none given, it asks every file. Throws std::bad_alloc when short of room.
+     * Starts sorting files by key; by Walk, they stay in the order given. A sort by size or date takes the
+     * facts kept for the files (made as many as the files when they are not) and keeps those it asks; kept
+     * must not be touched until the sort is destroyed. With none given, it asks every file. Throws
+     * std::bad_alloc when short of room.
      */
-    ResultSort(std::vector<FoundFile> files, ResultKey key, KeptFacts* kept = nullptr);
+    ResultSort(std::vector<FoundFile> files, ResultOrder key, KeptFacts* kept = nullptr);
     /** Ends the sort, waiting for the threads that read the files' texts, not for those asking facts. */
     ~ResultSort();
     ResultSort(const ResultSort&) = delete;
@@ -122,16 +124,16 @@ public:
     /** Sorts with the facts had so far, the files not yet asked counting as gone. */
     void goOnWithoutTheSilent();
     /** The order, once waitFor told the sort ended. */
-    ResultOrder take();
+    Outcome take();
 
 private:
     struct Facts;
     struct Done;
 
-    void sort(ResultKey key);
-    void sortByFacts(ResultKey key);
+    void sort(ResultOrder key);
+    void sortByFacts(ResultOrder key);
     void keepWhatWasAsked();
-    void finish(ResultOrder result);
+    void finish(Outcome result);
 
     std::vector<FoundFile> m_files;
     KeptFacts m_ownFacts;

@@ -1,4 +1,4 @@
-#include "ResultOrder.h"
+#include "ResultSort.h"
 
 #include "FolderOpening.h"
 #include "MountPoints.h"
@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -520,16 +521,16 @@ struct ResultSort::Done {
     std::mutex mutex;
     std::condition_variable changed;
     bool finished = false;
-    ResultOrder order;
+    Outcome order;
 };
 
-ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key, KeptFacts* kept)
+ResultSort::ResultSort(std::vector<FoundFile> files, ResultOrder key, KeptFacts* kept)
     : m_files(std::move(files))
     , m_kept(kept != nullptr ? kept : &m_ownFacts)
     , m_done(std::make_shared<Done>())
 {
     std::size_t threads = 0;
-    if (key == ResultKey::Size || key == ResultKey::Modified) {
+    if (key == ResultOrder::Size || key == ResultOrder::Modified) {
         if (m_kept->size() != m_files.size()) {
             m_kept->reset(m_files.size());
         }
@@ -552,11 +553,11 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultKey key, KeptFacts* k
             try {
                 sort(key);
             } catch (const std::bad_alloc&) {
-                finish(ResultOrder{{}, 0, true, false});
+                finish(Outcome{{}, 0, true, false});
             }
         });
     } catch (const std::system_error&) {
-        finish(ResultOrder{{}, 0, false, true});
+        finish(Outcome{{}, 0, false, true});
         return;
     }
     std::size_t started = 0;
@@ -631,16 +632,23 @@ void ResultSort::goOnWithoutTheSilent()
     }
 }
 
-ResultOrder ResultSort::take()
+ResultSort::Outcome ResultSort::take()
 {
     const std::lock_guard lock(m_done->mutex);
     return std::move(m_done->order);
 }
 
-void ResultSort::sort(ResultKey key)
+void ResultSort::sort(ResultOrder key)
 {
     if (m_facts) {
         sortByFacts(key);
+        return;
+    }
+    if (key == ResultOrder::Walk) {
+        Outcome result;
+        result.order.resize(m_files.size());
+        std::iota(result.order.begin(), result.order.end(), 0U);
+        finish(std::move(result));
         return;
     }
     std::vector<SortItem> items;
@@ -650,9 +658,9 @@ void ResultSort::sort(ResultKey key)
     };
     // Folders and extensions are few beside files: each is ranked once, and files compare by rank.
     std::vector<std::uint64_t> ranks;
-    if (key == ResultKey::Folder) {
+    if (key == ResultOrder::Folder) {
         ranks = folderRanks(m_files);
-    } else if (key == ResultKey::Extension) {
+    } else if (key == ResultOrder::Extension) {
         ranks = extensionRanks(m_files);
     }
     // The rank takes the top bits of the first number, and the name's first bytes the rest, so that
@@ -662,7 +670,7 @@ void ResultSort::sort(ResultKey key)
     const std::size_t nameBytesInFirst = (64 - rankBits) / 8;
     for (std::size_t i = 0; i < m_files.size(); ++i) {
         const std::string_view name = m_files[i].name;
-        if (key == ResultKey::Name) {
+        if (key == ResultOrder::Name) {
             items.push_back(SortItem{nameKeyAt(name, 0), nameKeyAt(name, 8), index(i)});
         } else if (rankBits == 64) {
             items.push_back(SortItem{ranks[i], nameKeyAt(name, 0), index(i)});
@@ -691,7 +699,7 @@ void ResultSort::sort(ResultKey key)
         }
         return a.index < b.index;
     });
-    ResultOrder result;
+    Outcome result;
     result.order.reserve(items.size());
     for (const SortItem& item : items) {
         result.order.push_back(item.index);
@@ -702,7 +710,7 @@ void ResultSort::sort(ResultKey key)
     finish(std::move(result));
 }
 
-void ResultSort::sortByFacts(ResultKey key)
+void ResultSort::sortByFacts(ResultOrder key)
 {
     {
         std::unique_lock lock(m_facts->mutex);
@@ -732,7 +740,7 @@ void ResultSort::sortByFacts(ResultKey key)
         throw std::bad_alloc();
     }
     if (m_facts->noAsker) {
-        finish(ResultOrder{{}, 0, false, true});
+        finish(Outcome{{}, 0, false, true});
         return;
     }
     std::vector<SortItem> items;
@@ -746,15 +754,15 @@ void ResultSort::sortByFacts(ResultKey key)
             continue;
         }
         // The sign bit flipped, dates before 1970 order as numbers without a sign do.
-        const std::uint64_t value =
-            key == ResultKey::Size ? static_cast<std::uint64_t>(facts.size)
-                                   : static_cast<std::uint64_t>(facts.modifiedNs) ^ (std::uint64_t{1} << 63U);
+        const std::uint64_t value = key == ResultOrder::Size ? static_cast<std::uint64_t>(facts.size)
+                                                             : static_cast<std::uint64_t>(facts.modifiedNs) ^
+                                                                   (std::uint64_t{1} << 63U);
         items.push_back(SortItem{value, 0, static_cast<std::uint32_t>(i)});
     }
     sortSideBySide(items, [](const SortItem& a, const SortItem& b) {
         return a.first != b.first ? a.first < b.first : a.index < b.index;
     });
-    ResultOrder result;
+    Outcome result;
     result.gone = gone.size();
     result.order.reserve(m_files.size());
     for (const SortItem& item : items) {
@@ -783,7 +791,7 @@ void ResultSort::keepWhatWasAsked()
     }
 }
 
-void ResultSort::finish(ResultOrder result)
+void ResultSort::finish(Outcome result)
 {
     const std::lock_guard lock(m_done->mutex);
     m_done->order = std::move(result);
