@@ -1,6 +1,6 @@
 #include "ResultToolTip.h"
 
-#include "engine/ResultSort.h"
+#include "engine/FileFacts.h"
 #include "forms/TextCodec.h"
 
 #include <QDateTime>
