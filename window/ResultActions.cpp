@@ -16,7 +16,7 @@
 #include <QMimeData>
 
 ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window,
-                             ResultSorting& sorting, ResultChanges& changes,
+                             WindowResultSort& sorting, ResultChanges& changes,
                              const search::SearchCommands& search, engine::ListingSource& source)
     : m_results(results)
     , m_desktop(desktop)

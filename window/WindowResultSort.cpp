@@ -1,4 +1,4 @@
-#include "ResultSorting.h"
+#include "WindowResultSort.h"
 
 #include "engine/ResultSort.h"
 #include "engine/Tuning.h"
@@ -30,8 +30,8 @@ const char* captionFor(engine::ResultOrder order)
 
 } // namespace
 
-ResultSorting::ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
-                             WindowWhileWaiting& whileWaiting, const engine::ListingSource& source)
+WindowResultSort::WindowResultSort(forms::ListBox& results, const search::SearchCommands& search,
+                                   WindowWhileWaiting& whileWaiting, const engine::ListingSource& source)
     : m_results(results)
     , m_search(search)
     , m_whileWaiting(whileWaiting)
@@ -39,23 +39,23 @@ ResultSorting::ResultSorting(forms::ListBox& results, const search::SearchComman
 {
 }
 
-bool ResultSorting::available() const
+bool WindowResultSort::available() const
 {
     return !m_search.searching() && m_results.listCount() > 0;
 }
 
-engine::ResultOrder ResultSorting::shown() const
+engine::ResultOrder WindowResultSort::shown() const
 {
     // A new search shows its results in the order added again.
     return m_results.order().empty() ? engine::ResultOrder::Walk : m_order;
 }
 
-bool ResultSorting::reversed() const
+bool WindowResultSort::reversed() const
 {
     return !m_results.order().empty() && m_reversed;
 }
 
-void ResultSorting::removing(const std::vector<int>& rows)
+void WindowResultSort::removing(const std::vector<int>& rows)
 {
     const std::size_t count = static_cast<std::size_t>(m_results.listCount());
     const std::size_t goneFrom = count - std::min(m_gone, count);
@@ -73,7 +73,7 @@ void ResultSorting::removing(const std::vector<int>& rows)
     }
 }
 
-void ResultSorting::sortBy(engine::ResultOrder order)
+void WindowResultSort::sortBy(engine::ResultOrder order)
 {
     if (!available()) {
         return;
@@ -111,7 +111,7 @@ void ResultSorting::sortBy(engine::ResultOrder order)
     }
 }
 
-void ResultSorting::sortFound(engine::ResultOrder order, std::size_t count)
+void WindowResultSort::sortFound(engine::ResultOrder order, std::size_t count)
 {
     std::vector<engine::FoundFile> files;
     files.reserve(count);

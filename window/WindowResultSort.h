@@ -11,15 +11,16 @@
 #include <vector>
 
 /**
- * Sorts the result list while no search runs. The sort is made on the engine's threads while the
- * window paints; Escape or closing the window ends a long one and leaves the order shown. Choosing the
+ * The window's side of a ResultSort: sorts the result list while no search runs, keeping the order
+ * shown and the facts of its files. The sort is made on the engine's threads while the window
+ * paints; Escape or closing the window ends a long one and leaves the order shown. Choosing the
  * order shown again reverses it, the files gone since they were found staying last.
  */
-class ResultSorting {
+class WindowResultSort {
 public:
     /** Sorts results, waiting for files' file systems as long as source waits for a folder's. */
-    ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
-                  WindowWhileWaiting& whileWaiting, const engine::ListingSource& source);
+    WindowResultSort(forms::ListBox& results, const search::SearchCommands& search,
+                     WindowWhileWaiting& whileWaiting, const engine::ListingSource& source);
 
     /** Whether a sort may be made: a search is not running and there are results. */
     bool available() const;
