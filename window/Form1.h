@@ -3,7 +3,7 @@
 #include "Desktop.h"
 #include "PatternRecall.h"
 #include "ResultActions.h"
-#include "ResultSorting.h"
+#include "WindowResultSort.h"
 #include "WindowWhileWaiting.h"
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
@@ -105,7 +105,7 @@ private:
 
     search::SearchCommands m_search;
     WindowWhileWaiting m_whileWaiting;
-    ResultSorting m_sorting;
+    WindowResultSort m_sorting;
     ResultChanges m_changes;
     ResultActions m_resultActions;
     PatternRecall m_patternRecall;

@@ -16,7 +16,7 @@
 #include <QMimeData>
 
 ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window,
-                             ResultSorting& sorting, ResultChanges& changes,
+                             WindowResultSort& sorting, ResultChanges& changes,
                              const search::SearchCommands& search, engine::ListingSource& source)
     : m_results(results)
     , m_desktop(desktop)
@@ -102,17 +102,17 @@ void ResultActions::addSortMenu()
     struct SortEntry {
         const char* objectName;
         QString text;
-        ResultListOrder order;
+        engine::ResultOrder order;
         Qt::Key key;
     };
     // In the order of their keys.
     const SortEntry entries[] = {
-        {"actionSortWalk", tr("&Order found"), ResultListOrder::Walk, Qt::Key_0},
-        {"actionSortName", tr("&Name"), ResultListOrder::Name, Qt::Key_1},
-        {"actionSortFolder", tr("&Folder"), ResultListOrder::Folder, Qt::Key_2},
-        {"actionSortSize", tr("&Size"), ResultListOrder::Size, Qt::Key_3},
-        {"actionSortExtension", tr("&Extension"), ResultListOrder::Extension, Qt::Key_4},
-        {"actionSortModified", tr("&Modified"), ResultListOrder::Modified, Qt::Key_5},
+        {"actionSortWalk", tr("&Order found"), engine::ResultOrder::Walk, Qt::Key_0},
+        {"actionSortName", tr("&Name"), engine::ResultOrder::Name, Qt::Key_1},
+        {"actionSortFolder", tr("&Folder"), engine::ResultOrder::Folder, Qt::Key_2},
+        {"actionSortSize", tr("&Size"), engine::ResultOrder::Size, Qt::Key_3},
+        {"actionSortExtension", tr("&Extension"), engine::ResultOrder::Extension, Qt::Key_4},
+        {"actionSortModified", tr("&Modified"), engine::ResultOrder::Modified, Qt::Key_5},
     };
     QWidget* list = m_results.widget();
     // One order is shown at a time: the entries are marked as choices of one.

@@ -3,7 +3,7 @@
 #include "Desktop.h"
 #include "OpenWithMenu.h"
 #include "ResultChanges.h"
-#include "ResultSorting.h"
+#include "WindowResultSort.h"
 #include "forms/ListBox.h"
 
 #include <QObject>
@@ -40,7 +40,7 @@ public:
      * program, sorting sorts the list and changes renames and trashes files, while search runs none;
      * source reads what Open with needs of a file.
      */
-    ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, ResultSorting& sorting,
+    ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, WindowResultSort& sorting,
                   ResultChanges& changes, const search::SearchCommands& search,
                   engine::ListingSource& source);
 
@@ -74,12 +74,12 @@ private:
     forms::ListBox& m_results;
     Desktop& m_desktop;
     QWidget& m_window;
-    ResultSorting& m_sorting;
+    WindowResultSort& m_sorting;
     ResultChanges& m_changes;
     const search::SearchCommands& m_search;
     QMenu* m_menu;
     QMenu* m_sortMenu = nullptr;
-    std::vector<std::pair<QAction*, ResultListOrder>> m_sortActions;
+    std::vector<std::pair<QAction*, engine::ResultOrder>> m_sortActions;
     QAction* m_open;
     QAction* m_showInFolder;
     QAction* m_copyPaths;

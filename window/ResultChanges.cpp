@@ -35,7 +35,7 @@ std::pair<std::string, std::string> split(const std::string& path)
 } // namespace
 
 ResultChanges::ResultChanges(forms::ListBox& results, forms::Label& lblCount, engine::ListingSource& source,
-                             ResultSorting& sorting)
+                             WindowResultSort& sorting)
     : m_results(results)
     , m_lblCount(lblCount)
     , m_source(source)

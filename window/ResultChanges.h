@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResultSorting.h"
+#include "WindowResultSort.h"
 #include "engine/ListingSource.h"
 #include "forms/Label.h"
 #include "forms/ListBox.h"
@@ -17,7 +17,7 @@
 class ResultChanges {
 public:
     ResultChanges(forms::ListBox& results, forms::Label& lblCount, engine::ListingSource& source,
-                  ResultSorting& sorting);
+                  WindowResultSort& sorting);
 
     /**
      * Asks for a new name for the file in row, its name shown with the part before its extension
@@ -37,5 +37,5 @@ private:
     forms::ListBox& m_results;
     forms::Label& m_lblCount;
     engine::ListingSource& m_source;
-    ResultSorting& m_sorting;
+    WindowResultSort& m_sorting;
 };

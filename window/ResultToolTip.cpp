@@ -1,6 +1,6 @@
 #include "ResultToolTip.h"
 
-#include "engine/ResultOrder.h"
+#include "engine/FileFacts.h"
 #include "forms/TextCodec.h"
 
 #include <QDateTime>

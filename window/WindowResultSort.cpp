@@ -1,6 +1,6 @@
-#include "ResultSorting.h"
+#include "WindowResultSort.h"
 
-#include "engine/ResultOrder.h"
+#include "engine/ResultSort.h"
 #include "engine/Tuning.h"
 #include "forms/MessageBox.h"
 
@@ -12,32 +12,16 @@
 
 namespace {
 
-engine::ResultKey keyFor(ResultListOrder order)
+const char* captionFor(engine::ResultOrder order)
 {
     switch (order) {
-    case ResultListOrder::Folder:
-        return engine::ResultKey::Folder;
-    case ResultListOrder::Extension:
-        return engine::ResultKey::Extension;
-    case ResultListOrder::Size:
-        return engine::ResultKey::Size;
-    case ResultListOrder::Modified:
-        return engine::ResultKey::Modified;
-    default:
-        return engine::ResultKey::Name;
-    }
-}
-
-const char* captionFor(ResultListOrder order)
-{
-    switch (order) {
-    case ResultListOrder::Folder:
+    case engine::ResultOrder::Folder:
         return "Sorting by folder...";
-    case ResultListOrder::Extension:
+    case engine::ResultOrder::Extension:
         return "Sorting by extension...";
-    case ResultListOrder::Size:
+    case engine::ResultOrder::Size:
         return "Sorting by size...";
-    case ResultListOrder::Modified:
+    case engine::ResultOrder::Modified:
         return "Sorting by date...";
     default:
         return "Sorting by name...";
@@ -46,8 +30,8 @@ const char* captionFor(ResultListOrder order)
 
 } // namespace
 
-ResultSorting::ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
-                             WindowWhileWaiting& whileWaiting, const engine::ListingSource& source)
+WindowResultSort::WindowResultSort(forms::ListBox& results, const search::SearchCommands& search,
+                                   WindowWhileWaiting& whileWaiting, const engine::ListingSource& source)
     : m_results(results)
     , m_search(search)
     , m_whileWaiting(whileWaiting)
@@ -55,23 +39,23 @@ ResultSorting::ResultSorting(forms::ListBox& results, const search::SearchComman
 {
 }
 
-bool ResultSorting::available() const
+bool WindowResultSort::available() const
 {
     return !m_search.searching() && m_results.listCount() > 0;
 }
 
-ResultListOrder ResultSorting::shown() const
+engine::ResultOrder WindowResultSort::shown() const
 {
     // A new search shows its results in the order added again.
-    return m_results.order().empty() ? ResultListOrder::Walk : m_order;
+    return m_results.order().empty() ? engine::ResultOrder::Walk : m_order;
 }
 
-bool ResultSorting::reversed() const
+bool WindowResultSort::reversed() const
 {
     return !m_results.order().empty() && m_reversed;
 }
 
-void ResultSorting::removing(const std::vector<int>& rows)
+void WindowResultSort::removing(const std::vector<int>& rows)
 {
     const std::size_t count = static_cast<std::size_t>(m_results.listCount());
     const std::size_t goneFrom = count - std::min(m_gone, count);
@@ -89,7 +73,7 @@ void ResultSorting::removing(const std::vector<int>& rows)
     }
 }
 
-void ResultSorting::sortBy(ResultListOrder order)
+void WindowResultSort::sortBy(engine::ResultOrder order)
 {
     if (!available()) {
         return;
@@ -108,7 +92,7 @@ void ResultSorting::sortBy(ResultListOrder order)
         m_results.setOrder(std::move(reversedOrder));
         return;
     }
-    if (order == ResultListOrder::Walk) {
+    if (order == engine::ResultOrder::Walk) {
         m_order = order;
         m_reversed = false;
         m_gone = 0;
@@ -127,7 +111,7 @@ void ResultSorting::sortBy(ResultListOrder order)
     }
 }
 
-void ResultSorting::sortFound(ResultListOrder order, std::size_t count)
+void WindowResultSort::sortFound(engine::ResultOrder order, std::size_t count)
 {
     std::vector<engine::FoundFile> files;
     files.reserve(count);
@@ -135,14 +119,13 @@ void ResultSorting::sortFound(ResultListOrder order, std::size_t count)
         const forms::StoredEntry entry = m_results.entryAdded(i);
         files.push_back(engine::FoundFile{entry.head, entry.tail});
     }
-    const engine::ResultKey key = keyFor(order);
-    const bool byFacts = key == engine::ResultKey::Size || key == engine::ResultKey::Modified;
+    const bool byFacts = order == engine::ResultOrder::Size || order == engine::ResultOrder::Modified;
     // A new search's files are asked anew.
     if (byFacts && m_factsForClears != m_results.clears()) {
         m_facts.clear();
         m_factsForClears = m_results.clears();
     }
-    engine::ResultSort sort(std::move(files), key, byFacts ? &m_facts : nullptr);
+    engine::ResultSort sort(std::move(files), order, byFacts ? &m_facts : nullptr);
     const auto began = std::chrono::steady_clock::now();
     bool ended = false;
     while (!ended && !sort.waitFor(engine::tuning::waitSlice)) {
@@ -158,7 +141,7 @@ void ResultSorting::sortFound(ResultListOrder order, std::size_t count)
     if (ended) {
         return;
     }
-    engine::ResultOrder sorted = sort.take();
+    engine::ResultSort::Outcome sorted = sort.take();
     if (sorted.outOfMemory) {
         throw std::bad_alloc();
     }

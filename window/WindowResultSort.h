@@ -2,7 +2,7 @@
 
 #include "WindowWhileWaiting.h"
 #include "engine/ListingSource.h"
-#include "engine/ResultOrder.h"
+#include "engine/ResultSort.h"
 #include "forms/ListBox.h"
 #include "search/SearchCommands.h"
 
@@ -10,27 +10,25 @@
 #include <cstdint>
 #include <vector>
 
-/** The orders the result list shows found files in; Walk is the order the search found them in. */
-enum class ResultListOrder { Walk, Name, Folder, Extension, Size, Modified };
-
 /**
- * Sorts the result list while no search runs. The sort is made on the engine's threads while the
- * window paints; Escape or closing the window ends a long one and leaves the order shown. Choosing the
+ * The window's side of a ResultSort: sorts the result list while no search runs, keeping the order
+ * shown and the facts of its files. The sort is made on the engine's threads while the window
+ * paints; Escape or closing the window ends a long one and leaves the order shown. Choosing the
  * order shown again reverses it, the files gone since they were found staying last.
  */
-class ResultSorting {
+class WindowResultSort {
 public:
     /** Sorts results, waiting for files' file systems as long as source waits for a folder's. */
-    ResultSorting(forms::ListBox& results, const search::SearchCommands& search,
-                  WindowWhileWaiting& whileWaiting, const engine::ListingSource& source);
+    WindowResultSort(forms::ListBox& results, const search::SearchCommands& search,
+                     WindowWhileWaiting& whileWaiting, const engine::ListingSource& source);
 
     /** Whether a sort may be made: a search is not running and there are results. */
     bool available() const;
     /** Shows the results in order, or reverses the order shown when it is that one; nothing unless available.
      */
-    void sortBy(ResultListOrder order);
+    void sortBy(engine::ResultOrder order);
     /** The order shown: Walk once a new search has begun. */
-    ResultListOrder shown() const;
+    engine::ResultOrder shown() const;
     /** Whether the order shown runs backwards. */
     bool reversed() const;
     /** To be told before rows leave the list, so that the files counted as gone at its end stay counted
@@ -38,13 +36,13 @@ public:
     void removing(const std::vector<int>& rows);
 
 private:
-    void sortFound(ResultListOrder order, std::size_t count);
+    void sortFound(engine::ResultOrder order, std::size_t count);
 
     forms::ListBox& m_results;
     const search::SearchCommands& m_search;
     WindowWhileWaiting& m_whileWaiting;
     const engine::ListingSource& m_source;
-    ResultListOrder m_order = ResultListOrder::Walk;
+    engine::ResultOrder m_order = engine::ResultOrder::Walk;
     bool m_reversed = false;
     std::size_t m_gone = 0;
     // The files' sizes and dates, asked once for the list; a rename leaves a file's where they are,

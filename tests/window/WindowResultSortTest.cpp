@@ -37,7 +37,7 @@ const std::vector<Named> made = {
     {"Sub/b.TXT", 30}, {"Sub/\xC3\xA9t\xC3\xA9.md", 10}, {"A.txt", 20}, {"a.c", 30}, {"README", 20},
 };
 
-class ResultSortingTest : public testing_support::FormTest {
+class WindowResultSortTest : public testing_support::FormTest {
 protected:
     void SetUp() override
     {
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(ResultSortingTest, EachKeySortsTheListAndTheSameKeyAgainReversesIt)
+TEST_F(WindowResultSortTest, EachKeySortsTheListAndTheSameKeyAgainReversesIt)
 {
     searchWork();
     list()->setFocus();
@@ -134,7 +134,7 @@ TEST_F(ResultSortingTest, EachKeySortsTheListAndTheSameKeyAgainReversesIt)
 }
 
 // The submenu listed Extension (Ctrl+4) before Size (Ctrl+3), and called the order found "Walk order".
-TEST_F(ResultSortingTest, TheSortMenuListsItsOrdersInTheOrderOfTheirKeys)
+TEST_F(WindowResultSortTest, TheSortMenuListsItsOrdersInTheOrderOfTheirKeys)
 {
     start();
     std::vector<std::pair<QString, QString>> listed;
@@ -152,7 +152,7 @@ TEST_F(ResultSortingTest, TheSortMenuListsItsOrdersInTheOrderOfTheirKeys)
     EXPECT_EQ(listed, expected);
 }
 
-TEST_F(ResultSortingTest, TheHighlightSelectionClicksCopiesAndHomeEndFollowTheOrderShown)
+TEST_F(WindowResultSortTest, TheHighlightSelectionClicksCopiesAndHomeEndFollowTheOrderShown)
 {
     searchWork();
     clickRow("lstFoundFiles", 4);
@@ -180,7 +180,7 @@ TEST_F(ResultSortingTest, TheHighlightSelectionClicksCopiesAndHomeEndFollowTheOr
               all);
 }
 
-TEST_F(ResultSortingTest, ANewSearchShowsWalkOrderAndNoSortIsMadeWhileOneRuns)
+TEST_F(WindowResultSortTest, ANewSearchShowsWalkOrderAndNoSortIsMadeWhileOneRuns)
 {
     searchWork();
     list()->setFocus();
@@ -205,7 +205,7 @@ TEST_F(ResultSortingTest, ANewSearchShowsWalkOrderAndNoSortIsMadeWhileOneRuns)
     sortMenu->hide();
 }
 
-TEST_F(ResultSortingTest, AFileGoneSinceItWasFoundSortsLastBySizeAndKeepsItsRow)
+TEST_F(WindowResultSortTest, AFileGoneSinceItWasFoundSortsLastBySizeAndKeepsItsRow)
 {
     searchWork();
     ASSERT_EQ(unlink(m_tree.path("Work/A.txt").c_str()), 0);
@@ -220,7 +220,7 @@ TEST_F(ResultSortingTest, AFileGoneSinceItWasFoundSortsLastBySizeAndKeepsItsRow)
 // Each sort by size or date asked every file again, which on a slow share cost as long each time as
 // the first; the facts are asked once for the list, the changes on the disk since then showing only
 // after a new search.
-TEST_F(ResultSortingTest, SizesAndDatesAreAskedOnceForTheListAndAnewForANewSearch)
+TEST_F(WindowResultSortTest, SizesAndDatesAreAskedOnceForTheListAndAnewForANewSearch)
 {
     searchSortedBySize();
     const std::vector<std::string> bySize =
@@ -244,7 +244,7 @@ TEST_F(ResultSortingTest, SizesAndDatesAreAskedOnceForTheListAndAnewForANewSearc
         << "a new search asks its files anew";
 }
 
-TEST_F(ResultSortingTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveToTheTrash)
+TEST_F(WindowResultSortTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveToTheTrash)
 {
     // The trash is the test's own, for as long as it runs.
     m_tree.folder("Data");
@@ -271,7 +271,7 @@ TEST_F(ResultSortingTest, TheFactsKeptStayWithTheirFilesThroughARenameAndAMoveTo
 
 // A sort that could not start a thread ended in an internal error; it leaves the list in its order
 // and says why, as one short of memory does.
-TEST_F(ResultSortingTest, ASortWithoutAThreadToBeHadLeavesTheListInItsOrderAndSaysSo)
+TEST_F(WindowResultSortTest, ASortWithoutAThreadToBeHadLeavesTheListInItsOrderAndSaysSo)
 {
     searchWork();
     list()->setFocus();

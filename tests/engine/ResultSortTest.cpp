@@ -1,4 +1,4 @@
-#include "engine/ResultOrder.h"
+#include "engine/ResultSort.h"
 
 #include "engine/EngineThread.h"
 #include "engine/NameOrder.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using engine::ResultKey;
+using engine::ResultOrder;
 using testing_support::TempTree;
 
 // Found files as the result list holds them: paths, each cut into its folder and its name.
@@ -39,13 +39,13 @@ struct Found {
     }
 
     // The paths in the order a sort by key gives them, and how many it found gone.
-    std::vector<std::string> sorted(ResultKey key, std::size_t* gone = nullptr,
+    std::vector<std::string> sorted(ResultOrder key, std::size_t* gone = nullptr,
                                     engine::KeptFacts* kept = nullptr) const
     {
         engine::ResultSort sort(files, key, kept);
         while (!sort.waitFor(std::chrono::milliseconds(10))) {
         }
-        const engine::ResultOrder order = sort.take();
+        const engine::ResultSort::Outcome order = sort.take();
         if (gone != nullptr) {
             *gone = order.gone;
         }
@@ -71,7 +71,7 @@ void writeFile(const std::string& path, std::size_t bytes, std::int64_t modified
     close(fd);
 }
 
-TEST(ResultOrderTest, NamesFoldersAndExtensionsSortAsTheListsCompareWithEqualKeysInTheOrderFound)
+TEST(ResultSortTest, NamesFoldersAndExtensionsSortAsTheListsCompareWithEqualKeysInTheOrderFound)
 {
     // Names that differ only by case, bytes past ASCII, names without an extension, a folder whose
     // name begins another's, and a name found twice in two folders.
@@ -87,17 +87,18 @@ TEST(ResultOrderTest, NamesFoldersAndExtensionsSortAsTheListsCompareWithEqualKey
         "/t/b/x.txt",
     });
     struct Case {
-        ResultKey key;
+        ResultOrder key;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {ResultKey::Name,
+        {ResultOrder::Walk, found.paths},
+        {ResultOrder::Name,
          {"/t/a/.hidden", "/t/b/README", "/t/a/Readme.txt", "/t/b/readme.TXT", "/t/a-z/x.txt", "/t/b/x.txt",
           "/t/a/deep/z.c", "/t/a/Zeta.C", "/t/a/\xC3\xA9t\xC3\xA9.md"}},
-        {ResultKey::Folder,
+        {ResultOrder::Folder,
          {"/t/a/.hidden", "/t/a/Readme.txt", "/t/a/Zeta.C", "/t/a/\xC3\xA9t\xC3\xA9.md", "/t/a/deep/z.c",
           "/t/a-z/x.txt", "/t/b/README", "/t/b/readme.TXT", "/t/b/x.txt"}},
-        {ResultKey::Extension,
+        {ResultOrder::Extension,
          {"/t/a/.hidden", "/t/b/README", "/t/a/deep/z.c", "/t/a/Zeta.C", "/t/a/\xC3\xA9t\xC3\xA9.md",
           "/t/a/Readme.txt", "/t/b/readme.TXT", "/t/a-z/x.txt", "/t/b/x.txt"}},
     };
@@ -106,7 +107,7 @@ TEST(ResultOrderTest, NamesFoldersAndExtensionsSortAsTheListsCompareWithEqualKey
     }
 }
 
-TEST(ResultOrderTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFilesGoneLast)
+TEST(ResultSortTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFilesGoneLast)
 {
     TempTree tree;
     tree.folder("sub");
@@ -121,13 +122,13 @@ TEST(ResultOrderTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFil
                        tree.path("dangling")});
     std::size_t gone = 0;
     // A link sorts as what it leads to, a dangling one as itself.
-    const std::vector<std::string> bySize = found.sorted(ResultKey::Size, &gone);
+    const std::vector<std::string> bySize = found.sorted(ResultOrder::Size, &gone);
     EXPECT_EQ(bySize,
               (std::vector<std::string>{tree.path("dangling"), tree.path("sub/small"), tree.path("link"),
                                         tree.path("sub/same1"), tree.path("same2"), tree.path("big"),
                                         tree.path("gone"), tree.path("sub/gone too")}));
     EXPECT_EQ(gone, 2U);
-    const std::vector<std::string> byDate = found.sorted(ResultKey::Modified, &gone);
+    const std::vector<std::string> byDate = found.sorted(ResultOrder::Modified, &gone);
     EXPECT_EQ(byDate[0], tree.path("big"));
     EXPECT_EQ(std::vector<std::string>(byDate.begin() + 1, byDate.begin() + 3),
               (std::vector<std::string>{tree.path("sub/same1"), tree.path("same2")}));
@@ -138,7 +139,7 @@ TEST(ResultOrderTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFil
 
 // A date past what nanoseconds in 64 bits hold overflowed as it was worked out, and such a file
 // sorted before every other.
-TEST(ResultOrderTest, DatesPastTheYear2262SortAfterEarlierOnes)
+TEST(ResultSortTest, DatesPastTheYear2262SortAfterEarlierOnes)
 {
     TempTree tree;
     constexpr std::int64_t year2100 = 4'102'444'800;
@@ -151,7 +152,7 @@ TEST(ResultOrderTest, DatesPastTheYear2262SortAfterEarlierOnes)
         GTEST_SKIP() << "this file system does not keep dates past 2262";
     }
     const Found found({tree.path("2400"), tree.path("2100"), tree.path("1970")});
-    EXPECT_EQ(found.sorted(ResultKey::Modified),
+    EXPECT_EQ(found.sorted(ResultOrder::Modified),
               (std::vector<std::string>{tree.path("1970"), tree.path("2100"), tree.path("2400")}));
 }
 
@@ -168,24 +169,25 @@ std::string folded(std::string_view text, bool slashFirst)
     return out;
 }
 
-bool referenceLess(ResultKey key, const engine::FoundFile& a, const engine::FoundFile& b)
+bool referenceLess(ResultOrder key, const engine::FoundFile& a, const engine::FoundFile& b)
 {
     const auto extension = [](std::string_view name) {
         const std::size_t dot = name.rfind('.');
         return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
     };
-    if (key == ResultKey::Folder && a.folder != b.folder) {
+    if (key == ResultOrder::Folder && a.folder != b.folder) {
         return folded(a.folder, true) != folded(b.folder, true)
                    ? folded(a.folder, true) < folded(b.folder, true)
                    : a.folder < b.folder;
     }
-    if (key == ResultKey::Extension && folded(extension(a.name), false) != folded(extension(b.name), false)) {
+    if (key == ResultOrder::Extension &&
+        folded(extension(a.name), false) != folded(extension(b.name), false)) {
         return folded(extension(a.name), false) < folded(extension(b.name), false);
     }
     return engine::nameLess(a.name, b.name);
 }
 
-TEST(ResultOrderTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
+TEST(ResultSortTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
 {
     // Enough files to be sorted in slices and merged, with many equal keys to keep in the order found,
     // and names alike in their first bytes.
@@ -199,7 +201,7 @@ TEST(ResultOrderTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
                         (random() % 3 == 0 ? ".TXT" : (random() % 2 == 0 ? ".txt" : ".c")));
     }
     const Found found(paths);
-    for (const ResultKey key : {ResultKey::Name, ResultKey::Folder, ResultKey::Extension}) {
+    for (const ResultOrder key : {ResultOrder::Name, ResultOrder::Folder, ResultOrder::Extension}) {
         const std::vector<std::string> sorted = found.sorted(key);
         std::vector<std::size_t> expected(paths.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -215,7 +217,7 @@ TEST(ResultOrderTest, AHugeListSortedOnSeveralThreadsComesOutAsOneSortOfItWould)
     }
 }
 
-TEST(ResultOrderTest, ASortEndedBeforeItIsDoneLeavesNoThreadOnTheFiles)
+TEST(ResultSortTest, ASortEndedBeforeItIsDoneLeavesNoThreadOnTheFiles)
 {
     constexpr int fileCount = 100'000;
     std::vector<std::string> paths;
@@ -225,7 +227,7 @@ TEST(ResultOrderTest, ASortEndedBeforeItIsDoneLeavesNoThreadOnTheFiles)
     }
     auto found = std::make_unique<Found>(paths);
     {
-        engine::ResultSort sort(found->files, ResultKey::Name);
+        engine::ResultSort sort(found->files, ResultOrder::Name);
     }
     // The texts go right after the sort, as the result list's do when a new search starts; under the
     // sanitizers, a thread still reading them fails the test.
@@ -248,7 +250,7 @@ std::size_t addressSpaceInUse()
 // The sorting thread's keys could not be had under a small address-space limit, and the exception
 // that left the thread ended the program; the sort ends saying it ran out of memory, and sorts the
 // same files once there is room.
-TEST(ResultOrderTest, ASortShortOfMemoryEndsSayingSoAndTheSameSortGoesThroughWithRoom)
+TEST(ResultSortTest, ASortShortOfMemoryEndsSayingSoAndTheSameSortGoesThroughWithRoom)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
@@ -264,9 +266,9 @@ TEST(ResultOrderTest, ASortShortOfMemoryEndsSayingSoAndTheSameSortGoesThroughWit
             limited.rlim_cur = addressSpaceInUse() + room;
         }
         EXPECT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
-        engine::ResultOrder sorted;
+        engine::ResultSort::Outcome sorted;
         {
-            engine::ResultSort sort(std::move(files), ResultKey::Name);
+            engine::ResultSort sort(std::move(files), ResultOrder::Name);
             while (!sort.waitFor(std::chrono::milliseconds(10))) {
             }
             sorted = sort.take();
@@ -274,16 +276,16 @@ TEST(ResultOrderTest, ASortShortOfMemoryEndsSayingSoAndTheSameSortGoesThroughWit
         EXPECT_EQ(setrlimit(RLIMIT_AS, &before), 0);
         return sorted;
     };
-    const engine::ResultOrder shortOfMemory = sortWith(std::size_t{16} << 20);
+    const engine::ResultSort::Outcome shortOfMemory = sortWith(std::size_t{16} << 20);
     EXPECT_TRUE(shortOfMemory.outOfMemory);
     EXPECT_TRUE(shortOfMemory.order.empty());
-    const engine::ResultOrder withRoom = sortWith(0);
+    const engine::ResultSort::Outcome withRoom = sortWith(0);
     EXPECT_FALSE(withRoom.outOfMemory);
     ASSERT_EQ(withRoom.order.size(), fileCount);
     EXPECT_EQ(withRoom.order[fileCount - 1], fileCount - 1);
 }
 
-TEST(ResultOrderTest, FactsKeptForAListAreNotAskedAgainAndFollowItsFilesWhenSomeLeave)
+TEST(ResultSortTest, FactsKeptForAListAreNotAskedAgainAndFollowItsFilesWhenSomeLeave)
 {
     TempTree tree;
     writeFile(tree.path("a"), 30, 1'000);
@@ -292,13 +294,13 @@ TEST(ResultOrderTest, FactsKeptForAListAreNotAskedAgainAndFollowItsFilesWhenSome
     const Found found({tree.path("a"), tree.path("b"), tree.path("gone"), tree.path("c")});
     engine::KeptFacts kept;
     std::size_t gone = 0;
-    ASSERT_EQ(found.sorted(ResultKey::Size, &gone, &kept),
+    ASSERT_EQ(found.sorted(ResultOrder::Size, &gone, &kept),
               (std::vector<std::string>{tree.path("b"), tree.path("c"), tree.path("a"), tree.path("gone")}));
     // Everything turned round on the disk, and the file gone come back: kept, they sort as they were.
     writeFile(tree.path("a"), 10, 3'000);
     writeFile(tree.path("b"), 30, 1'000);
     writeFile(tree.path("gone"), 0, 0);
-    EXPECT_EQ(found.sorted(ResultKey::Modified, &gone, &kept),
+    EXPECT_EQ(found.sorted(ResultOrder::Modified, &gone, &kept),
               (std::vector<std::string>{tree.path("a"), tree.path("c"), tree.path("b"), tree.path("gone")}));
     EXPECT_EQ(gone, 1U);
     ASSERT_TRUE(kept.at(1).has_value());
@@ -307,9 +309,9 @@ TEST(ResultOrderTest, FactsKeptForAListAreNotAskedAgainAndFollowItsFilesWhenSome
 
     kept.erase({0, 2});
     const Found left({tree.path("b"), tree.path("c")});
-    EXPECT_EQ(left.sorted(ResultKey::Size, &gone, &kept),
+    EXPECT_EQ(left.sorted(ResultOrder::Size, &gone, &kept),
               (std::vector<std::string>{tree.path("b"), tree.path("c")}));
-    EXPECT_EQ(left.sorted(ResultKey::Size), (std::vector<std::string>{tree.path("c"), tree.path("b")}))
+    EXPECT_EQ(left.sorted(ResultOrder::Size), (std::vector<std::string>{tree.path("c"), tree.path("b")}))
         << "without the kept facts, the files are asked anew";
 }
 
@@ -323,7 +325,7 @@ struct ThreadStartsLimit {
 
 // A sort that could not start a thread threw std::system_error out of its constructor, which the
 // window took for an internal error; it sorts on the threads it has, and says when it has none.
-TEST(ResultOrderTest, ASortWithFewerThreadsThanItWantsSortsOnThoseItHasAndWithNoneSaysSo)
+TEST(ResultSortTest, ASortWithFewerThreadsThanItWantsSortsOnThoseItHasAndWithNoneSaysSo)
 {
     TempTree tree;
     writeFile(tree.path("a"), 30, 1'000);
@@ -336,24 +338,24 @@ TEST(ResultOrderTest, ASortWithFewerThreadsThanItWantsSortsOnThoseItHasAndWithNo
     }
     const Found large(many);
     engine::KeptFacts askedAlready;
-    static_cast<void>(small.sorted(ResultKey::Size, nullptr, &askedAlready));
+    static_cast<void>(small.sorted(ResultOrder::Size, nullptr, &askedAlready));
     struct Case {
         const char* what;
         const Found& found;
         std::size_t starts;
         engine::KeptFacts* kept;
-        ResultKey key;
+        ResultOrder key;
         bool sorted;
     };
     const Case cases[] = {
-        {"no thread to sort on", small, 0, nullptr, ResultKey::Name, false},
-        {"no thread to ask on", small, 1, nullptr, ResultKey::Size, false},
-        {"one thread to ask on", small, 2, nullptr, ResultKey::Size, true},
-        {"nothing left to ask", small, 1, &askedAlready, ResultKey::Size, true},
-        {"no thread beside the sort's own", large, 1, nullptr, ResultKey::Name, true},
+        {"no thread to sort on", small, 0, nullptr, ResultOrder::Name, false},
+        {"no thread to ask on", small, 1, nullptr, ResultOrder::Size, false},
+        {"one thread to ask on", small, 2, nullptr, ResultOrder::Size, true},
+        {"nothing left to ask", small, 1, &askedAlready, ResultOrder::Size, true},
+        {"no thread beside the sort's own", large, 1, nullptr, ResultOrder::Name, true},
     };
     for (const Case& c : cases) {
-        engine::ResultOrder order;
+        engine::ResultSort::Outcome order;
         {
             const ThreadStartsLimit limit(c.starts);
             engine::ResultSort sort(c.found.files, c.key, c.kept);
@@ -366,7 +368,7 @@ TEST(ResultOrderTest, ASortWithFewerThreadsThanItWantsSortsOnThoseItHasAndWithNo
         ASSERT_EQ(order.order.size(), c.sorted ? c.found.paths.size() : 0U) << c.what;
         if (c.sorted) {
             EXPECT_EQ(c.found.paths.at(order.order.front()),
-                      c.key == ResultKey::Size ? tree.path("b") : c.found.paths.back())
+                      c.key == ResultOrder::Size ? tree.path("b") : c.found.paths.back())
                 << c.what;
         }
     }
