@@ -4,14 +4,29 @@
 # and the engine's tests once more under ThreadSanitizer; last the matcher is fuzzed for a minute.
 # Between the two it checks the tree's format, runs clang-tidy over the program's layers, its tests
 # and its benchmarks, and makes the Debian package of the normal build and checks it.
+# With --quick, it sets up and makes the normal build alone, and runs only the tests labelled unit
+# there: no X server, no FUSE view, no checks, no package, no sanitizer build and no fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=false
+case "${1:-}" in
+--quick) quick=true ;;
+"") ;;
+*)
+    echo "usage: bash scripts/test.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
 
 bash scripts/setup.sh
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASTRO_WERROR=ON
 cmake --build build -j "$jobs"
+if [ "$quick" = true ]; then
+    exec ctest --test-dir build --output-on-failure -j "$jobs" -L '^unit$'
+fi
 ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/check_habits.sh build
 bash scripts/check_package.sh build

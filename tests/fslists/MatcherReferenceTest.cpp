@@ -172,14 +172,12 @@ private:
     std::vector<std::size_t> m_groups;
 };
 
-TEST(MatcherReferenceTest, AgreesWithASimpleMatcherOnRandomPatternsAndNames)
+// Asks both matchers about pairs, pattern first, from nextPair, failing at the first they disagree on.
+template <typename NextPair> void expectAgreementOn(int pairs, NextPair nextPair)
 {
-    PairMaker maker;
-    constexpr int pairs = 100'000;
     int matches = 0;
     for (int i = 0; i < pairs; ++i) {
-        const std::string name = maker.name();
-        const std::string pattern = maker.pattern();
+        const auto [pattern, name] = nextPair();
         const bool matched = fslists::WildcardPattern(pattern).matches(name);
         const bool expected = testing_support::referenceMatches(pattern, name);
         if (matched != expected) {
@@ -195,25 +193,20 @@ TEST(MatcherReferenceTest, AgreesWithASimpleMatcherOnRandomPatternsAndNames)
     EXPECT_LT(matches, pairs * 4 / 5);
 }
 
+TEST(MatcherReferenceTest, AgreesWithASimpleMatcherOnRandomPatternsAndNames)
+{
+    PairMaker maker;
+    expectAgreementOn(100'000, [&maker] {
+        std::string name = maker.name();
+        std::string pattern = maker.pattern();
+        return std::pair{std::move(pattern), std::move(name)};
+    });
+}
+
 TEST(MatcherReferenceTest, AgreesWithASimpleMatcherOnPatternsOfManyExtensionsAndNames)
 {
     PairMaker maker;
-    constexpr int pairs = 4'000;
-    int matches = 0;
-    for (int i = 0; i < pairs; ++i) {
-        const auto [pattern, name] = maker.manyPartPair();
-        const bool matched = fslists::WildcardPattern(pattern).matches(name);
-        const bool expected = testing_support::referenceMatches(pattern, name);
-        if (matched != expected) {
-            FAIL() << "pattern " << testing::PrintToString(pattern) << " name "
-                   << testing::PrintToString(name) << ": WildcardPattern says "
-                   << (matched ? "match" : "no match") << ", the simple matcher says "
-                   << (expected ? "match" : "no match");
-        }
-        matches += matched ? 1 : 0;
-    }
-    EXPECT_GT(matches, pairs / 5);
-    EXPECT_LT(matches, pairs * 4 / 5);
+    expectAgreementOn(4'000, [&maker] { return maker.manyPartPair(); });
 }
 
 } // namespace

@@ -67,51 +67,43 @@ TEST(CommandLineTest, AStartFolderGivenThroughALinkIsTakenByItsRealPath)
 
 TEST(CommandLineTest, OptionsAndThePatternAreReadAndWhatCannotBeFollowedIsAnError)
 {
+    // What a row leaves out is false, no pattern and no error.
     const struct {
         std::vector<std::string> arguments;
-        bool hidden, search, print, nullSeparated;
-        std::optional<std::string> pattern;
-        std::string error;
+        bool hidden = false;
+        bool search = false;
+        bool print = false;
+        bool nullSeparated = false;
+        std::optional<std::string> pattern = std::nullopt;
+        std::string error{};
     } cases[] = {
-        {{"vastro"}, false, false, false, false, std::nullopt, ""},
-        {{"vastro", "/srv"}, false, false, false, false, std::nullopt, ""},
-        {{"vastro", "--hidden", "--search", "/srv", "*.c;*.h"}, true, true, false, false, "*.c;*.h", ""},
-        {{"vastro", "/srv", "--search", "*.txt"}, false, true, false, false, "*.txt", ""},
-        {{"vastro", "-hidden", "/srv", ""}, true, false, false, false, "", ""},
-        {{"vastro", "/srv", std::string("caf\xe9*")},
-         false,
-         false,
-         false,
-         false,
-         std::string("caf\xe9*"),
-         ""},
-        {{"vastro", "--", "/srv", "--hidden"}, false, false, false, false, "--hidden", ""},
-        {{"vastro", "--print", "--null", "--hidden", "/srv", "*.c"}, true, false, true, true, "*.c", ""},
-        {{"vastro", "--print", "/srv"}, false, false, true, false, std::nullopt, ""},
-        {{"vastro", "/srv", "*.c", "extra"},
-         false,
-         false,
-         false,
-         false,
-         std::nullopt,
-         "give at most a folder and a pattern"},
-        {{"vastro", "--print"},
-         false,
-         false,
-         true,
-         false,
-         std::nullopt,
-         "--print needs the folder to search"},
-        {{"vastro", "--null", "/srv"}, false, false, false, true, std::nullopt, "--null goes with --print"},
-        {{"vastro", "-display", ":1", "--hidden", "/srv", "*.c"}, true, false, false, false, "*.c", ""},
-        {{"vastro", "-platform", "xcb", "--print", "/srv"}, false, false, true, false, std::nullopt, ""},
-        {{"vastro", "-platform", "xcb", "a", "b", "c"},
-         false,
-         false,
-         false,
-         false,
-         std::nullopt,
-         "give at most a folder and a pattern"},
+        {.arguments = {"vastro"}},
+        {.arguments = {"vastro", "/srv"}},
+        {.arguments = {"vastro", "--hidden", "--search", "/srv", "*.c;*.h"},
+         .hidden = true,
+         .search = true,
+         .pattern = "*.c;*.h"},
+        {.arguments = {"vastro", "/srv", "--search", "*.txt"}, .search = true, .pattern = "*.txt"},
+        {.arguments = {"vastro", "-hidden", "/srv", ""}, .hidden = true, .pattern = ""},
+        {.arguments = {"vastro", "/srv", std::string("caf\xe9*")}, .pattern = std::string("caf\xe9*")},
+        {.arguments = {"vastro", "--", "/srv", "--hidden"}, .pattern = "--hidden"},
+        {.arguments = {"vastro", "--print", "--null", "--hidden", "/srv", "*.c"},
+         .hidden = true,
+         .print = true,
+         .nullSeparated = true,
+         .pattern = "*.c"},
+        {.arguments = {"vastro", "--print", "/srv"}, .print = true},
+        {.arguments = {"vastro", "/srv", "*.c", "extra"}, .error = "give at most a folder and a pattern"},
+        {.arguments = {"vastro", "--print"}, .print = true, .error = "--print needs the folder to search"},
+        {.arguments = {"vastro", "--null", "/srv"},
+         .nullSeparated = true,
+         .error = "--null goes with --print"},
+        {.arguments = {"vastro", "-display", ":1", "--hidden", "/srv", "*.c"},
+         .hidden = true,
+         .pattern = "*.c"},
+        {.arguments = {"vastro", "-platform", "xcb", "--print", "/srv"}, .print = true},
+        {.arguments = {"vastro", "-platform", "xcb", "a", "b", "c"},
+         .error = "give at most a folder and a pattern"},
     };
     for (const auto& row : cases) {
         const CommandLine::StartRequest request = CommandLine::startRequest(row.arguments, "/home/u");

@@ -1,5 +1,5 @@
-#include "ThreadExitDestructors.h"
 #include "TempTree.h"
+#include "ThreadExitDestructors.h"
 #include "engine/ListingSource.h"
 #include "engine/PathSyntax.h"
 #include "engine/PosixFolderReader.h"
@@ -36,7 +36,7 @@ void walk(engine::ListingSource& source, const std::string& start, std::map<std:
 // The engine's threads kept the buffers they read and sort folders in as thread_local objects, and
 // under a small address-space limit the C library, with no memory to note their destructors, ended
 // the program.
-TEST(ThreadExitDestructorsTest, TheEnginesThreadsReadFoldersRegisteringNoThreadDestructor)
+TEST(EngineThreadsTest, TheEnginesThreadsReadFoldersRegisteringNoThreadDestructor)
 {
     TempTree tree;
     std::map<std::string, std::string> expected;
