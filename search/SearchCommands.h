@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Walk.h"
 #include "engine/ReadAhead.h"
+#include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
+#include "forms/FocusMark.h"
 #include "forms/Label.h"
 #include "forms/ListBox.h"
 #include "forms/RuntimeError.h"
+#include "forms/SyncBatch.h"
 #include "forms/TextBox.h"
 #include "fslists/DirListBox.h"
 #include "fslists/DriveListBox.h"
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +34,7 @@ struct SearchControls {
     fslists::DirListBox& dirList;
     fslists::FileListBox& fillist;
     forms::TextBox& txtSearchSpec;
+    forms::CheckBox& chkHidden;
     forms::CommandButton& cmdSearch;
     forms::CommandButton& cmdStop;
     forms::ListBox& lstFoundFiles;
@@ -37,12 +43,11 @@ struct SearchControls {
 };
 
 /**
- * Search and Stop, and the walk between them. The walk moves the folder list from folder to
- * folder, depth first and from the last subfolder to the first, and adds each folder's files
- * after those of all its subfolders; it yields to the window once per folder it enters, and
- * more often in huge folders and while it waits for a folder to be read.
+ * Search and Stop, and the window's side of the walk between them: the walk (search::Walk) moves the
+ * folder list from folder to folder, and these show what it finds in the window's controls and pump
+ * the window's events at its yields.
  */
-class SearchCommands {
+class SearchCommands : private WalkRunner {
 public:
     /** The first few folders that could not be searched are named in the message at the end. */
     static constexpr std::size_t skippedFoldersNamed = 5;
@@ -54,8 +59,8 @@ public:
      * is skipped, and named among those that could not be searched; while the walk waits for one,
      * the status label names it.
      */
-    static constexpr std::chrono::milliseconds readAheadWait{10};
-    static constexpr int filesBetweenYields = 4096;
+    static constexpr std::chrono::milliseconds readAheadWait = Walk::readAheadWait;
+    static constexpr int filesBetweenYields = Walk::filesBetweenYields;
 
     explicit SearchCommands(const SearchControls& controls);
 
@@ -76,84 +81,76 @@ public:
     }
 
     /** Whether a walk is under way. */
-    bool searching() const { return m_walk != nullptr; }
+    bool searching() const { return m_walk.running(); }
     /** How many folders the last search entered. */
-    std::int64_t foldersEntered() const { return m_foldersEntered; }
+    std::int64_t foldersEntered() const { return m_walk.foldersEntered(); }
 
 private:
-    // What the walk does after a folder: go on with the next one, or return through every level at once.
-    enum class WalkOutcome { CarryOn, Abandon };
-    // What the walk does with a subfolder once it has waited for it to be read.
-    enum class AwaitOutcome { Enter, Skip, Abandon };
+    // The folder list as the walk moves it: the window's, whose every move the file list follows.
+    class ShownFolders final : public WalkedFolders {
+    public:
+        explicit ShownFolders(fslists::DirListBox& dirList)
+            : m_dirList(dirList)
+        {
+        }
+        const std::string& path() const override { return m_dirList.path(); }
+        std::uint64_t moves() const override { return m_dirList.moves(); }
+        engine::KnownStart knownStart(std::size_t sameStart) const override
+        {
+            return m_dirList.knownStart(sameStart);
+        }
+        void setPath(std::string_view path, std::size_t sameStart) override
+        {
+            m_dirList.setPath(path, sameStart);
+        }
+        const fslists::FolderList::SharedNames& sharedSubfolderNames() const override
+        {
+            return m_dirList.sharedSubfolderNames();
+        }
+        void setHidden(bool hidden) override { m_dirList.setHidden(hidden); }
+        std::unique_ptr<engine::ReadAhead> beginWalk() override { return m_dirList.beginWalk(); }
+
+    private:
+        fslists::DirListBox& m_dirList;
+    };
 
     void search();
     // Puts the focus on Search, or on the pattern box with its text selected when the search was
     // started from there.
     void giveFocusBack();
-    WalkOutcome WalkDirectory(std::size_t directoryLength, std::size_t returnLength);
-    WalkOutcome walkFolder(std::size_t directoryLength, std::size_t returnLength);
-    // Puts the folder list back on the walk path's first length bytes, the folder's parent. Apart from
-    // walkFolder, as skipTooDeep is, so that what they hold takes no room in the frame the walk has for
-    // each level it is down.
-    [[gnu::noinline]] void returnTo(std::size_t length);
-    // Skips the subfolder the walk path's first length bytes name, for want of room to go down.
-    [[gnu::noinline]] void skipTooDeep(std::size_t length);
-    std::string_view walkPathTo(std::size_t length) const
-    {
-        return std::string_view(m_walkPath).substr(0, length);
-    }
-    // Makes the walk path's first length bytes the folder list's current folder; false, with the
-    // folder skipped, when it cannot be read.
-    bool moveTo(std::size_t length);
-    // Notes that the walk has put the folder list on its path's first length bytes.
-    void noteListAt(std::size_t length)
-    {
-        m_listAtLength = length;
-        m_listMovesThen = m_form.dirList.moves();
-    }
-    // How many first bytes of the walk path up to length the folder list's path is known to share,
-    // from where the walk put it last (0 when it has moved since).
-    std::size_t listSharesWith(std::size_t length) const
-    {
-        return m_listAtLength != std::string::npos && m_form.dirList.moves() == m_listMovesThen
-                   ? std::min(m_listAtLength, length)
-                   : 0;
-    }
-    // Waits for the subfolder the walk path names, the first length bytes of which are its folder's.
-    AwaitOutcome awaitReadAhead(std::size_t length);
-    WalkOutcome listFiles(std::string_view directory);
-    void addEntry(std::size_t prefixLength, std::string_view name);
-    void showCount();
-    void reportWalkError(const forms::RuntimeError& error);
-    void skip(const forms::RuntimeError& error);
     void reportSkippedFolders();
 
+    WalkSettings settings() override;
+    void walkBegun() override;
+    void folderEntered(std::string_view folder) override;
+    bool yield() override;
+    bool goOn() const override { return SearchRunning; }
+    void fileFound(std::string_view path) override { m_form.lstFoundFiles.addItem(path); }
+    void foundSoFar(std::uint64_t found) override;
+    void folderSkipped(const forms::RuntimeError& error) override;
+    void waitingFor(const std::string& folder) override;
+    void waitOver() override;
+    void walkFailed(const forms::RuntimeError& error, std::uint64_t found) override;
+
     SearchControls m_form;
+    ShownFolders m_folders;
+    Walk m_walk;
     // SearchRunning is what Stop and closing clear to end the walk, and the walk sets again in each
     // folder it enters, so it says "go on" rather than "a walk is under way"; m_walk says the
-    // latter: it lives from the walk's start to its return, and refuses a second Search meanwhile.
+    // latter: it runs from the walk's start to its return, and refuses a second Search meanwhile.
     bool SearchRunning = false;
-    std::unique_ptr<engine::ReadAhead> m_walk;
     // Whether the last search was started from the pattern box (with Enter), which gets the focus back.
     bool m_fromPatternBox = false;
     bool m_windowClosed = false;
-    std::uint64_t m_found = 0;
-    std::int64_t m_foldersEntered = 0;
+    // From the walk's start to its return: where the focus was then, and the batch that holds the
+    // window's repaints meanwhile.
+    std::optional<forms::FocusMark> m_focusAtStart;
+    std::optional<forms::SyncBatch> m_repaintsWhileWalking;
     std::size_t m_skippedCount = 0;
     std::vector<std::string> m_skippedNamed;
     // Every skipped folder's description, one a line, for the message's details.
     std::string m_skippedAll;
     std::function<void(const std::string&)> m_skipListener;
-    // The path of the folder the walk is at: each level of the walk knows its folder by the length
-    // of its path, the start of this, so that a deep walk holds the deepest path once rather than
-    // every path down to it.
-    std::string m_walkPath;
-    // Where the walk last put the folder list, by the length of the walk path then and the list's
-    // count of moves: while neither the list has moved since nor the walk path changed within that
-    // length, the list is there still, and going there again compares no paths (npos: nowhere known).
-    std::size_t m_listAtLength = std::string::npos;
-    std::uint64_t m_listMovesThen = 0;
-    std::string m_entry;
 };
 
 } // namespace search
