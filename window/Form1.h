@@ -4,6 +4,7 @@
 #include "PatternRecall.h"
 #include "ResultActions.h"
 #include "ResultSorting.h"
+#include "SearchCommands.h"
 #include "WindowWhileWaiting.h"
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
@@ -15,7 +16,6 @@
 #include "fslists/DriveListBox.h"
 #include "fslists/DriveTable.h"
 #include "fslists/FileListBox.h"
-#include "search/SearchCommands.h"
 
 #include <QWidget>
 

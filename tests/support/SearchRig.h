@@ -9,7 +9,7 @@
 #include "fslists/DriveListBox.h"
 #include "fslists/DriveTable.h"
 #include "fslists/FileListBox.h"
-#include "search/SearchCommands.h"
+#include "window/SearchCommands.h"
 
 #include <QWidget>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Walk.h"
 #include "engine/ReadAhead.h"
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
@@ -13,6 +12,7 @@
 #include "fslists/DirListBox.h"
 #include "fslists/DriveListBox.h"
 #include "fslists/FileListBox.h"
+#include "search/Walk.h"
 
 #include <algorithm>
 #include <chrono>
