@@ -34,7 +34,7 @@ public:
     virtual const fslists::FolderList::SharedNames& sharedSubfolderNames() const = 0;
     /** Whether hidden folders are listed, from the next listing on. */
     virtual void setHidden(bool hidden) = 0;
-    /** Begins a walk below the current folder (FolderList::beginWalk); raises its read error. */
+    /** Begins a walk below the current folder (FolderList::beginWalk). */
     virtual std::unique_ptr<engine::ReadAhead> beginWalk() = 0;
 };
 
@@ -93,8 +93,8 @@ public:
     Walk(WalkedFolders& folders, fslists::FileListBox& files, WalkRunner& runner);
 
     /**
-     * Walks the folder list's current folder and returns when the walk ends, whichever way; raises the
-     * start folder's read error when the walk cannot begin (nothing is walked then).
+     * Walks the folder list's current folder and returns when the walk ends, whichever way; raises what
+     * the walk's start raised (out of memory) when it cannot begin, and nothing is walked then.
      */
     void run();
 
