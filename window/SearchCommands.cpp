@@ -33,19 +33,7 @@ void SearchCommands::cmdSearch_Click()
 
 void SearchCommands::search()
 {
-    m_fromPatternBox = m_form.txtSearchSpec.hasFocus();
-    m_form.dirList.setVisible(false);
-    m_form.cmdStop.setVisible(true);
-    // Stop shows in place of Search and takes the focus of the control the search was started from,
-    // so that Return or Space stops the search, and neither Tab nor a screen reader finds the button
-    // Stop covers.
-    if (m_fromPatternBox || m_form.cmdSearch.hasFocus()) {
-        m_form.cmdStop.setFocus();
-    }
-    m_form.cmdSearch.setVisible(false);
-    SearchRunning = false;
-    m_form.lstFoundFiles.clear();
-    m_form.lblCount.setCaption("0");
+    showSearching();
 
     // A highlighted folder that is not yet open is opened and searched, so that the window is never
     // left searching with no search under way.
@@ -94,6 +82,23 @@ void SearchCommands::search()
     m_form.cmdStop.setVisible(false);
     m_form.dirList.setVisible(true);
     reportSkippedFolders();
+}
+
+void SearchCommands::showSearching()
+{
+    m_fromPatternBox = m_form.txtSearchSpec.hasFocus();
+    m_form.dirList.setVisible(false);
+    m_form.cmdStop.setVisible(true);
+    // Stop shows in place of Search and takes the focus of the control the search was started from,
+    // so that Return or Space stops the search, and neither Tab nor a screen reader finds the button
+    // Stop covers.
+    if (m_fromPatternBox || m_form.cmdSearch.hasFocus()) {
+        m_form.cmdStop.setFocus();
+    }
+    m_form.cmdSearch.setVisible(false);
+    SearchRunning = false;
+    m_form.lstFoundFiles.clear();
+    m_form.lblCount.setCaption("0");
 }
 
 void SearchCommands::cmdStop_Click()

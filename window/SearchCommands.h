@@ -14,7 +14,6 @@
 #include "fslists/FileListBox.h"
 #include "search/Walk.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +114,9 @@ private:
     };
 
     void search();
+    // Puts the window in its searching look (Stop in place of Search, no folder list, no results yet),
+    // with the walk not yet told to go on.
+    void showSearching();
     // Puts the focus on Search, or on the pattern box with its text selected when the search was
     // started from there.
     void giveFocusBack();
