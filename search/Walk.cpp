@@ -11,8 +11,15 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <string>
 
 namespace search {
+
+std::string outOfMemoryMessage(bool listFull, std::uint64_t found)
+{
+    return listFull ? "You've filled the list box. Abandoning search..."
+                    : "Out of memory: the search stopped after " + std::to_string(found) + " files.";
+}
 
 Walk::Walk(WalkedFolders& folders, fslists::FileListBox& files, WalkRunner& runner)
     : m_folders(folders)

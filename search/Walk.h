@@ -78,6 +78,12 @@ public:
 };
 
 /**
+ * What a walk that ran out of memory (error 7) says, in the window and in a printed search alike: that
+ * the list of results is full where it holds its capacity, else how many files it found.
+ */
+std::string outOfMemoryMessage(bool listFull, std::uint64_t found);
+
+/**
  * The walk: from the folder list's current folder down, depth first and from the last subfolder to
  * the first, each folder's files after those of all its subfolders, through the read-ahead of the
  * engine. Knows no control: it tells its runner what happens and asks it whether to go on. It yields

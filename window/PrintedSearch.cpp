@@ -86,9 +86,7 @@ private:
     {
         // Said in the window's words, the files found so far written still.
         if (error.errorNumber() == forms::ErrorNumber::OutOfMemory) {
-            m_report(isFull()
-                         ? "You've filled the list box. Abandoning search..."
-                         : "Out of memory: the search stopped after " + std::to_string(found) + " files.");
+            m_report(search::outOfMemoryMessage(isFull(), found));
             return;
         }
         m_report(error.description());

@@ -180,12 +180,7 @@ void SearchCommands::walkFailed(const forms::RuntimeError& error, std::uint64_t 
 {
     if (error.errorNumber() == forms::ErrorNumber::OutOfMemory) {
         // The files found so far stay in the list, whichever ran out.
-        if (m_form.lstFoundFiles.isFull()) {
-            forms::MessageBox::show("You've filled the list box. Abandoning search...");
-        } else {
-            forms::MessageBox::show("Out of memory: the search stopped after " + std::to_string(found) +
-                                    " files.");
-        }
+        forms::MessageBox::show(outOfMemoryMessage(m_form.lstFoundFiles.isFull(), found));
         return;
     }
     forms::showDescription(error);
