@@ -4,9 +4,9 @@
 //   forms/    the small form runtime: run-time errors, handler error rules, message boxes,
 //             the event pump and the window's basic controls;
 //   fslists/  the drive, folder and file lists over the engine;
-//   search/   Search and Stop, and the walk that fills the result list;
+//   search/   the walk, a plain object that the window and the printed search each run;
 //   window/   Form1, the search window with its controls, handlers and actions on found files,
-//             and the program's command line.
+//             Search and Stop, and the program's command line and printed search.
 // This file only reads the command line and starts the event loop with Form1, or prints a search.
 
 #include "engine/EngineThread.h"

@@ -63,7 +63,7 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
     , lstFoundFiles(this)
     , dirList(this, source, m_drives, startDirectory, fslists::FolderList::openLater)
     , Text1(this)
-    , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
+    , m_search(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, chkHidden, cmdSearch, cmdStop,
                                       lstFoundFiles, lblCount, lblStatus})
     , m_whileWaiting(lblStatus, m_search)
     , m_sorting(lstFoundFiles, m_search, m_whileWaiting, source)

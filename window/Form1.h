@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "PatternRecall.h"
 #include "ResultActions.h"
+#include "SearchCommands.h"
 #include "WindowResultSort.h"
 #include "WindowWhileWaiting.h"
 #include "forms/CheckBox.h"
@@ -15,7 +16,6 @@
 #include "fslists/DriveListBox.h"
 #include "fslists/DriveTable.h"
 #include "fslists/FileListBox.h"
-#include "search/SearchCommands.h"
 
 #include <QWidget>
 

@@ -1,16 +1,29 @@
 #include "PrintedSearch.h"
 
 #include "SystemForm.h"
+#include "engine/ListingSource.h"
+#include "forms/EntryStore.h"
+#include "forms/ErrorRule.h"
+#include "forms/ListBox.h"
 #include "forms/MessageBox.h"
+#include "forms/ProgramEnd.h"
+#include "fslists/DriveTable.h"
+#include "fslists/FileListBox.h"
+#include "fslists/FolderList.h"
 #include "fslists/ReadFailure.h"
+#include "search/UnseenFolders.h"
+#include "search/Walk.h"
 
 #include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -36,6 +49,57 @@ int flushFailure(std::FILE* stream)
     return errno != 0 ? errno : EIO;
 }
 
+// The printed search's side of the walk: it keeps the files found, as the window's result list does, to
+// write them once the walk is over, and tells each folder skipped as the walk skips it.
+class PrintedWalk final : public search::WalkRunner {
+public:
+    PrintedWalk(search::WalkSettings settings, std::function<void(const std::string&)> report)
+        : m_settings(std::move(settings))
+        , m_report(std::move(report))
+    {
+    }
+
+    const forms::EntryStore& found() const { return m_found; }
+
+private:
+    search::WalkSettings settings() override { return m_settings; }
+    void walkBegun() override {}
+    void folderEntered(std::string_view /*folder*/) override {}
+    bool yield() override { return true; }
+    bool goOn() const override { return true; }
+    void fileFound(std::string_view path) override
+    {
+        if (isFull()) {
+            throw forms::RuntimeError(forms::ErrorNumber::OutOfMemory, "Out of memory: the list is full");
+        }
+        try {
+            m_found.append(path);
+        } catch (const std::bad_alloc&) {
+            throw forms::RuntimeError(forms::ErrorNumber::OutOfMemory, "Out of memory");
+        }
+    }
+    void foundSoFar(std::uint64_t /*found*/) override {}
+    void folderSkipped(const forms::RuntimeError& error) override { m_report(error.description()); }
+    void waitingFor(const std::string& /*folder*/) override {}
+    void waitOver() override {}
+    void walkFailed(const forms::RuntimeError& error, std::uint64_t found) override
+    {
+        // Said in the window's words, the files found so far written still.
+        if (error.errorNumber() == forms::ErrorNumber::OutOfMemory) {
+            m_report(search::outOfMemoryMessage(isFull(), found));
+            return;
+        }
+        m_report(error.description());
+        forms::endProgram(1);
+    }
+
+    bool isFull() const { return m_found.size() >= forms::ListBox::defaultCapacity; }
+
+    const search::WalkSettings m_settings;
+    const std::function<void(const std::string&)> m_report;
+    forms::EntryStore m_found;
+};
+
 } // namespace
 
 int printSearch(const CommandLine::StartRequest& request, std::FILE* results, std::FILE* problems)
@@ -51,32 +115,31 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
     forms::MessageBox::writeTo(report);
     const auto boxesBack = qScopeGuard([] { forms::MessageBox::writeTo({}); });
 
-    SystemForm window(request.folder);
-    Form1& form = window.form();
-    if (request.pattern) {
-        form.txtSearchSpec.setText(*request.pattern);
-    }
+    engine::ListingSource source(SystemForm::programReader(), engine::ReadAheadThreads::forThisMachine());
+    fslists::DriveTable drives = fslists::DriveTable::fromSystem(request.folder);
+    fslists::FolderList folders(source, drives, request.folder, fslists::FolderList::openLater);
+    // Listed with its hidden folders from the first read, as the window lists it once Hidden is ticked.
+    folders.setHidden(request.hidden);
     // The window would fall back on the nearest ancestor that can be read; a search asked for on the
     // command line would then print files the user did not ask for.
-    if (const std::optional<engine::ReadError> failed = form.dirList.openStart()) {
+    if (const std::optional<engine::ReadError> failed = folders.openStart()) {
         report(fslists::readFailure(*failed).description());
         return 1;
     }
-    if (request.hidden) {
-        form.chkHidden.setValue(1);
-    }
-    form.setSkipListener(report);
-    // No one sees the list, so its view is kept out of the search: Qt's views crash when an
-    // allocation of theirs fails, where the search's own end it with its out-of-memory message.
-    form.lstFoundFiles.setVisible(false);
-    window.clickSearch();
+    fslists::FileListBox files(source, folders.path());
+    search::UnseenFolders walked(folders, files);
+    PrintedWalk printed({request.pattern.value_or("*.*"), request.hidden}, report);
+    search::Walk walk(walked, files, printed);
+    forms::runHandler(forms::ErrorRule::EndSilently, {[&walk] {
+                          walk.run();
+                      }});
 
     const char separator = request.nullSeparated ? '\0' : '\n';
-    const forms::ListBox& found = form.lstFoundFiles;
+    const forms::EntryStore& found = printed.found();
     // Writing stops at the first failure, whose reason is the one given.
     int failure = 0;
-    for (int index = 0; failure == 0 && index < found.listCount(); ++index) {
-        const forms::StoredEntry entry = found.entry(index);
+    for (std::size_t index = 0; failure == 0 && index < found.size(); ++index) {
+        const forms::StoredEntry entry = found.at(index);
         for (const std::string_view part : {entry.head, entry.tail, std::string_view(&separator, 1)}) {
             if (failure == 0) {
                 failure = writeFailure(results, part);

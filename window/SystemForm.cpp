@@ -7,18 +7,6 @@
 #include <functional>
 #include <system_error>
 
-namespace {
-
-// The reader lives as long as the program: a read stuck on a share that went away may return
-// into it at any time, even as the program ends.
-engine::PosixFolderReader& programReader()
-{
-    static engine::PosixFolderReader* const reader = new engine::PosixFolderReader();
-    return *reader;
-}
-
-} // namespace
-
 SystemForm::SystemForm(const std::string& startDirectory)
     : m_source(programReader(), engine::ReadAheadThreads::forThisMachine())
     , m_form(m_source,
@@ -64,6 +52,14 @@ bool SystemForm::showAsAsked(const CommandLine::StartRequest& request)
 void SystemForm::clickSearch()
 {
     static_cast<QAbstractButton*>(m_form.cmdSearch.widget())->click();
+}
+
+engine::PosixFolderReader& SystemForm::programReader()
+{
+    // The reader lives as long as the program: a read stuck on a share that went away may return
+    // into it at any time, even as the program ends.
+    static engine::PosixFolderReader* const reader = new engine::PosixFolderReader();
+    return *reader;
 }
 
 std::string SystemForm::currentDirectory()

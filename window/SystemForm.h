@@ -17,6 +17,8 @@ class SystemForm {
 public:
     explicit SystemForm(const std::string& startDirectory);
 
+    /** The reader of this machine's folders that every search of the program reads through. */
+    static engine::PosixFolderReader& programReader();
     /** The program's current folder, or "/" when it has none. */
     static std::string currentDirectory();
 

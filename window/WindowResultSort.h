@@ -1,10 +1,10 @@
 #pragma once
 
+#include "SearchCommands.h"
 #include "WindowWhileWaiting.h"
 #include "engine/ListingSource.h"
 #include "engine/ResultSort.h"
 #include "forms/ListBox.h"
-#include "search/SearchCommands.h"
 
 #include <cstddef>
 #include <cstdint>

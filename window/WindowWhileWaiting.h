@@ -1,8 +1,8 @@
 #pragma once
 
+#include "SearchCommands.h"
 #include "engine/WhileWaiting.h"
 #include "forms/Label.h"
-#include "search/SearchCommands.h"
 
 #include <string>
 

@@ -18,17 +18,19 @@ SearchRig::SearchRig(engine::ListingSource& source, fslists::DriveTable drives,
     , drvList(this, m_drives, startFolder)
     , dirList(this, source, m_drives, startFolder)
     , txtSearchSpec(this)
+    , chkHidden(this, QStringLiteral("Hidden"))
     , cmdSearch(this, QStringLiteral("Search"))
     , cmdStop(this, QStringLiteral("Stop"))
     , lstFoundFiles(this)
     , lblCount(this)
     , lblStatus(this)
-    , commands(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, cmdSearch, cmdStop,
+    , commands(search::SearchControls{drvList, dirList, fillist, txtSearchSpec, chkHidden, cmdSearch, cmdStop,
                                       lstFoundFiles, lblCount, lblStatus})
 {
     name(drvList, "drvList");
     name(dirList, "dirList");
     name(txtSearchSpec, "txtSearchSpec");
+    name(chkHidden, "chkHidden");
     name(cmdSearch, "cmdSearch");
     name(cmdStop, "cmdStop");
     name(lstFoundFiles, "lstFoundFiles");
@@ -43,6 +45,10 @@ SearchRig::SearchRig(engine::ListingSource& source, fslists::DriveTable drives,
     dirList.setChangeHandler([this] {
         fillist.setPath(dirList.path());
         lblStatus.setCaption(dirList.path());
+    });
+    chkHidden.setClickHandler([this] {
+        fillist.setHidden(chkHidden.value() != 0);
+        dirList.setHidden(chkHidden.value() != 0);
     });
     cmdSearch.setClickHandler([this] { commands.cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { commands.cmdStop_Click(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
 #include "forms/Label.h"
 #include "forms/ListBox.h"
@@ -8,7 +9,7 @@
 #include "fslists/DriveListBox.h"
 #include "fslists/DriveTable.h"
 #include "fslists/FileListBox.h"
-#include "search/SearchCommands.h"
+#include "window/SearchCommands.h"
 
 #include <QWidget>
 
@@ -33,6 +34,7 @@ public:
     fslists::DriveListBox drvList;
     fslists::DirListBox dirList;
     forms::TextBox txtSearchSpec;
+    forms::CheckBox chkHidden;
     forms::CommandButton cmdSearch;
     forms::CommandButton cmdStop;
     forms::ListBox lstFoundFiles;

@@ -2,6 +2,8 @@
 #include "RecordingTest.h"
 #include "TempTree.h"
 #include "forms/MessageBox.h"
+#include "search/Walk.h"
+#include "search/WalkStack.h"
 #include "window/PrintedSearch.h"
 #include "window/SystemForm.h"
 
@@ -365,6 +367,55 @@ TEST_F(StartFolderTest, APrintedSearchListsExactlyWhatTheWindowsResultListHolds)
                       std::vector<std::string>{"1 folder could not be searched:\n\nPermission denied: " +
                                                tree.path("Work/Locked")});
         }
+    }
+}
+
+// The printed search walks with no window: in a huge folder, which the window lists between yields,
+// and past a folder it skips, it must list what the window lists and name what the window names.
+TEST_F(StartFolderTest, APrintedSearchListsWhatTheWindowListsInAHugeFolderAndPastASkippedOne)
+{
+    testing_support::TempTree tree;
+    tree.file("Work/top.c").file("Work/Sub/.hidden.c").file("Work/.dot/in.c").file("Work/Sub/note.txt");
+    for (int index = 0; index < 2 * search::Walk::filesBetweenYields + 10; ++index) {
+        tree.file("Work/Huge/" + std::to_string(index) + ".c");
+    }
+    tree.chain("Work/Chain", "deeper", 1500, "bottom.c");
+    // Too little room for the walk to reach the chain's bottom: it skips the folder it cannot go into.
+    const std::size_t reserved = search::WalkStack::reserved();
+    search::WalkStack::setReserved(search::WalkStack::keptFree + (std::size_t{256} << 10));
+    const auto roomBack = qScopeGuard([reserved] { search::WalkStack::setReserved(reserved); });
+    const std::string tooDeep = "Too many levels of folders to go down into: ";
+
+    for (const bool hidden : {false, true}) {
+        std::vector<std::string> arguments = {"vastro", "--print", "--null", tree.path("Work"), "*.c"};
+        if (hidden) {
+            arguments.insert(arguments.begin() + 1, "--hidden");
+        }
+        CommandLine::StartRequest request = CommandLine::startRequest(arguments, "/");
+        const PrintedOutput output;
+        ASSERT_TRUE(output.open());
+        EXPECT_EQ(printSearch(request, output.printed, output.problems), 1);
+        const std::string problems = contents(output.problems);
+        ASSERT_EQ(problems.rfind("vastro: " + tooDeep, 0), 0U) << problems;
+        ASSERT_EQ(problems.find('\n'), problems.size() - 1) << problems;
+        const std::string skipped = problems.substr(8, problems.size() - 9);
+
+        request.print = false;
+        request.search = true;
+        SystemForm window(request.folder);
+        ASSERT_TRUE(window.showAsAsked(request));
+        std::string listed;
+        for (const std::string& entry : resultsOfTheSearchAsked(window)) {
+            listed += entry + '\0';
+        }
+        EXPECT_EQ(contents(output.printed), listed) << "hidden: " << hidden;
+        EXPECT_NE(listed.find("/Huge/" + std::to_string(2 * search::Walk::filesBetweenYields + 9) + ".c"),
+                  std::string::npos);
+        EXPECT_EQ(listed.find("/.hidden.c") != std::string::npos, hidden);
+        EXPECT_EQ(listed.find("/.dot/in.c") != std::string::npos, hidden);
+        EXPECT_EQ(listed.find("bottom.c"), std::string::npos);
+        EXPECT_EQ(forms::MessageBox::takeShown(),
+                  std::vector<std::string>{"1 folder could not be searched:\n\n" + skipped});
     }
 }
 

@@ -1,0 +1,135 @@
+#include "search/Walk.h"
+#include "FailingFolderReader.h"
+#include "SearchTrees.h"
+#include "TempTree.h"
+#include "engine/ListingSource.h"
+#include "fslists/DriveTable.h"
+#include "fslists/FileListBox.h"
+#include "fslists/FolderList.h"
+#include "search/UnseenFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A runner that keeps what the walk told it, one line each, and whose settings and answers a test sets.
+class RecordingRunner final : public search::WalkRunner {
+public:
+    search::WalkSettings settingsNow{"*.*", false};
+    // Runs on entering each folder, before the walk's yield there.
+    std::function<void(std::string_view folder)> onEnter;
+    bool going = true;
+    std::vector<std::string> told;
+
+private:
+    search::WalkSettings settings() override { return settingsNow; }
+    void walkBegun() override { told.emplace_back("begun"); }
+    void folderEntered(std::string_view folder) override
+    {
+        if (onEnter) {
+            onEnter(folder);
+        }
+    }
+    bool yield() override { return going; }
+    bool goOn() const override { return going; }
+    void fileFound(std::string_view path) override { told.emplace_back(path); }
+    void foundSoFar(std::uint64_t /*found*/) override {}
+    void folderSkipped(const forms::RuntimeError& error) override
+    {
+        told.push_back("skipped " + error.description());
+    }
+    void waitingFor(const std::string& /*folder*/) override {}
+    void waitOver() override {}
+    void walkFailed(const forms::RuntimeError& error, std::uint64_t /*found*/) override
+    {
+        told.push_back("failed " + error.description());
+    }
+};
+
+// The walk with no window: a folder list and a file list no one sees, over the tree's real folders.
+class WalkTest : public testing::Test {
+protected:
+    void SetUp() override { testing_support::makeWorkTree(m_tree); }
+
+    // Walks relative with m_runner and returns what the runner was told.
+    std::vector<std::string> walk(const std::string& relative = "Work")
+    {
+        const std::vector<fslists::Volume> volumes = {{"/", "root"}};
+        fslists::DriveTable drives(volumes, {}, m_tree.path(relative));
+        fslists::FolderList folders(m_source, drives, m_tree.path(relative));
+        fslists::FileListBox files(m_source, folders.path());
+        search::UnseenFolders walked(folders, files);
+        search::Walk walk(walked, files, m_runner);
+        walk.run();
+        EXPECT_FALSE(walk.running());
+        m_foldersEntered = walk.foldersEntered();
+        return m_runner.told;
+    }
+
+    testing_support::TempTree m_tree;
+    testing_support::FailingFolderReader m_reader;
+    engine::ListingSource m_source{m_reader};
+    RecordingRunner m_runner;
+    std::int64_t m_foldersEntered = 0;
+};
+
+TEST_F(WalkTest, WalksInTheWindowsOrderAndTellsItsRunnerEachFileFound)
+{
+    std::vector<std::string> expected = {"begun"};
+    for (const std::string& path : testing_support::workResults(m_tree)) {
+        expected.push_back(path);
+    }
+    EXPECT_EQ(walk(), expected);
+    EXPECT_EQ(m_foldersEntered, 4);
+}
+
+// The walk asks for its settings at each folder: a pattern or Hidden changed during a walk counts from the
+// next folder listed on, as an edit in the window does.
+TEST_F(WalkTest, AChangeOfTheSettingsDuringTheWalkCountsFromTheNextFolder)
+{
+    m_tree.file("Work/Maps/.hidden.txt")
+        .file("Work/Maps/Old/plan.md")
+        .file("Work/Notes/.secret.txt")
+        .file("Work/Notes/note.md")
+        .file("Work/gamma.md");
+    m_runner.settingsNow = {"*.txt", false};
+    m_runner.onEnter = [this](std::string_view folder) {
+        if (folder == m_tree.path("Work/Maps")) {
+            m_runner.settingsNow = {"*.txt;*.md", true};
+        }
+    };
+    EXPECT_EQ(walk(), (std::vector<std::string>{
+                          "begun", m_tree.path("Work/Notes/note.txt"), m_tree.path("Work/Maps/Old/old.txt"),
+                          m_tree.path("Work/Maps/Old/plan.md"), m_tree.path("Work/Maps/.hidden.txt"),
+                          m_tree.path("Work/Maps/map.txt"), m_tree.path("Work/alpha.txt"),
+                          m_tree.path("Work/beta.txt"), m_tree.path("Work/gamma.md")}));
+}
+
+TEST_F(WalkTest, AFolderThatCannotBeReadIsToldAsSkippedAndTheWalkGoesOn)
+{
+    m_reader.failOn(m_tree.path("Work/Maps"), EACCES);
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"begun", m_tree.path("Work/Notes/note.txt"),
+                                        "skipped Permission denied: " + m_tree.path("Work/Maps"),
+                                        m_tree.path("Work/alpha.txt"), m_tree.path("Work/beta.txt")}));
+}
+
+TEST_F(WalkTest, ARunnerThatSaysStopEndsTheWalkAtItsNextYield)
+{
+    m_runner.onEnter = [this](std::string_view folder) {
+        if (folder == m_tree.path("Work/Maps")) {
+            m_runner.going = false;
+        }
+    };
+    EXPECT_EQ(walk(), (std::vector<std::string>{"begun", m_tree.path("Work/Notes/note.txt")}));
+    EXPECT_EQ(m_foldersEntered, 3);
+}
+
+} // namespace
