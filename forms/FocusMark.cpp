@@ -9,6 +9,8 @@ FocusMark::FocusMark()
 {
 }
 
+FocusMark::~FocusMark() = default;
+
 bool FocusMark::moved() const
 {
     return QApplication::focusWidget() != m_focused.data();

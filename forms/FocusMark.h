@@ -9,6 +9,11 @@ namespace forms {
 class FocusMark {
 public:
     FocusMark();
+    // Out of line: clang's analyzer, following a QPointer's destructor inline through a window's own
+    // destructor, takes its reference count's release for a second delete.
+    ~FocusMark();
+    FocusMark(const FocusMark&) = delete;
+    FocusMark& operator=(const FocusMark&) = delete;
 
     /** Whether the focus is now on another widget, or on none, than when the mark was made. */
     bool moved() const;

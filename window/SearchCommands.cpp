@@ -71,7 +71,7 @@ void SearchCommands::search()
     m_form.cmdSearch.setVisible(true);
     // The focus goes back from Stop to where the search was started, unless the user put it somewhere
     // else while the walk ran.
-    if (!m_windowClosed && !m_focusAtStart->moved()) {
+    if (!m_windowClosed && m_focusAtStart && !m_focusAtStart->moved()) {
         giveFocusBack();
     }
 
