@@ -125,4 +125,19 @@ inline constexpr std::size_t factsPerBatch = 256;
 inline constexpr std::size_t leastFactsThreads = 8;
 inline constexpr std::size_t mostFactsThreads = 32;
 
+// What the window waits for besides folders, each against what a longer wait would cost. How long it
+// waits before it says what it waits for is forms::waitShownAfter, in the form runtime, which needs
+// nothing of the engine.
+
+/** How long the start folder's file system may take to tell its real path: a local disk or a live
+ * share answers well within it, and the window comes up no later for a dead one. */
+inline constexpr std::chrono::milliseconds startFolderPatience{1000};
+/** How long each ancestor of a start folder that did not answer may take to answer, likewise. */
+inline constexpr std::chrono::milliseconds ancestorPatience{1000};
+/** A moment the window may wait for a tooltip's facts: a file on a share that went away costs no more. */
+inline constexpr std::chrono::milliseconds toolTipFactsPatience{150};
+/** How long the file manager may take to answer: one that the session bus starts on demand can take
+ * seconds, and the window answers meanwhile. */
+inline constexpr std::chrono::milliseconds fileManagerPatience{10000};
+
 } // namespace engine::tuning

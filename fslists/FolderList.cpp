@@ -4,6 +4,7 @@
 #include "engine/MountPoints.h"
 #include "engine/PathSyntax.h"
 #include "engine/RealPath.h"
+#include "engine/Tuning.h"
 #include "engine/WalkOrder.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ std::optional<engine::ReadError> FolderList::openStart()
             startError = error;
         }
         if (error.errnum == ETIMEDOUT || error.errnum == ECANCELED) {
-            m_source.setPatience(std::min(patience, ancestorPatience));
+            m_source.setPatience(std::min(patience, engine::tuning::ancestorPatience));
         }
         return false;
     };
@@ -58,7 +59,7 @@ std::optional<engine::ReadError> FolderList::openStart()
         std::optional<std::string> real = realPathOf(start, unanswered);
         if (!real) {
             startError->errnum = unanswered;
-            m_source.setPatience(std::min(patience, ancestorPatience));
+            m_source.setPatience(std::min(patience, engine::tuning::ancestorPatience));
         } else if (*real != start) {
             startError.reset();
             start = std::move(*real);

@@ -107,10 +107,6 @@ public:
     std::vector<std::string> ancestors() const { return engine::pathAndAncestors(m_path); }
 
 private:
-    // How long each ancestor of a start folder that did not answer may take to answer: one on a local
-    // disk or a live share answers well within it.
-    static constexpr std::chrono::milliseconds ancestorPatience{1000};
-
     // One folder's subfolders as shown, with the listing and hidden flag they were made from. The
     // folders listed are the current one and its ancestors, so a listing keeps only the length of its
     // path, the start of the current one: however deep the folder, no path is kept twice.

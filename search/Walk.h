@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ReadAhead.h"
+#include "engine/Tuning.h"
 #include "forms/RuntimeError.h"
 #include "fslists/FileListBox.h"
 #include "fslists/FolderList.h"
@@ -92,7 +93,7 @@ std::string outOfMemoryMessage(bool listFull, std::uint64_t found);
 class Walk {
 public:
     /** How long one wait for a folder read ahead lasts before the walk yields and waits again. */
-    static constexpr std::chrono::milliseconds readAheadWait{10};
+    static constexpr std::chrono::milliseconds readAheadWait = engine::tuning::waitSlice;
     /** How many files the walk lists from one folder between two yields. */
     static constexpr int filesBetweenYields = 4096;
 

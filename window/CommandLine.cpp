@@ -1,13 +1,13 @@
 #include "CommandLine.h"
 
 #include "engine/RealPath.h"
+#include "engine/Tuning.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +15,6 @@
 #include <string_view>
 
 namespace {
-
-// How long the start folder's file system may take to tell its real path: a local disk or a live
-// share answers well within it.
-constexpr std::chrono::milliseconds startFolderPatience{1000};
 
 QStringList qtArguments(const std::vector<std::string>& arguments)
 {
@@ -161,7 +157,7 @@ std::string absoluteFolder(const std::string& folder, const std::string& current
     }
     // Folders are opened without following links, so the start folder is taken by its real path,
     // as far as its file system answers in a moment: the window is not up yet.
-    std::string normal = engine::realPathWithin(path.string(), startFolderPatience);
+    std::string normal = engine::realPathWithin(path.string(), engine::tuning::startFolderPatience);
     while (normal.size() > 1 && normal.back() == '/') {
         normal.pop_back();
     }

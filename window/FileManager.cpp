@@ -1,6 +1,7 @@
 #include "FileManager.h"
 
 #include "FileUris.h"
+#include "engine/Tuning.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -13,9 +14,6 @@
 #include <utility>
 
 namespace {
-
-// A file manager that D-Bus starts on demand can take seconds before it answers.
-constexpr int callTimeoutMs = 10'000;
 
 /** The folder that holds the file at path: "/" for a file of the root. */
 std::string_view folderOf(std::string_view path)
@@ -52,7 +50,8 @@ bool FileManager::showItems(const std::vector<std::string>& paths, Failure faile
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     // The startup id would let the file manager's window take the focus; this program has none to pass.
     call << uris << QString();
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(call, static_cast<int>(engine::tuning::fileManagerPatience.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, paths, failedLater = std::move(failedLater)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();

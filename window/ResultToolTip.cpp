@@ -1,18 +1,15 @@
 #include "ResultToolTip.h"
 
 #include "engine/FileFacts.h"
+#include "engine/Tuning.h"
 #include "forms/TextCodec.h"
 
 #include <QDateTime>
 #include <QLocale>
 
-#include <chrono>
 #include <cstdint>
 
 namespace {
-
-// A moment the window may wait for a tooltip: a file on a share that went away costs no more.
-constexpr std::chrono::milliseconds factsPatience{150};
 
 // The size in bytes, after a rounded figure in the unit that fits where the size runs to a KiB or more
 // and the figure says something the bytes alone do not.
@@ -32,7 +29,8 @@ QString sizeText(const QLocale& locale, std::int64_t size)
 QString resultToolTip(const std::string& path)
 {
     QString tip = forms::visibleText(path);
-    const std::optional<engine::FileFacts> facts = engine::fileFactsWithin(path, factsPatience);
+    const std::optional<engine::FileFacts> facts =
+        engine::fileFactsWithin(path, engine::tuning::toolTipFactsPatience);
     if (!facts) {
         return tip;
     }
