@@ -151,6 +151,23 @@ void Form1::layOutControls()
     hidden->resize(std::max(hidden->width(), hidden->sizeHint().width()), hidden->height());
     cmdStop.widget()->raise();
 
+    describeControls();
+
+    // The order of the tab indexes; labels and the frame take no focus.
+    const forms::Control* tabOrder[] = {&cmdSearch, &lstFoundFiles, &drvList, &dirList,
+                                        &chkHidden, &cmdStop,       &Text1,   &txtSearchSpec};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1]->widget(), tabOrder[i]->widget());
+    }
+    cmdSearch.widget()->setFocus(Qt::OtherFocusReason);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void Form1::describeControls()
+{
     // What a screen reader says each control is for; the captions show as they are.
     const struct {
         forms::Control& control;
@@ -172,18 +189,6 @@ void Form1::layOutControls()
     }
     // The count is read with its caption, "Found: 335", as one announcement.
     lblCount.announceAs(QStringLiteral("Found: "), countAnnouncementInterval);
-
-    // The order of the tab indexes; labels and the frame take no focus.
-    const forms::Control* tabOrder[] = {&cmdSearch, &lstFoundFiles, &drvList, &dirList,
-                                        &chkHidden, &cmdStop,       &Text1,   &txtSearchSpec};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-        QWidget::setTabOrder(tabOrder[i - 1]->widget(), tabOrder[i]->widget());
-    }
-    cmdSearch.widget()->setFocus(Qt::OtherFocusReason);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
 }
 
 void Form1::connectHandlers()

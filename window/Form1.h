@@ -89,6 +89,8 @@ protected:
 
 private:
     void layOutControls();
+    // What a screen reader says each control is, and how the count is told.
+    void describeControls();
     void connectHandlers();
 
     void drvList_Change();
