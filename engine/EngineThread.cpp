@@ -62,7 +62,7 @@ struct Attributes {
 
 } // namespace
 
-EngineThread::EngineThread(std::function<void()> work)
+EngineThread::EngineThread(const char* name, std::function<void()> work)
 {
     if (!mayStart()) {
         throw std::system_error(EAGAIN, std::generic_category(), "pthread_create");
@@ -79,6 +79,8 @@ EngineThread::EngineThread(std::function<void()> work)
     // The thread owns its work now.
     static_cast<void>(owned.release());
     m_thread = thread;
+    // Only a name too long is refused, and a thread without its name works as well.
+    static_cast<void>(pthread_setname_np(thread, name));
 }
 
 EngineThread::~EngineThread()

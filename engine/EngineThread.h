@@ -16,8 +16,11 @@ namespace engine {
 class EngineThread {
 public:
     EngineThread() = default;
-    /** Runs work on a new thread; throws std::system_error when no thread is to be had. */
-    explicit EngineThread(std::function<void()> work);
+    /**
+     * Runs work on a new thread called name (at most 15 bytes, as ps and debuggers show it); throws
+     * std::system_error when no thread is to be had.
+     */
+    EngineThread(const char* name, std::function<void()> work);
     /** Waits for the thread to end, unless it was detached or joined. */
     ~EngineThread();
     EngineThread(EngineThread&& other) noexcept;

@@ -113,7 +113,7 @@ std::shared_ptr<FactsAsk> startAsk(const std::shared_ptr<StuckAsks>& stuck, std:
 {
     auto ask = std::make_shared<FactsAsk>();
     try {
-        EngineThread([stuck, ask, folder = std::move(folder), name = std::move(name)] {
+        EngineThread("tooltip-facts", [stuck, ask, folder = std::move(folder), name = std::move(name)] {
             std::optional<FileFacts> facts;
             // An exception that left the thread would end the program.
             try {
@@ -430,7 +430,7 @@ void FactsAsking::start()
     std::size_t started = 0;
     for (std::size_t t = 0; t < threads; ++t) {
         try {
-            EngineThread([asks = m_asks, t] {
+            EngineThread("sort-facts", [asks = m_asks, t] {
                 // An exception that left the thread would end the program.
                 try {
                     asks->ask(t);

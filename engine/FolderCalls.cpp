@@ -159,7 +159,7 @@ std::shared_ptr<FolderCalls::Call> FolderCalls::make(Kind kind, const std::strin
                 m_pool->workReady.notify_one();
             } else if (m_pool->threads < tuning::mostCallThreads) {
                 try {
-                    EngineThread([pool = m_pool] { serve(pool); }).detach();
+                    EngineThread("window-call", [pool = m_pool] { serve(pool); }).detach();
                     ++m_pool->threads;
                 } catch (const std::system_error&) {
                     // No thread to be had now: the call waits for one of those there are.

@@ -396,7 +396,7 @@ private:
         shared.queued.store(shared.queue.size(), std::memory_order_release);
         if (shared.queue.size() > shared.idle && shared.threads < tuning::mostLinkLookupThreads) {
             try {
-                EngineThread([&shared] { serve(shared); }).detach();
+                EngineThread("link-look-up", [&shared] { serve(shared); }).detach();
                 ++shared.threads;
             } catch (const std::system_error&) {
                 // The threads there are take it.

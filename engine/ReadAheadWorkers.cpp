@@ -248,7 +248,8 @@ void ReadAheadWorkers::start(WorkerKind kind)
         ++m_state->runningWorkers;
     }
     try {
-        m_threads.emplace_back([state = m_state, kind] { work(state, kind); });
+        m_threads.emplace_back(kind == WorkerKind::Steady ? "read-ahead" : "read-ahead-slow",
+                               [state = m_state, kind] { work(state, kind); });
     } catch (const std::system_error&) {
         // No thread to be had: the others do the work.
         const std::lock_guard lock(m_state->mutex);
@@ -338,7 +339,7 @@ void ReadAheadWorkers::startLongReadWorkers(const std::shared_ptr<ReadAheadState
         }
         try {
             // Started by a worker, they are detached: the pool's end waits for them as for the rest.
-            EngineThread([shared] { work(shared, WorkerKind::ForLongReads); }).detach();
+            EngineThread("read-ahead-long", [shared] { work(shared, WorkerKind::ForLongReads); }).detach();
         } catch (const std::system_error&) {
             const std::lock_guard lock(shared->mutex);
             --shared->runningWorkers;

@@ -236,7 +236,7 @@ ResultSort::ResultSort(std::vector<FoundFile> files, ResultOrder key, KeptFacts*
     }
     // An exception that left the thread would end the program.
     try {
-        m_sorter = EngineThread([this, key] {
+        m_sorter = EngineThread("result-sort", [this, key] {
             try {
                 sort(key);
             } catch (const std::bad_alloc&) {

@@ -33,7 +33,7 @@ template <typename Work> void sideBySide(std::size_t parts, const Work& work)
         try {
             helpers.reserve(parts);
             for (; started < parts; ++started) {
-                helpers.emplace_back([&runPart, started] { runPart(started); });
+                helpers.emplace_back("side-by-side", [&runPart, started] { runPart(started); });
             }
         } catch (const std::system_error&) {
             // No more threads: this one does the rest.

@@ -29,7 +29,7 @@ std::optional<Result> resultWithin(std::chrono::milliseconds limit, Work work)
     };
     auto shared = std::make_shared<Shared>();
     try {
-        EngineThread([shared, work = std::move(work)] {
+        EngineThread("within-limit", [shared, work = std::move(work)] {
             std::optional<Result> result;
             // An exception that left the thread would end the program.
             try {

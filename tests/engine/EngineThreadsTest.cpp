@@ -1,5 +1,6 @@
 #include "TempTree.h"
 #include "ThreadExitDestructors.h"
+#include "engine/EngineThread.h"
 #include "engine/ListingSource.h"
 #include "engine/PathSyntax.h"
 #include "engine/PosixFolderReader.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <array>
 #include <map>
 #include <string>
 
@@ -60,6 +64,17 @@ TEST(EngineThreadsTest, TheEnginesThreadsReadFoldersRegisteringNoThreadDestructo
         EXPECT_EQ(aided, expected);
     }
     EXPECT_EQ(threadExitDestructorsRegistered(), before);
+}
+
+// A process's threads all showed as "vastro" in ps and a debugger, so a stuck one could not be told from
+// the rest.
+TEST(EngineThreadsTest, AnEngineThreadCarriesItsName)
+{
+    std::array<char, 16> name{};
+    engine::EngineThread("read-ahead-long", [&name] {
+        pthread_getname_np(pthread_self(), name.data(), name.size());
+    }).join();
+    EXPECT_STREQ(name.data(), "read-ahead-long");
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST(FolderPathTest, AChainOfFoldersFarDeeperThanAStackHoldsGoesAtOnce)
         deepest = FolderPath::below(std::move(deepest), "dddddddddddddddddddd");
     }
     EXPECT_EQ(deepest->length(), std::string("/chain").size() + std::size_t{levels} * 21);
-    engine::EngineThread([last = std::move(deepest)]() mutable { last.reset(); }).join();
+    engine::EngineThread("test", [last = std::move(deepest)]() mutable { last.reset(); }).join();
     EXPECT_FALSE(deepest);
 }
 
