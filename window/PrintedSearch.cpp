@@ -60,6 +60,17 @@ public:
     }
 
     const forms::EntryStore& found() const { return m_found; }
+    /** Tells why the walk stopped: out of memory in the window's words, else the error, which ends the
+     * program. */
+    void stoppedBy(const forms::RuntimeError& error)
+    {
+        if (error.errorNumber() == forms::ErrorNumber::OutOfMemory) {
+            m_report(search::outOfMemoryMessage(isFull(), m_found.size()));
+            return;
+        }
+        m_report(error.description());
+        forms::endProgram(1);
+    }
 
 private:
     search::WalkSettings settings() override { return m_settings; }
@@ -82,16 +93,8 @@ private:
     void folderSkipped(const forms::RuntimeError& error) override { m_report(error.description()); }
     void waitingFor(const std::string& /*folder*/) override {}
     void waitOver() override {}
-    void walkFailed(const forms::RuntimeError& error, std::uint64_t found) override
-    {
-        // Said in the window's words, the files found so far written still.
-        if (error.errorNumber() == forms::ErrorNumber::OutOfMemory) {
-            m_report(search::outOfMemoryMessage(isFull(), found));
-            return;
-        }
-        m_report(error.description());
-        forms::endProgram(1);
-    }
+    // Said in the window's words, the files found so far written still.
+    void walkFailed(const forms::RuntimeError& error, std::uint64_t /*found*/) override { stoppedBy(error); }
 
     bool isFull() const { return m_found.size() >= forms::ListBox::defaultCapacity; }
 
@@ -130,9 +133,12 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
     search::UnseenFolders walked(folders, files);
     PrintedWalk printed({request.pattern.value_or("*.*"), request.hidden}, report);
     search::Walk walk(walked, files, printed);
-    forms::runHandler(forms::ErrorRule::EndSilently, {[&walk] {
+    // A walk that could not even begin (no memory for its first folders) says so too: a search that
+    // printed nothing and ended well would look like a tree with no files.
+    forms::runHandler(forms::ErrorRule::OwnHandler, {[&walk] {
                           walk.run();
-                      }});
+                      }},
+                      [&printed](const forms::RuntimeError& error) { printed.stoppedBy(error); });
 
     const char separator = request.nullSeparated ? '\0' : '\n';
     const forms::EntryStore& found = printed.found();
