@@ -4,8 +4,10 @@
 #include "ThreadScratch.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
@@ -71,7 +73,14 @@ EngineThread::EngineThread(const char* name, std::function<void()> work)
     if (const int failed = pthread_attr_setstacksize(&attributes.attr, engineThreadStack); failed != 0) {
         throw std::system_error(failed, std::generic_category(), "pthread_attr_setstacksize");
     }
-    auto owned = std::make_unique<std::function<void()>>(std::move(work));
+    // Named by itself before its work begins, so that the work already runs under its name; a name
+    // too long is cut where the kernel would refuse it.
+    std::array<char, 16> shortName{};
+    std::strncpy(shortName.data(), name, shortName.size() - 1);
+    auto owned = std::make_unique<std::function<void()>>([shortName, work = std::move(work)] {
+        static_cast<void>(pthread_setname_np(pthread_self(), shortName.data()));
+        work();
+    });
     pthread_t thread{};
     if (const int failed = pthread_create(&thread, &attributes.attr, runWork, owned.get()); failed != 0) {
         throw std::system_error(failed, std::generic_category(), "pthread_create");
@@ -79,8 +88,6 @@ EngineThread::EngineThread(const char* name, std::function<void()> work)
     // The thread owns its work now.
     static_cast<void>(owned.release());
     m_thread = thread;
-    // Only a name too long is refused, and a thread without its name works as well.
-    static_cast<void>(pthread_setname_np(thread, name));
 }
 
 EngineThread::~EngineThread()
