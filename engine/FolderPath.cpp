@@ -24,15 +24,27 @@ FolderPath::FolderPath(Shared parent, std::string_view piece, std::size_t length
 {
 }
 
+namespace {
+
+// While a thread lets go of a chain, where the folder it lets go of leaves its own parent.
+thread_local FolderPath::Shared* parentLeftBehind = nullptr;
+
+} // namespace
+
 FolderPath::~FolderPath()
 {
-    // Left to the destructors, the last owner of a chain 100,000 deep would go as many calls deep.
-    Shared parent = std::move(m_parent);
-    while (parent && parent.use_count() == 1) {
-        // The only owner may take the parent's own parent before letting it go; every FolderPath is made
-        // as a mutable object (at, below), so the cast is sound.
-        Shared next = std::move(const_cast<FolderPath&>(*parent).m_parent);
-        parent = std::move(next);
+    // Left to the destructors, the last owner of a chain 100,000 deep would go as many calls deep. A
+    // folder let go of inside this loop only hands its parent back to it, so the calls go one deep.
+    if (parentLeftBehind != nullptr) {
+        *parentLeftBehind = std::move(m_parent);
+        return;
+    }
+    Shared next = std::move(m_parent);
+    while (next) {
+        Shared current = std::move(next);
+        parentLeftBehind = &next;
+        current.reset();
+        parentLeftBehind = nullptr;
     }
 }
 
