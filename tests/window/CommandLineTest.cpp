@@ -262,6 +262,31 @@ std::vector<std::string> resultsOfTheSearchAsked(SystemForm& window)
     return entries;
 }
 
+// The window's listing of the search a printed search's request asks for, each entry ended by a NUL as
+// --null prints it.
+std::string windowListingOf(CommandLine::StartRequest request)
+{
+    request.print = false;
+    request.search = true;
+    SystemForm window(request.folder);
+    EXPECT_TRUE(window.showAsAsked(request));
+    std::string listed;
+    for (const std::string& entry : resultsOfTheSearchAsked(window)) {
+        listed += entry + '\0';
+    }
+    return listed;
+}
+
+// The command line of a printed search of folder for pattern, with Hidden ticked if asked.
+std::vector<std::string> printArguments(bool hidden, const std::string& folder, const std::string& pattern)
+{
+    std::vector<std::string> arguments = {"vastro", "--print", "--null", folder, pattern};
+    if (hidden) {
+        arguments.insert(arguments.begin() + 1, "--hidden");
+    }
+    return arguments;
+}
+
 // Where a printed search writes its results and its problems: two temporary files, closed with it.
 struct PrintedOutput {
     PrintedOutput() = default;
@@ -338,11 +363,8 @@ TEST_F(StartFolderTest, APrintedSearchListsExactlyWhatTheWindowsResultListHolds)
     const auto unlock = qScopeGuard([&] { chmod(tree.path("Work/Locked").c_str(), 0755); });
 
     for (const bool hidden : {false, true}) {
-        std::vector<std::string> arguments = {"vastro", "--print", "--null", tree.path("Work"), "*.c;*.h"};
-        if (hidden) {
-            arguments.insert(arguments.begin() + 1, "--hidden");
-        }
-        CommandLine::StartRequest request = CommandLine::startRequest(arguments, "/");
+        const CommandLine::StartRequest request =
+            CommandLine::startRequest(printArguments(hidden, tree.path("Work"), "*.c;*.h"), "/");
         const PrintedOutput output;
         ASSERT_TRUE(output.open());
         const int status = printSearch(request, output.printed, output.problems);
@@ -350,14 +372,7 @@ TEST_F(StartFolderTest, APrintedSearchListsExactlyWhatTheWindowsResultListHolds)
         EXPECT_EQ(contents(output.problems), asRoot ? "" : lockedProblem);
         EXPECT_EQ(status, asRoot ? 0 : 1);
 
-        request.print = false;
-        request.search = true;
-        SystemForm window(request.folder);
-        ASSERT_TRUE(window.showAsAsked(request));
-        std::string listed;
-        for (const std::string& entry : resultsOfTheSearchAsked(window)) {
-            listed += entry + '\0';
-        }
+        const std::string listed = windowListingOf(request);
         EXPECT_EQ(contents(output.printed), listed) << "hidden: " << hidden;
         EXPECT_NE(listed.find(std::string("/caf\xe9.c")), std::string::npos);
         EXPECT_EQ(listed.find("/.dot.c") != std::string::npos, hidden);
@@ -387,11 +402,8 @@ TEST_F(StartFolderTest, APrintedSearchListsWhatTheWindowListsInAHugeFolderAndPas
     const std::string tooDeep = "Too many levels of folders to go down into: ";
 
     for (const bool hidden : {false, true}) {
-        std::vector<std::string> arguments = {"vastro", "--print", "--null", tree.path("Work"), "*.c"};
-        if (hidden) {
-            arguments.insert(arguments.begin() + 1, "--hidden");
-        }
-        CommandLine::StartRequest request = CommandLine::startRequest(arguments, "/");
+        const CommandLine::StartRequest request =
+            CommandLine::startRequest(printArguments(hidden, tree.path("Work"), "*.c"), "/");
         const PrintedOutput output;
         ASSERT_TRUE(output.open());
         EXPECT_EQ(printSearch(request, output.printed, output.problems), 1);
@@ -400,14 +412,7 @@ TEST_F(StartFolderTest, APrintedSearchListsWhatTheWindowListsInAHugeFolderAndPas
         ASSERT_EQ(problems.find('\n'), problems.size() - 1) << problems;
         const std::string skipped = problems.substr(8, problems.size() - 9);
 
-        request.print = false;
-        request.search = true;
-        SystemForm window(request.folder);
-        ASSERT_TRUE(window.showAsAsked(request));
-        std::string listed;
-        for (const std::string& entry : resultsOfTheSearchAsked(window)) {
-            listed += entry + '\0';
-        }
+        const std::string listed = windowListingOf(request);
         EXPECT_EQ(contents(output.printed), listed) << "hidden: " << hidden;
         EXPECT_NE(listed.find("/Huge/" + std::to_string(2 * search::Walk::filesBetweenYields + 9) + ".c"),
                   std::string::npos);
