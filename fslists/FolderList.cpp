@@ -55,15 +55,18 @@ std::optional<engine::ReadError> FolderList::openStart()
     // command line asks for that only a moment, before the window is up, so a start folder given
     // through a link into a share that is slow or does not answer is a link still.
     if (!opened && (error.errnum == ELOOP || error.errnum == ENOTDIR)) {
-        int unanswered = 0;
-        std::optional<std::string> real = realPathOf(start, unanswered);
+        int failure = 0;
+        std::optional<std::string> real = realPathOf(start, failure);
         if (!real) {
-            startError->errnum = unanswered;
+            startError->errnum = failure;
             m_source.setPatience(std::min(patience, engine::tuning::ancestorPatience));
         } else if (*real != start) {
             startError.reset();
             start = std::move(*real);
             opened = opens(start);
+        } else if (failure != 0) {
+            // A link whose target is missing or cannot be looked up says so, not that it is a link.
+            startError->errnum = failure;
         }
     }
     const std::vector<std::string> candidates = engine::pathAndAncestors(start);
@@ -77,17 +80,16 @@ std::optional<engine::ReadError> FolderList::openStart()
     return startError;
 }
 
-std::optional<std::string> FolderList::realPathOf(const std::string& path, int& unanswered)
+std::optional<std::string> FolderList::realPathOf(const std::string& path, int& failure)
 {
-    return engine::realPathByLookUps(
-        path, engine::MountPoints().paths(),
-        [this, &unanswered](const std::string& folder, std::function<int()> task) {
-            const int outcome = m_source.run(folder, std::move(task));
-            if (outcome == ETIMEDOUT || outcome == ECANCELED) {
-                unanswered = outcome;
-            }
-            return outcome;
-        });
+    return engine::realPathByLookUps(path, engine::MountPoints().paths(),
+                                     [this, &failure](const std::string& folder, std::function<int()> task) {
+                                         const int outcome = m_source.run(folder, std::move(task));
+                                         if (outcome != 0) {
+                                             failure = outcome;
+                                         }
+                                         return outcome;
+                                     });
 }
 
 bool FolderList::setPath(std::string_view path, std::size_t sameStart)

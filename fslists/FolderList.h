@@ -120,9 +120,9 @@ private:
     static const SharedNames& noNames();
 
     // The real path of path, looked up one name at a time through the source with its patience: path
-    // itself when it cannot be resolved; nothing, with unanswered set to ETIMEDOUT or ECANCELED, when
-    // a look-up did not answer.
-    std::optional<std::string> realPathOf(const std::string& path, int& unanswered);
+    // itself when it cannot be resolved; nothing when a look-up did not answer. failure is set to the
+    // errno of the look-up that failed, if one did (ETIMEDOUT or ECANCELED when it did not answer).
+    std::optional<std::string> realPathOf(const std::string& path, int& failure);
 
     // Reads path; the names shown come from the listings kept where one was made from the same read.
     // aboveCurrent: path is known to be the current folder's or one of its ancestors'. sameStart:

@@ -366,11 +366,11 @@ TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor
 }
 
 // The command line leaves a start folder given through a link as written when its real path takes long:
-// opened with no link followed, it failed as a loop of links. A real loop still fails as one, and a
-// link to a file as no folder.
+// opened with no link followed, it failed as a loop of links. A real loop still fails as one, a link
+// to a file as no folder, and a link to nothing as a missing folder.
 TEST_F(ListingTest, AStartFolderGivenAsALinkOpensWhereTheLinkLeads)
 {
-    m_tree.link(m_tree.path("sub/deeper"), "toDeeper").link("loop2", "loop1").link("loop1", "loop2");
+    m_tree.link(m_tree.path("sub/deeper"), "toDeeper").link("loop2", "loop1").link("loop1", "loop2").link("gone", "toGone");
     struct Case {
         std::string start;
         std::string opened;
@@ -381,6 +381,7 @@ TEST_F(ListingTest, AStartFolderGivenAsALinkOpensWhereTheLinkLeads)
         {m_tree.path("linkdir"), m_tree.path("sub"), std::nullopt},
         {m_tree.path("loop1"), m_tree.path(), engine::ReadError{m_tree.path("loop1"), ELOOP}},
         {m_tree.path("linkfile"), m_tree.path(), engine::ReadError{m_tree.path("b.txt"), ENOTDIR}},
+        {m_tree.path("toGone"), m_tree.path(), engine::ReadError{m_tree.path("toGone"), ENOENT}},
     };
     for (const Case& given : cases) {
         fslists::FolderList folders(m_source, m_drives, given.start, fslists::FolderList::openLater);
