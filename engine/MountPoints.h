@@ -18,6 +18,8 @@ public:
     /** The mount point of the file system holding path, an absolute path: the longest that path is or lies
      * below. */
     std::string holding(std::string_view path) const;
+    /** Every mount point of the table, "/" first. */
+    const std::vector<std::string>& paths() const { return m_mountPoints; }
 
 private:
     std::vector<std::string> m_mountPoints;

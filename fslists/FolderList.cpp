@@ -1,12 +1,16 @@
 #include "FolderList.h"
 
 #include "ReadFailure.h"
+#include "engine/MountPoints.h"
 #include "engine/PathSyntax.h"
+#include "engine/RealPath.h"
 #include "engine/Tuning.h"
 #include "engine/WalkOrder.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <iterator>
 #include <utility>
 
 namespace fslists {
@@ -27,34 +31,65 @@ FolderList::FolderList(engine::ListingSource& source, DriveTable& drives, const 
 
 std::optional<engine::ReadError> FolderList::openStart()
 {
-    std::vector<std::string> candidates = engine::pathAndAncestors(m_path);
-    std::reverse(candidates.begin(), candidates.end());
     const std::chrono::milliseconds patience = m_source.patience();
     std::optional<engine::ReadError> startError;
-    bool waitedOnce = false;
     Listing listing;
     engine::ReadError error;
+    // The first folder's error is the one told. The ancestors of a folder on a share that went away
+    // may not answer either: once one did not, each gets a moment rather than the whole patience.
+    const auto opens = [&](const std::string& folder) {
+        if (read(folder, listing, error)) {
+            return true;
+        }
+        if (!startError) {
+            startError = error;
+        }
+        if (error.errnum == ETIMEDOUT || error.errnum == ECANCELED) {
+            m_source.setPatience(std::min(patience, engine::tuning::ancestorPatience));
+        }
+        return false;
+    };
+    std::string start = m_path;
+    bool opened = opens(start);
+    // Folders are opened with no link followed, so the start folder is given by its real path; the
+    // command line asks for that only a moment, before the window is up, so a start folder given
+    // through a link into a share that is slow or does not answer is a link still.
+    if (!opened && (error.errnum == ELOOP || error.errnum == ENOTDIR)) {
+        int failure = 0;
+        std::optional<std::string> real = realPathOf(start, failure);
+        if (!real) {
+            startError->errnum = failure;
+            m_source.setPatience(std::min(patience, engine::tuning::ancestorPatience));
+        } else if (*real != start) {
+            startError.reset();
+            start = std::move(*real);
+            opened = opens(start);
+        } else if (failure != 0) {
+            // A link whose target is missing or cannot be looked up says so, not that it is a link.
+            startError->errnum = failure;
+        }
+    }
+    const std::vector<std::string> candidates = engine::pathAndAncestors(start);
     const auto readable =
-        std::find_if(candidates.begin(), candidates.end(), [&](const std::string& candidate) {
-            if (read(candidate, listing, error)) {
-                return true;
-            }
-            if (!startError) {
-                startError = error;
-            }
-            // The ancestors of a folder on a share that went away may not answer either.
-            if (!waitedOnce && (error.errnum == ETIMEDOUT || error.errnum == ECANCELED)) {
-                waitedOnce = true;
-                m_source.setPatience(std::min(patience, engine::tuning::ancestorPatience));
-            }
-            return false;
-        });
+        opened ? candidates.rbegin() : std::find_if(std::next(candidates.rbegin()), candidates.rend(), opens);
     m_source.setPatience(patience);
-    if (readable == candidates.end()) {
+    if (readable == candidates.rend()) {
         m_readMark = 0;
     }
-    makeCurrent(readable != candidates.end() ? *readable : std::string("/"), std::move(listing));
+    makeCurrent(readable != candidates.rend() ? *readable : std::string("/"), std::move(listing));
     return startError;
+}
+
+std::optional<std::string> FolderList::realPathOf(const std::string& path, int& failure)
+{
+    return engine::realPathByLookUps(path, engine::MountPoints().paths(),
+                                     [this, &failure](const std::string& folder, std::function<int()> task) {
+                                         const int outcome = m_source.run(folder, std::move(task));
+                                         if (outcome != 0) {
+                                             failure = outcome;
+                                         }
+                                         return outcome;
+                                     });
 }
 
 bool FolderList::setPath(std::string_view path, std::size_t sameStart)

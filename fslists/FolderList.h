@@ -38,8 +38,9 @@ public:
     /**
      * Opens the current folder, made current by the constructor, else the first of its ancestors
      * that can be read; "/" when none can. Returns the folder's own read error when it was not the one
-     * opened. When the folder did not answer, its ancestors get a moment each rather than the whole
-     * patience.
+     * opened. A current folder given through a link is opened at the link's target (a link into a
+     * share that does not answer fails as not answering). When the folder did not answer, its ancestors
+     * get a moment each rather than the whole patience.
      */
     std::optional<engine::ReadError> openStart();
 
@@ -117,6 +118,11 @@ private:
     };
 
     static const SharedNames& noNames();
+
+    // The real path of path, looked up one name at a time through the source with its patience: path
+    // itself when it cannot be resolved; nothing when a look-up did not answer. failure is set to the
+    // errno of the look-up that failed, if one did (ETIMEDOUT or ECANCELED when it did not answer).
+    std::optional<std::string> realPathOf(const std::string& path, int& failure);
 
     // Reads path; the names shown come from the listings kept where one was made from the same read.
     // aboveCurrent: path is known to be the current folder's or one of its ancestors'. sameStart:

@@ -89,8 +89,10 @@ Form1::~Form1()
 bool Form1::openStartFolder()
 {
     const std::optional<engine::ReadError> failed = dirList.openStart();
-    // The folder list falls back to an ancestor when the start folder cannot be read.
+    // The folder list falls back to an ancestor when the start folder cannot be read, and follows a
+    // link given as the start folder: either may lie on another drive.
     fillist.setPath(dirList.path());
+    drvList.setDrive(dirList.path());
     if (!failed) {
         return true;
     }

@@ -365,4 +365,34 @@ TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor
     EXPECT_EQ(opened.openStart(), std::nullopt);
 }
 
+// The command line leaves a start folder given through a link as written when its real path takes long:
+// opened with no link followed, it failed as a loop of links. A real loop still fails as one, a link
+// to a file as no folder, and a link to nothing as a missing folder.
+TEST_F(ListingTest, AStartFolderGivenAsALinkOpensWhereTheLinkLeads)
+{
+    m_tree.link(m_tree.path("sub/deeper"), "toDeeper").link("loop2", "loop1").link("loop1", "loop2").link("gone", "toGone");
+    struct Case {
+        std::string start;
+        std::string opened;
+        std::optional<engine::ReadError> failed;
+    };
+    const Case cases[] = {
+        {m_tree.path("toDeeper"), m_tree.path("sub/deeper"), std::nullopt},
+        {m_tree.path("linkdir"), m_tree.path("sub"), std::nullopt},
+        {m_tree.path("loop1"), m_tree.path(), engine::ReadError{m_tree.path("loop1"), ELOOP}},
+        {m_tree.path("linkfile"), m_tree.path(), engine::ReadError{m_tree.path("b.txt"), ENOTDIR}},
+        {m_tree.path("toGone"), m_tree.path(), engine::ReadError{m_tree.path("toGone"), ENOENT}},
+    };
+    for (const Case& given : cases) {
+        fslists::FolderList folders(m_source, m_drives, given.start, fslists::FolderList::openLater);
+        const std::optional<engine::ReadError> failed = folders.openStart();
+        EXPECT_EQ(failed.has_value(), given.failed.has_value()) << given.start;
+        if (failed && given.failed) {
+            EXPECT_EQ(failed->path, given.failed->path) << given.start;
+            EXPECT_EQ(failed->errnum, given.failed->errnum) << given.start;
+        }
+        EXPECT_EQ(folders.path(), given.opened) << given.start;
+    }
+}
+
 } // namespace

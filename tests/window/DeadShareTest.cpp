@@ -294,6 +294,44 @@ TEST_F(DeadShareTest, AStartFolderOnAShareWhoseServerWentAwayIsTakenAsWrittenWit
     EXPECT_LT(Clock::now() - began, 3s);
 }
 
+// A start folder given through a link into a share that does not answer was told as "Too many levels of
+// symbolic links": the link was left as written once its real path took too long, and opened as a folder.
+TEST_F(DeadShareTest, AStartFolderGivenThroughALinkIntoAShareThatDoesNotAnswerIsToldAsNotAnswering)
+{
+    m_view = std::make_unique<SlowView>(m_tree.path());
+    m_tree.link(m_view->path("Work"), "Volume/toWork");
+    m_view->goDead();
+    const std::string folder =
+        CommandLine::startRequest({"vastro", m_tree.path("Volume/toWork")}, "/").folder;
+    ASSERT_EQ(folder, m_tree.path("Volume/toWork"));
+    const Clock::time_point began = Clock::now();
+    startAt(folder, &m_shareSource);
+    EXPECT_LT(Clock::now() - began, patience + 3s);
+    EXPECT_EQ(forms::MessageBox::takeShown(),
+              std::vector<std::string>{"Did not answer: " + folder + "; showing " + m_tree.path("Volume") +
+                                       " instead."});
+    EXPECT_EQ(m_form->dirList.path(), m_tree.path("Volume"));
+    EXPECT_EQ(m_form->drvList.drive(), m_tree.path("Volume"));
+}
+
+// A start folder given through a link into a share slower than the command line's moment failed as
+// "Too many levels of symbolic links", though the share answered within the patience.
+TEST_F(DeadShareTest, AStartFolderGivenThroughALinkIntoASlowShareIsOpenedWhereTheLinkLeads)
+{
+    m_view = std::make_unique<SlowView>(m_tree.path(), SlowViewOptions{.delayMs = 600});
+    m_tree.link(m_view->path("Work"), "Volume/toWork");
+    const std::string folder =
+        CommandLine::startRequest({"vastro", m_tree.path("Volume/toWork")}, "/").folder;
+    ASSERT_EQ(folder, m_tree.path("Volume/toWork")) << "the command line waited long enough";
+    m_shareSource.setPatience(4 * patience);
+    startAt(folder, &m_shareSource);
+    EXPECT_EQ(forms::MessageBox::takeShown(), std::vector<std::string>{});
+    EXPECT_EQ(m_form->dirList.path(), m_view->path("Work"));
+    EXPECT_EQ(m_form->fillist.path(), m_view->path("Work"));
+    // The view lies on the root's drive, not on the drive of the link.
+    EXPECT_EQ(m_form->drvList.drive(), m_view->path("Work"));
+}
+
 // A link planted into a share that does not answer cost its folder the patience and then the whole
 // folder, blamed on the folder; planted in the start folder, the search found nothing.
 TEST_F(DeadShareTest, AFolderHoldingLinksIntoAShareThatDoesNotAnswerIsListedWholeAndSearchedWhole)
