@@ -33,7 +33,7 @@ void Walk::run()
     applySettings();
     m_found = 0;
     m_foldersEntered = 0;
-    m_readAhead = m_folders.beginWalk();
+    m_readAhead = m_folders.beginWalk(nullptr);
     // Filtering a huge folder yields as the walk does, and a Stop meanwhile ends its filtering.
     m_files.setYield([this] { return m_runner.yield(); });
     const auto walkEnds = qScopeGuard([this] {

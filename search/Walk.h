@@ -35,8 +35,9 @@ public:
     virtual const fslists::FolderList::SharedNames& sharedSubfolderNames() const = 0;
     /** Whether hidden folders are listed, from the next listing on. */
     virtual void setHidden(bool hidden) = 0;
-    /** Begins a walk below the current folder (FolderList::beginWalk). */
-    virtual std::unique_ptr<engine::ReadAhead> beginWalk() = 0;
+    /** Begins a walk below the current folder that skips what skips skips (FolderList::beginWalk). */
+    virtual std::unique_ptr<engine::ReadAhead>
+    beginWalk(std::shared_ptr<const engine::FolderSkips> skips) = 0;
 };
 
 /** What a walk lists a folder by: the pattern and whether hidden files and folders count. */
