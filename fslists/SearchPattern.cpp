@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 namespace fslists {
@@ -11,6 +12,8 @@ namespace fslists {
 namespace {
 
 constexpr std::size_t wordBits = 64;
+// A state keeps its subfolders' states for up to this many steps: 2^steps numbers.
+constexpr std::size_t mostCachedSteps = 6;
 
 bool hasBit(std::span<const std::uint64_t> words, std::uint32_t position)
 {
@@ -166,6 +169,23 @@ std::unique_ptr<SearchPattern::State> SearchPattern::makeState(std::span<const s
     }
     auto state = std::make_unique<State>();
     state->words.assign(words.begin(), words.end());
+    state->staying.assign(m_wordCount, 0);
+    for (std::uint32_t position = 0; position < m_positions.size(); ++position) {
+        if (hasBit(words, position)) {
+            if (!m_positions[position].name) {
+                addPositionWithFollowers(state->staying, position);
+            } else if (!m_positions[position].last) {
+                state->steps.push_back(position);
+            }
+        }
+    }
+    if (state->steps.size() <= mostCachedSteps) {
+        const std::size_t outcomes = std::size_t{1} << state->steps.size();
+        state->successors = std::make_unique<std::atomic<FolderState>[]>(outcomes);
+        for (std::size_t outcome = 0; outcome < outcomes; ++outcome) {
+            state->successors[outcome].store(unknownState, std::memory_order_relaxed);
+        }
+    }
     if (m_everyFile) {
         state->fileNames = filterOf("");
     } else if (files.empty()) {
@@ -182,14 +202,36 @@ std::unique_ptr<SearchPattern::State> SearchPattern::makeState(std::span<const s
     return state;
 }
 
+namespace {
+
+struct BlockPlace {
+    std::size_t block;
+    std::size_t offset;
+};
+
+// Where the state of a number other than the start folder's is kept: 0, the start folder's, is
+// kept apart and never placed.
+BlockPlace placeOf(std::uint32_t folder)
+{
+    const auto width = static_cast<std::size_t>(std::bit_width(folder));
+    if (width == 0) {
+        return {0, 0};
+    }
+    return {width - 1, folder - (std::size_t{1} << (width - 1))};
+}
+
+} // namespace
+
 const SearchPattern::State& SearchPattern::stateOf(FolderState folder) const
 {
     if (folder == startFolder) {
         return *m_start;
     }
-    const std::shared_lock lock(m_lock);
-    // States are never changed or let go of while the pattern lives, so the reference outlives the lock.
-    return folder < m_states.size() ? *m_states[folder] : *m_start;
+    const BlockPlace place = placeOf(folder);
+    const std::atomic<const State*>* block = m_blocks[place.block].load(std::memory_order_acquire);
+    const State* state = block != nullptr ? block[place.offset].load(std::memory_order_acquire) : nullptr;
+    // States are never changed or let go of while the pattern lives.
+    return state != nullptr ? *state : *m_start;
 }
 
 SearchPattern::FolderState SearchPattern::intern(std::span<const std::uint64_t> words) const
@@ -209,13 +251,22 @@ SearchPattern::FolderState SearchPattern::intern(std::span<const std::uint64_t> 
     if (known != m_stateIds.end()) {
         return known->second;
     }
-    if (m_states.empty()) {
-        // Index 0 stands for the start folder, which is kept apart.
-        m_states.push_back(nullptr);
+    // Every state is a number below unknownState: memory runs out long before that many are made.
+    if (m_states.size() + 1 >= unknownState) {
+        throw std::length_error("A search pattern made more folder states than it can number");
     }
-    const auto id = static_cast<FolderState>(m_states.size());
-    std::unique_ptr<State> state = makeState(words);
+    // Numbers start at 1, the start folder's 0 being kept apart.
+    const auto id = static_cast<FolderState>(m_states.size() + 1);
+    const BlockPlace place = placeOf(id);
+    if (place.offset == 0) {
+        m_blockStorage.push_back(
+            std::make_unique<std::atomic<const State*>[]>(std::size_t{1} << place.block));
+        m_blocks[place.block].store(m_blockStorage.back().get(), std::memory_order_release);
+    }
+    std::unique_ptr<const State> state = makeState(words);
     m_stateIds.emplace(state->words, id);
+    m_blocks[place.block].load(std::memory_order_relaxed)[place.offset].store(state.get(),
+                                                                              std::memory_order_release);
     m_states.push_back(std::move(state));
     return id;
 }
@@ -226,6 +277,18 @@ SearchPattern::FolderState SearchPattern::subfolderState(FolderState folder, std
         return startFolder;
     }
     const State& parent = stateOf(folder);
+    std::size_t matched = 0;
+    if (parent.successors) {
+        for (std::size_t step = 0; step < parent.steps.size(); ++step) {
+            if (m_positions[parent.steps[step]].name->matches(name)) {
+                matched |= std::size_t{1} << step;
+            }
+        }
+        const FolderState known = parent.successors[matched].load(std::memory_order_acquire);
+        if (known != unknownState) {
+            return known;
+        }
+    }
     // Most patterns have a few path parts, whose positions fit in a few words on the stack.
     constexpr std::size_t wordsOnStack = 4;
     std::array<std::uint64_t, wordsOnStack> onStack{};
@@ -235,19 +298,20 @@ SearchPattern::FolderState SearchPattern::subfolderState(FolderState folder, std
         more.resize(m_wordCount);
         words = more;
     }
-    for (std::size_t word = 0; word < m_wordCount; ++word) {
-        for (std::uint64_t bits = parent.words[word]; bits != 0; bits &= bits - 1) {
-            const auto position = static_cast<std::uint32_t>(
-                word * wordBits + static_cast<std::size_t>(std::countr_zero(bits)));
-            const Position& at = m_positions[position];
-            if (!at.name) {
-                addPositionWithFollowers(words, position);
-            } else if (!at.last && at.name->matches(name)) {
-                addPositionWithFollowers(words, position + 1);
-            }
+    std::copy(parent.staying.begin(), parent.staying.end(), words.begin());
+    for (std::size_t step = 0; step < parent.steps.size(); ++step) {
+        // Without a cache the steps are too many for a mask, and are matched here.
+        const bool stepped = parent.successors ? (matched >> step & 1U) != 0
+                                               : m_positions[parent.steps[step]].name->matches(name);
+        if (stepped) {
+            addPositionWithFollowers(words, parent.steps[step] + 1);
         }
     }
-    return intern(words);
+    const FolderState state = intern(words);
+    if (parent.successors) {
+        parent.successors[matched].store(state, std::memory_order_release);
+    }
+    return state;
 }
 
 bool SearchPattern::skipsFolder(FolderState folder, std::string_view name) const

@@ -3,8 +3,11 @@
 #include "PatternParts.h"
 #include "WildcardPattern.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -107,7 +110,16 @@ private:
         // None where no part in play finds, or skips, folders.
         std::shared_ptr<const WildcardPattern> foundFolders;
         std::shared_ptr<const WildcardPattern> skippedFolders;
+        // The positions a subfolder's name may step past, and where every subfolder stands
+        // whatever its name ("**" takes any).
+        std::vector<std::uint32_t> steps;
+        std::vector<std::uint64_t> staying;
+        // A subfolder's state by which of the steps its name matched, once known, so that a walk
+        // takes no lock for a folder like one seen before; none for states with many steps.
+        std::unique_ptr<std::atomic<FolderState>[]> successors;
     };
+
+    static constexpr FolderState unknownState = std::numeric_limits<FolderState>::max();
 
     // Positions as bits, so a state is a few words however deep the folder.
     struct WordsHash {
@@ -144,6 +156,12 @@ private:
     // States made as folders are reached, and the filters they share; kept until the pattern goes.
     mutable std::shared_mutex m_lock;
     mutable std::vector<std::unique_ptr<const State>> m_states;
+    // The states by number, read without the lock, since a walk asks about each folder several
+    // times: block b holds the numbers from 2^b to 2^(b+1) - 1, and is never moved once made.
+    static constexpr std::size_t blockCount = 32;
+    using StateBlock = std::unique_ptr<std::atomic<const State*>[]>;
+    mutable std::array<std::atomic<std::atomic<const State*>*>, blockCount> m_blocks{};
+    mutable std::vector<StateBlock> m_blockStorage;
     mutable std::unordered_map<std::vector<std::uint64_t>, FolderState, WordsHash, WordsEqual> m_stateIds;
     mutable std::unordered_map<std::string, std::shared_ptr<const WildcardPattern>> m_filters;
 };

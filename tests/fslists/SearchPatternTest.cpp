@@ -330,6 +330,8 @@ TEST(SearchPatternTest, PatternsFindWhatAWholePathMatchFinds)
         "!/;*.md",
         "build//",
         "!src/*.c",
+        // More first names than a state keeps its subfolders' states for.
+        "src/*.c;docs/*.md;lib/*;tests/*;build/*;gen/*;guide/*;node_modules/*;caf?/;!/src/gen/",
     };
     for (const std::string_view text : patterns) {
         SCOPED_TRACE("pattern \"" + escaped(text) + "\"");
