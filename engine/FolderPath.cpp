@@ -6,21 +6,22 @@
 
 namespace engine {
 
-FolderPath::Shared FolderPath::at(std::string_view path)
+FolderPath::Shared FolderPath::at(std::string_view path, SkipState skipState)
 {
-    return std::make_shared<FolderPath>(nullptr, path, path.size());
+    return std::make_shared<FolderPath>(nullptr, path, path.size(), skipState);
 }
 
-FolderPath::Shared FolderPath::below(Shared parent, std::string_view name)
+FolderPath::Shared FolderPath::below(Shared parent, std::string_view name, SkipState skipState)
 {
     const std::size_t length = parent->m_length + (parent->is("/") ? 0 : 1) + name.size();
-    return std::make_shared<FolderPath>(std::move(parent), name, length);
+    return std::make_shared<FolderPath>(std::move(parent), name, length, skipState);
 }
 
-FolderPath::FolderPath(Shared parent, std::string_view piece, std::size_t length)
+FolderPath::FolderPath(Shared parent, std::string_view piece, std::size_t length, SkipState skipState)
     : m_parent(std::move(parent))
     , m_piece(piece)
     , m_length(length)
+    , m_skipState(skipState)
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,13 +17,20 @@ namespace engine {
 class FolderPath {
 public:
     using Shared = std::shared_ptr<const FolderPath>;
+    /**
+     * Where the folder stands against the folders a walk skips (FolderSkips::State), for whoever
+     * reads it to tell which of its subfolders to leave out; unknownSkipState where that was not
+     * worked out.
+     */
+    using SkipState = std::uint32_t;
+    static constexpr SkipState unknownSkipState = UINT32_MAX;
 
     /** The folder at path, a whole path as normalizePath spells it, with no parent of its own. */
-    static Shared at(std::string_view path);
+    static Shared at(std::string_view path, SkipState skipState = unknownSkipState);
     /** The subfolder name, a bare name, of parent. */
-    static Shared below(Shared parent, std::string_view name);
+    static Shared below(Shared parent, std::string_view name, SkipState skipState = unknownSkipState);
 
-    FolderPath(Shared parent, std::string_view piece, std::size_t length);
+    FolderPath(Shared parent, std::string_view piece, std::size_t length, SkipState skipState);
     /** Lets go of the parents with no other owner one by one, however long the chain. */
     ~FolderPath();
     FolderPath(const FolderPath&) = delete;
@@ -34,6 +42,7 @@ public:
     std::string_view piece() const { return m_piece; }
     /** The length of the whole path. */
     std::size_t length() const { return m_length; }
+    SkipState skipState() const { return m_skipState; }
     /** The whole path, spelt out: as long as the path, so not for every step of a walk. */
     std::string text() const;
     /** Whether the whole path is path, compared from the end, where paths of one walk differ. */
@@ -43,6 +52,7 @@ private:
     Shared m_parent;
     std::string m_piece;
     std::size_t m_length;
+    SkipState m_skipState;
 };
 
 } // namespace engine

@@ -38,7 +38,8 @@ ReadAhead::ReadAhead(ListingSource& source, const std::string& start, WalkRule r
     if (startListing) {
         SharedWalkFolder folder;
         if (m_state != nullptr) {
-            folder = queueSubfolders(FolderPath::at(start), std::nullopt, *startListing, found);
+            folder = queueSubfolders(FolderPath::at(start, FolderSkips::startState), std::nullopt,
+                                     *startListing, found);
         }
         m_source.m_kept.markLastAsOf(m_number, std::move(folder));
     }

@@ -102,9 +102,21 @@ std::vector<FolderPath::Shared> subfoldersToRead(const FolderPath::Shared& folde
                                                  const FolderListing& listing, const WalkRule& rule)
 {
     std::vector<FolderPath::Shared> subfolders;
+    const FolderPath::SkipState state = folder->skipState();
+    // Below a folder whose standing is not known (one the walk came to by another way), nothing is
+    // left out: the walk itself still skips what it skips.
+    if (!rule.skips || state == FolderPath::unknownSkipState) {
+        forEachSubfolderEntered(
+            *folder, listing, rule.includeHidden, rule.neverEnter,
+            [&](std::string_view name) { subfolders.push_back(FolderPath::below(folder, name)); });
+        return subfolders;
+    }
     forEachSubfolderEntered(
-        *folder, listing, rule.includeHidden, rule.neverEnter,
-        [&](std::string_view name) { subfolders.push_back(FolderPath::below(folder, name)); });
+        *folder, listing, rule.includeHidden, rule.neverEnter, [&](std::string_view name) {
+            if (const std::optional<FolderPath::SkipState> below = rule.skips->subfolder(state, name)) {
+                subfolders.push_back(FolderPath::below(folder, name, *below));
+            }
+        });
     return subfolders;
 }
 

@@ -3,6 +3,8 @@
 #include "FolderPath.h"
 #include "FolderReader.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +30,29 @@ private:
     std::vector<MountPoint> m_mountPoints;
 };
 
+/**
+ * The folders a walk skips beyond its rule's own, by their names and where they lie below the walk's
+ * start, so that none is read ahead of the walk. A folder's standing is a small number carried down
+ * from the start's, one name at a time. Asked on several threads at once.
+ */
+class FolderSkips {
+public:
+    using State = FolderPath::SkipState;
+    /** The standing of the walk's start. */
+    static constexpr State startState = 0;
+
+    virtual ~FolderSkips() = default;
+    /** The standing of the subfolder name of a folder standing at folder; nothing when it is skipped. */
+    virtual std::optional<State> subfolder(State folder, std::string_view name) const = 0;
+};
+
 /** Which of a folder's entries a walk enters. */
 struct WalkRule {
     /** Whether folders whose names start with "." are entered. */
     bool includeHidden = false;
     PseudoMountPoints neverEnter;
+    /** The folders skipped below the start, if any. */
+    std::shared_ptr<const FolderSkips> skips;
 };
 
 /**

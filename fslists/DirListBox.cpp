@@ -83,9 +83,9 @@ void DirListBox::openHighlighted()
                       });
 }
 
-std::unique_ptr<engine::ReadAhead> DirListBox::beginWalk()
+std::unique_ptr<engine::ReadAhead> DirListBox::beginWalk(std::shared_ptr<const engine::FolderSkips> skips)
 {
-    std::unique_ptr<engine::ReadAhead> walk = m_list.beginWalk();
+    std::unique_ptr<engine::ReadAhead> walk = m_list.beginWalk(std::move(skips));
     m_rowsStale = true;
     scheduleSync();
     return walk;

@@ -68,7 +68,7 @@ public:
     /** Whether hidden folders are listed, from the next listing on. */
     void setHidden(bool hidden) { m_list.setHidden(hidden); }
     /** Begins a walk through the folders below the current one, which lasts as long as what it returns. */
-    std::unique_ptr<engine::ReadAhead> beginWalk();
+    std::unique_ptr<engine::ReadAhead> beginWalk(std::shared_ptr<const engine::FolderSkips> skips = nullptr);
     /**
      * Lists the current folder again, so that a change of the hidden flag shows at once. A folder
      * that can no longer be read is reported with its description and the list stays as it was.

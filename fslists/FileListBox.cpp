@@ -34,11 +34,23 @@ void FileListBox::setPath(std::string_view path, std::size_t sameStart)
 
 void FileListBox::setPattern(std::string_view pattern)
 {
-    if (pattern == m_patternText) {
+    if (pattern == m_patternText && m_filterIsWholePattern) {
         return;
     }
     m_patternText.assign(pattern);
     m_pattern = std::make_shared<const WildcardPattern>(m_patternText);
+    m_filterIsWholePattern = true;
+    m_filterStale = true;
+}
+
+void FileListBox::setNameFilter(std::string_view pattern, std::shared_ptr<const WildcardPattern> names)
+{
+    if (names == m_pattern) {
+        return;
+    }
+    m_patternText.assign(pattern);
+    m_pattern = std::move(names);
+    m_filterIsWholePattern = false;
     m_filterStale = true;
 }
 

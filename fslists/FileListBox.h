@@ -41,6 +41,11 @@ public:
     const std::string& pattern() const { return m_patternText; }
     /** Sets the filter: wildcards "*" and "?", several patterns separated by ";". */
     void setPattern(std::string_view pattern);
+    /**
+     * Sets the filter to names, a filter made for this folder's files from the whole of pattern (as a
+     * search's pattern gives one for each folder), which pattern() then tells.
+     */
+    void setNameFilter(std::string_view pattern, std::shared_ptr<const WildcardPattern> names);
     /** Whether files whose names start with "." are listed. */
     void setHidden(bool hidden);
 
@@ -84,6 +89,8 @@ private:
     std::string m_patternText = "*.*";
     // Shared with a filtering under way, which a new pattern set during one of its yields leaves be.
     std::shared_ptr<const WildcardPattern> m_pattern;
+    // Whether m_pattern is made from the whole of m_patternText, not for one folder of a search.
+    bool m_filterIsWholePattern = true;
     bool m_hidden = false;
     bool m_readStale = true;
     bool m_filterStale = true;

@@ -224,10 +224,10 @@ void FolderList::setListIndex(int index)
     m_listIndex = index;
 }
 
-std::unique_ptr<engine::ReadAhead> FolderList::beginWalk()
+std::unique_ptr<engine::ReadAhead> FolderList::beginWalk(std::shared_ptr<const engine::FolderSkips> skips)
 {
-    auto walk = std::make_unique<engine::ReadAhead>(m_source, m_path,
-                                                    engine::WalkRule{m_hidden, m_drives.pseudoMountPoints()});
+    auto walk = std::make_unique<engine::ReadAhead>(
+        m_source, m_path, engine::WalkRule{m_hidden, m_drives.pseudoMountPoints(), std::move(skips)});
     // The walk starts from the current folder as it is now, not as it was when it was opened.
     Listing listing;
     engine::ReadError ignored;

@@ -92,9 +92,10 @@ public:
      * Begins a walk through the folders below the current one, which is read again unless it is
      * unchanged, and the folders it enters by the hidden flag as it is now: while the walk lives,
      * those folders may be read ahead of it, and a folder the walk returns to is shown as it was when
-     * the walk entered it. A current folder that can no longer be read is kept as it was.
+     * the walk entered it. A current folder that can no longer be read is kept as it was. Folders
+     * that skips skips are not read ahead (the walk is to skip them too).
      */
-    std::unique_ptr<engine::ReadAhead> beginWalk();
+    std::unique_ptr<engine::ReadAhead> beginWalk(std::shared_ptr<const engine::FolderSkips> skips = nullptr);
 
     /** Whether hidden folders are listed, from the next read on. */
     void setHidden(bool hidden) { m_hidden = hidden; }

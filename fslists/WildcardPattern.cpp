@@ -255,6 +255,14 @@ WildcardPattern::WildcardPattern(std::string_view pattern)
     lookUpWhereMany();
 }
 
+WildcardPattern WildcardPattern::matchingNothing()
+{
+    // A pattern with a part but no part that can match a name, as one made of a part with a "/".
+    WildcardPattern pattern("");
+    pattern.m_matchesEverything = false;
+    return pattern;
+}
+
 void WildcardPattern::lookUpWhereMany()
 {
     const auto isName = [](const Part& part) {

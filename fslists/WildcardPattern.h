@@ -18,6 +18,9 @@ public:
     /** Compiles a pattern; never fails. */
     explicit WildcardPattern(std::string_view pattern = "*.*");
 
+    /** A filter that no name passes, for a folder where no part can find a file. */
+    static WildcardPattern matchingNothing();
+
     /** Whether a file name (raw bytes, no directory part) passes the filter. */
     bool matches(std::string_view name) const;
 

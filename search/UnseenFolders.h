@@ -42,7 +42,10 @@ public:
         return m_list.sharedSubfolderNames();
     }
     void setHidden(bool hidden) override { m_list.setHidden(hidden); }
-    std::unique_ptr<engine::ReadAhead> beginWalk() override { return m_list.beginWalk(); }
+    std::unique_ptr<engine::ReadAhead> beginWalk(std::shared_ptr<const engine::FolderSkips> skips) override
+    {
+        return m_list.beginWalk(std::move(skips));
+    }
 
 private:
     void follow()

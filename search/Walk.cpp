@@ -11,9 +11,36 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace search {
+
+namespace {
+
+// The folders a search's pattern skips, as the read-ahead asks after them on its threads.
+class PatternSkips final : public engine::FolderSkips {
+public:
+    explicit PatternSkips(std::shared_ptr<const fslists::SearchPattern> pattern)
+        : m_pattern(std::move(pattern))
+    {
+    }
+
+    std::optional<State> subfolder(State folder, std::string_view name) const override
+    {
+        if (m_pattern->skipsFolder(folder, name)) {
+            return std::nullopt;
+        }
+        return m_pattern->hasPathParts() ? m_pattern->subfolderState(folder, name)
+                                         : fslists::SearchPattern::startFolder;
+    }
+
+private:
+    std::shared_ptr<const fslists::SearchPattern> m_pattern;
+};
+
+} // namespace
 
 std::string outOfMemoryMessage(bool listFull, std::uint64_t found)
 {
@@ -30,10 +57,15 @@ Walk::Walk(WalkedFolders& folders, fslists::FileListBox& files, WalkRunner& runn
 
 void Walk::run()
 {
-    applySettings();
     m_found = 0;
     m_foldersEntered = 0;
-    m_readAhead = m_folders.beginWalk();
+    m_walkPath = m_folders.path();
+    m_startLength = m_walkPath.size();
+    m_folderStates.assign(1, fslists::SearchPattern::startFolder);
+    m_pattern.reset();
+    applySettings(m_startLength);
+    m_readAhead = m_folders.beginWalk(
+        m_pattern->skipsFolders() ? std::make_shared<const PatternSkips>(m_pattern) : nullptr);
     // Filtering a huge folder yields as the walk does, and a Stop meanwhile ends its filtering.
     m_files.setYield([this] { return m_runner.yield(); });
     const auto walkEnds = qScopeGuard([this] {
@@ -42,15 +74,33 @@ void Walk::run()
     });
     m_runner.walkBegun();
     // However deep the tree, the walk has room to go down on a stack of its own.
-    m_walkPath = m_folders.path();
     noteListAt(m_walkPath.size());
     WalkStack::run([&] { WalkDirectory(m_walkPath.size(), 0); });
 }
 
-void Walk::applySettings()
+void Walk::applySettings(std::size_t directoryLength)
 {
     const WalkSettings settings = m_runner.settings();
-    m_files.setPattern(settings.pattern);
+    if (!m_pattern || settings.pattern != m_patternText) {
+        m_patternText = settings.pattern;
+        m_pattern = std::make_shared<const fslists::SearchPattern>(m_patternText);
+        // The names of the folders from the start down, one after the other.
+        std::size_t level = 0;
+        std::size_t at = m_startLength;
+        while (at < directoryLength) {
+            const std::size_t nameStart = m_walkPath[at] == '/' ? at + 1 : at;
+            const std::size_t nameEnd = std::min(m_walkPath.find('/', nameStart), directoryLength);
+            const fslists::SearchPattern::FolderState above = m_folderStates[level];
+            m_folderStates.resize(std::max(m_folderStates.size(), level + 2));
+            m_folderStates[++level] =
+                m_pattern->hasPathParts()
+                    ? m_pattern->subfolderState(above, walkPathTo(nameEnd).substr(nameStart))
+                    : fslists::SearchPattern::startFolder;
+            at = nameEnd;
+        }
+        m_folderStates.resize(level + 1);
+    }
+    m_files.setNameFilter(m_patternText, m_pattern->fileNames(folderState()));
     m_files.setHidden(settings.hidden);
     m_folders.setHidden(settings.hidden);
 }
@@ -66,7 +116,7 @@ Walk::WalkOutcome Walk::WalkDirectory(std::size_t directoryLength, std::size_t r
     }
     WalkOutcome outcome = WalkOutcome::CarryOn;
     forms::runHandler(forms::ErrorRule::OwnHandler, {[&] {
-                          applySettings();
+                          applySettings(directoryLength);
                           outcome = walkFolder(directoryLength, returnLength);
                       }},
                       [&](const forms::RuntimeError& error) {
@@ -88,6 +138,9 @@ Walk::WalkOutcome Walk::walkFolder(std::size_t directoryLength, std::size_t retu
     for (const std::string& name : engine::inWalkOrder(*subfolders)) {
         if (!m_runner.goOn()) {
             break;
+        }
+        if (m_pattern->skipsFolders() && m_pattern->skipsFolder(folderState(), name)) {
+            continue;
         }
         // The walk path is the subfolder's while this level looks at it; the levels below keep its start.
         m_walkPath.resize(directoryLength);
@@ -113,16 +166,22 @@ Walk::WalkOutcome Walk::walkFolder(std::size_t directoryLength, std::size_t retu
             skipTooDeep(subfolderLength);
             continue;
         }
-        if (moveTo(subfolderLength) &&
-            WalkDirectory(subfolderLength, directoryLength) == WalkOutcome::Abandon) {
+        if (!moveTo(subfolderLength)) {
+            continue;
+        }
+        m_folderStates.push_back(subfolderState(name));
+        const WalkOutcome below = WalkDirectory(subfolderLength, directoryLength);
+        m_folderStates.pop_back();
+        if (below == WalkOutcome::Abandon) {
             return WalkOutcome::Abandon;
         }
     }
     if (!moveTo(directoryLength)) {
         return WalkOutcome::CarryOn;
     }
-    applySettings();
-    if (listFiles(walkPathTo(directoryLength)) == WalkOutcome::Abandon) {
+    applySettings(directoryLength);
+    if (listFoundFolders(walkPathTo(directoryLength), *subfolders) == WalkOutcome::Abandon ||
+        listFiles(walkPathTo(directoryLength)) == WalkOutcome::Abandon) {
         return WalkOutcome::Abandon;
     }
     if (returnLength != 0) {
@@ -206,7 +265,32 @@ Walk::WalkOutcome Walk::listFiles(std::string_view directory)
         skip(error);
         return m_runner.goOn() ? WalkOutcome::CarryOn : WalkOutcome::Abandon;
     }
-    if (listed.size() == 0) {
+    return listNames(
+        directory, listed.size(), [&listed](std::size_t index) { return listed.name(index); }, "");
+}
+
+Walk::WalkOutcome Walk::listFoundFolders(std::string_view directory,
+                                         const std::vector<std::string>& subfolders)
+{
+    if (!m_pattern->findsFolders()) {
+        return WalkOutcome::CarryOn;
+    }
+    m_foundFolders.clear();
+    for (const std::string& name : subfolders) {
+        if (m_pattern->findsFolder(folderState(), name)) {
+            m_foundFolders.push_back(&name);
+        }
+    }
+    return listNames(
+        directory, m_foundFolders.size(),
+        [this](std::size_t index) { return std::string_view(*m_foundFolders[index]); }, "/");
+}
+
+template <typename Name>
+Walk::WalkOutcome Walk::listNames(std::string_view directory, std::size_t count, const Name& name,
+                                  std::string_view suffix)
+{
+    if (count == 0) {
         return WalkOutcome::CarryOn;
     }
     // The count is told once per folder and before each yield, not once per file; it is told too when
@@ -216,22 +300,23 @@ Walk::WalkOutcome Walk::listFiles(std::string_view directory)
     appendDirectoryPrefix(m_entry, directory);
     const std::size_t prefixLength = m_entry.size();
     // A huge folder yields as it goes, so that Stop is felt at once.
-    for (std::size_t index = 0; index < listed.size(); ++index) {
+    for (std::size_t index = 0; index < count; ++index) {
         if (index > 0 && index % filesBetweenYields == 0) {
             m_runner.foundSoFar(m_found);
             if (!m_runner.yield()) {
                 return WalkOutcome::Abandon;
             }
         }
-        addEntry(prefixLength, listed.name(index));
+        addEntry(prefixLength, name(index), suffix);
     }
     return WalkOutcome::CarryOn;
 }
 
-void Walk::addEntry(std::size_t prefixLength, std::string_view name)
+void Walk::addEntry(std::size_t prefixLength, std::string_view name, std::string_view suffix)
 {
     m_entry.resize(prefixLength);
     m_entry.append(name);
+    m_entry.append(suffix);
     m_runner.fileFound(m_entry);
     ++m_found;
 }

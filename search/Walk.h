@@ -5,6 +5,7 @@
 #include "forms/RuntimeError.h"
 #include "fslists/FileListBox.h"
 #include "fslists/FolderList.h"
+#include "fslists/SearchPattern.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace search {
 
@@ -35,8 +37,9 @@ public:
     virtual const fslists::FolderList::SharedNames& sharedSubfolderNames() const = 0;
     /** Whether hidden folders are listed, from the next listing on. */
     virtual void setHidden(bool hidden) = 0;
-    /** Begins a walk below the current folder (FolderList::beginWalk). */
-    virtual std::unique_ptr<engine::ReadAhead> beginWalk() = 0;
+    /** Begins a walk below the current folder that skips what skips skips (FolderList::beginWalk). */
+    virtual std::unique_ptr<engine::ReadAhead>
+    beginWalk(std::shared_ptr<const engine::FolderSkips> skips) = 0;
 };
 
 /** What a walk lists a folder by: the pattern and whether hidden files and folders count. */
@@ -87,8 +90,10 @@ std::string outOfMemoryMessage(bool listFull, std::uint64_t found);
 /**
  * The walk: from the folder list's current folder down, depth first and from the last subfolder to
  * the first, each folder's files after those of all its subfolders, through the read-ahead of the
- * engine. Knows no control: it tells its runner what happens and asks it whether to go on. It yields
- * once per folder it enters, and more often in huge folders and while it waits for a folder to be read.
+ * engine. The pattern may also find folders, listed with a trailing "/" just before the files of the
+ * folder that holds them, and skip folders, which are neither entered nor read ahead. Knows no control: it
+ * tells its runner what happens and asks it whether to go on. It yields once per folder it enters, and more
+ * often in huge folders and while it waits for a folder to be read.
  */
 class Walk {
 public:
@@ -118,7 +123,15 @@ private:
     // What the walk does with a subfolder once it has waited for it to be read.
     enum class AwaitOutcome { Enter, Skip, Abandon };
 
-    void applySettings();
+    // Takes the settings for the folder the walk path's first directoryLength bytes name; a pattern
+    // edited since is compiled, and the standing of that folder and of those above it worked out anew.
+    void applySettings(std::size_t directoryLength);
+    fslists::SearchPattern::FolderState folderState() const { return m_folderStates.back(); }
+    fslists::SearchPattern::FolderState subfolderState(std::string_view name) const
+    {
+        return m_pattern->hasPathParts() ? m_pattern->subfolderState(folderState(), name)
+                                         : fslists::SearchPattern::startFolder;
+    }
     WalkOutcome WalkDirectory(std::size_t directoryLength, std::size_t returnLength);
     WalkOutcome walkFolder(std::size_t directoryLength, std::size_t returnLength);
     // Puts the folder list back on the walk path's first length bytes, the folder's parent. Apart from
@@ -151,7 +164,13 @@ private:
     // Waits for the subfolder the walk path names, the first length bytes of which are its folder's.
     AwaitOutcome awaitReadAhead(std::size_t length);
     WalkOutcome listFiles(std::string_view directory);
-    void addEntry(std::size_t prefixLength, std::string_view name);
+    // Lists the subfolders the pattern finds, of those the walk found in the folder at directory.
+    WalkOutcome listFoundFolders(std::string_view directory, const std::vector<std::string>& subfolders);
+    // Lists each of the count names name(index) gives, in the folder at directory, with suffix after it.
+    template <typename Name>
+    WalkOutcome listNames(std::string_view directory, std::size_t count, const Name& name,
+                          std::string_view suffix);
+    void addEntry(std::size_t prefixLength, std::string_view name, std::string_view suffix);
     void skip(const forms::RuntimeError& error);
 
     WalkedFolders& m_folders;
@@ -171,6 +190,14 @@ private:
     std::size_t m_listAtLength = std::string::npos;
     std::uint64_t m_listMovesThen = 0;
     std::string m_entry;
+    std::string m_patternText;
+    std::shared_ptr<const fslists::SearchPattern> m_pattern;
+    // The standing against the pattern of each folder from the start down to the one the walk is in.
+    std::vector<fslists::SearchPattern::FolderState> m_folderStates;
+    // The length of the start folder's path, where the names the standings come from begin.
+    std::size_t m_startLength = 0;
+    // The subfolders of the folder being listed that the pattern finds.
+    std::vector<const std::string*> m_foundFolders;
 };
 
 } // namespace search

@@ -107,7 +107,11 @@ private:
             return m_dirList.sharedSubfolderNames();
         }
         void setHidden(bool hidden) override { m_dirList.setHidden(hidden); }
-        std::unique_ptr<engine::ReadAhead> beginWalk() override { return m_dirList.beginWalk(); }
+        std::unique_ptr<engine::ReadAhead>
+        beginWalk(std::shared_ptr<const engine::FolderSkips> skips) override
+        {
+            return m_dirList.beginWalk(std::move(skips));
+        }
 
     private:
         fslists::DirListBox& m_dirList;

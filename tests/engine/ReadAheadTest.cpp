@@ -97,7 +97,8 @@ TEST_F(ReadAheadTest, AFolderThatFailsAheadFailsWhenRead)
     engine::ListingSource source(m_inner, {2, 0});
     {
         const engine::ReadAhead readAhead(
-            source, m_tree.path(), engine::WalkRule{false, engine::PseudoMountPoints({m_tree.path("b")})});
+            source, m_tree.path(),
+            engine::WalkRule{false, engine::PseudoMountPoints({m_tree.path("b")}), nullptr});
         engine::ReadError error;
         EXPECT_TRUE(source.read(m_tree.path("c"), error));
         EXPECT_FALSE(source.read(m_tree.path("c/z"), error));
@@ -106,6 +107,40 @@ TEST_F(ReadAheadTest, AFolderThatFailsAheadFailsWhenRead)
     }
     // A folder never to be entered is read only when asked for.
     EXPECT_EQ(m_inner.readsOf(m_tree.path("b")), 0);
+}
+
+// A search that skips folders must not have the workers read them, nor anything in them: "y" is
+// skipped wherever it is, "z" only right below "c", which the skips know by the standing carried down.
+TEST_F(ReadAheadTest, FoldersTheWalkSkipsAreNeverReadAheadNorAnythingBelowThem)
+{
+    m_tree.folder("b/z").file("b/z/file.txt");
+    class SkipsYAndCZ final : public engine::FolderSkips {
+    public:
+        std::optional<State> subfolder(State folder, std::string_view name) const override
+        {
+            const State belowC = 1;
+            const State elsewhere = 2;
+            if (name == "y" || (folder == belowC && name == "z")) {
+                return std::nullopt;
+            }
+            return folder == startState && name == "c" ? belowC : elsewhere;
+        }
+    };
+    FailingFolderReader counted;
+    counted.backdateStamps();
+    engine::ListingSource source(counted, {3, 0});
+    {
+        const engine::ReadAhead readAhead(source, m_tree.path(),
+                                          engine::WalkRule{false, {}, std::make_shared<SkipsYAndCZ>()});
+        for (const char* entered : {"", "c", "b", "b/z", "a", "a/x"}) {
+            engine::ReadError error;
+            EXPECT_TRUE(source.read(m_tree.path(entered), error)) << entered;
+            EXPECT_EQ(counted.readsOf(m_tree.path(entered)), 1) << entered;
+        }
+    }
+    for (const char* skipped : {"a/y", "c/z", "c/z/deep"}) {
+        EXPECT_EQ(counted.readsOf(m_tree.path(skipped)), 0) << skipped;
+    }
 }
 
 // A worker that ran out of memory in a read ended the program with an uncaught std::bad_alloc.

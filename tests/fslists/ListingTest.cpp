@@ -370,7 +370,10 @@ TEST_F(ListingTest, AnUnreadableStartFolderFallsBackToItsNearestReadableAncestor
 // to a file as no folder, and a link to nothing as a missing folder.
 TEST_F(ListingTest, AStartFolderGivenAsALinkOpensWhereTheLinkLeads)
 {
-    m_tree.link(m_tree.path("sub/deeper"), "toDeeper").link("loop2", "loop1").link("loop1", "loop2").link("gone", "toGone");
+    m_tree.link(m_tree.path("sub/deeper"), "toDeeper")
+        .link("loop2", "loop1")
+        .link("loop1", "loop2")
+        .link("gone", "toGone");
     struct Case {
         std::string start;
         std::string opened;

@@ -349,4 +349,12 @@ TEST(WildcardPatternTest, APatternWithNoPartsListsEveryFile)
     }
 }
 
+TEST(WildcardPatternTest, ThePatternMatchingNothingTakesNoName)
+{
+    const fslists::WildcardPattern pattern = fslists::WildcardPattern::matchingNothing();
+    for (const std::string_view name : {"Makefile", "a.txt", ".hidden", "caf\xe9", ""}) {
+        EXPECT_FALSE(pattern.matches(name)) << name;
+    }
+}
+
 } // namespace

@@ -75,7 +75,8 @@ protected:
 
     testing_support::TempTree m_tree;
     testing_support::FailingFolderReader m_reader;
-    engine::ListingSource m_source{m_reader};
+    // With workers, so that what the walk skips is seen not to be read ahead either.
+    engine::ListingSource m_source{m_reader, {2, 0}};
     RecordingRunner m_runner;
     std::int64_t m_foldersEntered = 0;
 };
@@ -130,6 +131,78 @@ TEST_F(WalkTest, ARunnerThatSaysStopEndsTheWalkAtItsNextYield)
     };
     EXPECT_EQ(walk(), (std::vector<std::string>{"begun", m_tree.path("Work/Notes/note.txt")}));
     EXPECT_EQ(m_foldersEntered, 3);
+}
+
+// Folders the pattern finds are listed as their paths with a "/", just before the files of the folder
+// that holds them; folders it skips are neither entered nor read, nor told as skipped. Hidden folders are
+// found and skipped only with Hidden, and a link to a folder is never a folder.
+TEST_F(WalkTest, APatternFindsAndSkipsFoldersAndASkippedFolderIsNeverRead)
+{
+    m_tree.file("Work/Maps/node_modules/lib/x.txt")
+        .file("Work/node_modules/y.txt")
+        .file("Work/Notes/Build/z.txt")
+        .file("Work/.build/h.txt")
+        .link(m_tree.path("Work/Notes/Build"), "Work/build");
+    struct Case {
+        search::WalkSettings settings;
+        std::vector<std::string> found;
+    };
+    const auto at = [this](const char* relative) {
+        return m_tree.path(relative);
+    };
+    const Case cases[] = {
+        {{"*.txt;!node_modules/", false},
+         {at("Work/Notes/Build/z.txt"), at("Work/Notes/note.txt"), at("Work/Maps/Old/old.txt"),
+          at("Work/Maps/map.txt"), at("Work/alpha.txt"), at("Work/beta.txt")}},
+        {{"build/", false}, {at("Work/Notes/Build/")}},
+        {{"*build/", true}, {at("Work/Notes/Build/"), at("Work/.build/")}},
+        {{"Maps/**/*.txt;/Notes/;!/Maps/node_modules/", false},
+         {at("Work/Maps/Old/old.txt"), at("Work/Maps/map.txt"), at("Work/Notes/")}},
+        {{"!node_modules/;*.txt;node_modules/;Old/", false},
+         {at("Work/Notes/Build/z.txt"), at("Work/Notes/note.txt"), at("Work/Maps/Old/old.txt"),
+          at("Work/Maps/Old/"), at("Work/Maps/map.txt"), at("Work/alpha.txt"), at("Work/beta.txt")}},
+    };
+    for (const Case& given : cases) {
+        m_runner.told.clear();
+        m_runner.settingsNow = given.settings;
+        std::vector<std::string> expected = {"begun"};
+        expected.insert(expected.end(), given.found.begin(), given.found.end());
+        EXPECT_EQ(walk(), expected) << given.settings.pattern << " hidden " << given.settings.hidden;
+        if (&given == &cases[0]) {
+            for (const char* skipped :
+                 {"Work/node_modules", "Work/Maps/node_modules", "Work/Maps/node_modules/lib"}) {
+                EXPECT_EQ(m_reader.readsOf(m_tree.path(skipped)), 0) << skipped;
+            }
+        }
+    }
+}
+
+// A skip typed during a search counts from the next folder on, as every edit of the pattern does.
+TEST_F(WalkTest, ASkipAddedDuringTheWalkSkipsFromTheNextFolder)
+{
+    m_runner.settingsNow = {"*.txt", false};
+    m_runner.onEnter = [this](std::string_view folder) {
+        if (folder == m_tree.path("Work/Maps")) {
+            m_runner.settingsNow = {"*.txt;!old/", false};
+        }
+    };
+    EXPECT_EQ(walk(), (std::vector<std::string>{
+                          "begun", m_tree.path("Work/Notes/note.txt"), m_tree.path("Work/Maps/map.txt"),
+                          m_tree.path("Work/alpha.txt"), m_tree.path("Work/beta.txt")}));
+}
+
+// A folder's standing against the path parts was worked out under the pattern as it was: edited below the
+// start, the pattern must take the folders above as the new pattern sees them.
+TEST_F(WalkTest, APathPartTypedDuringTheWalkMatchesByTheWholePathBelowTheStart)
+{
+    m_runner.settingsNow = {"*.txt", false};
+    m_runner.onEnter = [this](std::string_view folder) {
+        if (folder == m_tree.path("Work/Maps")) {
+            m_runner.settingsNow = {"maps/*.txt", false};
+        }
+    };
+    EXPECT_EQ(walk(), (std::vector<std::string>{"begun", m_tree.path("Work/Notes/note.txt"),
+                                                m_tree.path("Work/Maps/map.txt")}));
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+#include "PatternParts.h"
+
+#include <algorithm>
+
+namespace fslists {
+
+namespace {
+
+bool isBlank(char byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+// Trimmed as the file-name filter trims its parts, so that a part without "/" means what it did.
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+PatternPart readPart(std::string_view text)
+{
+    PatternPart part;
+    part.text = text;
+    if (text.find('/') == std::string_view::npos) {
+        // "!foo" is the plain name it always was: only a folder part can skip.
+        part.names.emplace_back(text);
+        return part;
+    }
+    std::string_view path = text;
+    if (path.ends_with('/')) {
+        path.remove_suffix(1);
+        part.kind = PartKind::FindsFolders;
+        if (path.starts_with('!')) {
+            part.kind = PartKind::SkipsFolders;
+            path = trimBlanks(path.substr(1));
+        }
+    }
+    if (path.starts_with('/')) {
+        part.anchored = true;
+        path.remove_prefix(1);
+    }
+    if (path.empty()) {
+        part.wrong = true;
+        return part;
+    }
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = trimBlanks(path.substr(0, slash));
+        if (name.empty()) {
+            part.wrong = true;
+        }
+        part.names.emplace_back(name);
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        path.remove_prefix(slash + 1);
+    }
+    return part;
+}
+
+} // namespace
+
+bool isAnyFolders(std::string_view name)
+{
+    return name.size() >= 2 && std::all_of(name.begin(), name.end(), [](char byte) { return byte == '*'; });
+}
+
+std::vector<PatternPart> splitPatternParts(std::string_view pattern)
+{
+    std::vector<PatternPart> parts;
+    while (true) {
+        const std::size_t semicolon = pattern.find(';');
+        const std::string_view text = trimBlanks(pattern.substr(0, semicolon));
+        if (!text.empty()) {
+            parts.push_back(readPart(text));
+        }
+        if (semicolon == std::string_view::npos) {
+            break;
+        }
+        pattern.remove_prefix(semicolon + 1);
+    }
+    return parts;
+}
+
+} // namespace fslists
