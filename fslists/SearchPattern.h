@@ -19,12 +19,24 @@
 
 namespace fslists {
 
+// The grammar, part by part ("/*" cannot stand in a block comment):
+//   *.c              files by name, as the file-name filter matches them
+//   build/           folders by name, found as results
+//   !node_modules/   folders never entered: nothing in them is found, and a skip wins over a find
+//   src/*.c          files by the end of their path below the start folder, name by name: "*" and
+//                    "?" stay within a name, "**" is any number of folders (none too), a name is
+//                    trimmed of blanks
+//   /tests/*.py      the same from the start folder on
+//   docs/**          what is inside docs, at any depth, and not docs itself (as docs/**/*)
+//   src/**/gen/, !/build/   the same for folders, found or skipped
+// With no part that finds anything ("!build/" alone) every file is found, as with an empty pattern;
+// with parts that find only folders ("build/") no file is.
+
 /**
- * A compiled search pattern: parts that find files by name ("*.c"), find folders ("build/"), skip
- * folders ("!node_modules/") and match the path below the start folder, folder by folder ("src/x.c",
- * "docs/ ** /x.md" without the blanks, "/tests/x.py"). A walk carries a FolderState down from the
- * start folder, one name at a time, and asks of each folder which subfolders it skips or finds and
- * which file names it finds.
+ * A compiled search pattern: parts that find files, find folders, skip folders and match paths
+ * below the start folder. A walk carries a FolderState down from the start folder, one name at a
+ * time, and asks of each folder which subfolders it skips or finds and which file names it finds.
+ * States belong to the pattern that made them: after an edit of the pattern they are made anew.
  *
  * Every const member may be called from several threads at once.
  */
@@ -54,12 +66,16 @@ public:
      */
     FolderState subfolderState(FolderState folder, std::string_view name) const;
 
-    /** Whether the subfolder name of a folder in state folder is skipped: never entered, nothing in it found.
+    /**
+     * Whether the subfolder name of a folder in state folder is skipped: never entered, nothing in
+     * it found.
      */
     bool skipsFolder(FolderState folder, std::string_view name) const;
 
-    /** Whether the subfolder name of a folder in state folder is found, a result row; never where it is
-     * skipped. */
+    /**
+     * Whether the subfolder name of a folder in state folder is found, a result row; never where it
+     * is skipped.
+     */
     bool findsFolder(FolderState folder, std::string_view name) const;
 
     /**
@@ -68,9 +84,10 @@ public:
      */
     std::shared_ptr<const WildcardPattern> fileNames(FolderState folder) const;
 
+    // "**/x" holds a "/" but is the plain name "x", and makes no states.
     /**
      * Whether folders can differ in state: some part holds a "/" other than one trailing "/" and
-     * means more than a plain name (a part "**" then "/x" is "x"). Without, every folder is startFolder.
+     * means more than a plain name. Without, every folder is startFolder.
      */
     bool hasPathParts() const { return !m_pathParts.empty(); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -231,7 +232,7 @@ bool partMatches(const ReferencePart& part, const std::vector<std::string>& path
     return false;
 }
 
-Results referenceResults(std::string_view pattern)
+Results referenceResults(std::string_view pattern, const std::vector<std::string>& paths = treePaths)
 {
     const std::vector<ReferencePart> parts = referenceParts(pattern);
     const bool findsAnything = std::any_of(
@@ -242,7 +243,7 @@ Results referenceResults(std::string_view pattern)
         });
     };
     Results results;
-    for (const std::string& entry : treePaths) {
+    for (const std::string& entry : paths) {
         std::vector<std::string> path = split(entry, '/');
         if (path.back().empty()) {
             path.pop_back();
@@ -340,6 +341,34 @@ TEST(SearchPatternTest, PatternsFindWhatAWholePathMatchFinds)
         const Results expected = referenceResults(text);
         EXPECT_EQ(found, expected) << "found:\n" << describe(found) << "expected:\n" << describe(expected);
     }
+}
+
+// Positions past the first few words of a state, where a bit could be set in the wrong word.
+TEST(SearchPatternTest, APatternOfHundredsOfPathPartsFindsWhatEachPartFinds)
+{
+    std::string text;
+    std::vector<std::string> paths;
+    constexpr int partCount = 150;
+    const auto joined = [](std::initializer_list<std::string_view> pieces) {
+        std::string out;
+        for (const std::string_view piece : pieces) {
+            out += piece;
+        }
+        return out;
+    };
+    for (int part = 0; part < partCount; ++part) {
+        const std::string number = std::to_string(part);
+        text += joined({"n", number, "/*/f", number, ".c;"});
+        paths.push_back(joined({"n", number, "/x/f", number, ".c"}));
+        paths.push_back(joined({"n", number, "/x/f", std::to_string(part + 1), ".c"}));
+        paths.push_back(joined({"n", number, "/f", number, ".c"}));
+    }
+    text += "/n149/**/;!n7/";
+    const Results found = searched(SearchPattern(text), treeOf(paths));
+    const Results expected = referenceResults(text, paths);
+    EXPECT_EQ(found, expected) << "found:\n" << describe(found) << "expected:\n" << describe(expected);
+    EXPECT_EQ(found.count("n0/x/f0.c") + found.count("n149/x/f149.c") + found.count("n149/x/"), 3U);
+    EXPECT_EQ(found.count("n0/x/f1.c") + found.count("n7/x/f7.c") + found.count("n3/f3.c"), 0U);
 }
 
 // The reference and the walk could share a misreading, so the main meanings are also spelled out.
