@@ -22,11 +22,14 @@ public:
     /**
      * Asks for a new name for the file in row, its name shown with the part before its extension
      * selected, and renames it within its folder, never over an existing file; the row shows the new path.
+     * A found folder's row (its path and "/") renames the folder, never a link in its place, and every
+     * row of what lies within it follows.
      */
     void rename(int row);
     /**
      * Moves the files in rows to the trash; their rows leave the list, and those that stay are named,
      * apart from those whose file system had not answered when the wait ended, which may still be moved.
+     * A found folder goes with all it holds, and so do the rows of what lies within it.
      */
     void moveToTrash(const std::vector<int>& rows);
 
