@@ -294,10 +294,20 @@ void Form1::txtSearchSpec_GotFocus()
 void Form1::cmdSearch_Click()
 {
     // A Search during a search is ignored, and so is its pattern.
-    if (!m_search.searching()) {
-        m_patternRecall.searched();
+    if (m_search.searching()) {
+        m_search.cmdSearch_Click();
+        return;
     }
+    m_patternRecall.searched();
     m_search.cmdSearch_Click();
+    // A plain word finds only names that are that word, where the user may have meant names that hold it.
+    const std::optional<std::string> word = m_search.plainWordFoundNothing();
+    if (word && forms::MessageBox::ask("No file is named " + *word + ".\n\nSearch for *" + *word + "*?",
+                                       forms::MessageBox::Default::Yes)) {
+        txtSearchSpec.setText("*" + *word + "*");
+        // Its wildcards make it no plain word: this asks nothing again.
+        cmdSearch_Click();
+    }
 }
 
 void Form1::chkHidden_Click()
