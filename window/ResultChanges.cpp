@@ -128,17 +128,17 @@ void ResultChanges::rename(int row)
     const std::optional<std::string> newName = forms::editedBytes(name, QString::fromStdString(*edited));
     if (!newName) {
         forms::MessageBox::show(
-            path + " keeps its name: it holds bytes that can only be shown as marks (\uFFFD for "
-                   "bytes that are not text, symbols such as \u240A for a line break), and the "
-                   "new name does not tell which of them to keep. Change the name in one place at "
-                   "a time, away from the marks.");
+            shown + " keeps its name: it holds bytes that can only be shown as marks (\uFFFD for "
+                    "bytes that are not text, symbols such as \u240A for a line break), and the "
+                    "new name does not tell which of them to keep. Change the name in one place at "
+                    "a time, away from the marks.");
         return;
     }
     if (*newName == name) {
         return;
     }
     if (const std::optional<std::string> why = whyNotAName(*newName)) {
-        forms::MessageBox::show(*why + "\n\n" + path + " keeps its name.");
+        forms::MessageBox::show(*why + "\n\n" + shown + " keeps its name.");
         return;
     }
     bool leftRunning = false;
@@ -151,7 +151,7 @@ void ResultChanges::rename(int row)
     if (outcome != 0 && leftRunning) {
         // The rename was under way when the wait for it ended, and may yet be made: it is not said to
         // have failed, and the row keeps the name it can be sure of.
-        forms::MessageBox::show(path + " may still be renamed to " + *newName +
+        forms::MessageBox::show(shown + " may still be renamed to " + *newName +
                                 ": its file system has not answered yet, and the list shows its old name.");
         return;
     }
@@ -167,7 +167,7 @@ void ResultChanges::rename(int row)
         return;
     }
     if (outcome != 0) {
-        forms::MessageBox::show(path + " could not be renamed to " + *newName + ": " + reasonFor(outcome) +
+        forms::MessageBox::show(shown + " could not be renamed to " + *newName + ": " + reasonFor(outcome) +
                                 ".");
         return;
     }
