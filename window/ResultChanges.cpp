@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -44,6 +46,19 @@ std::pair<std::string, std::string> split(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether the row's text lies below one of the found folders' rows: each folder on its path is looked
+// up, so that many folders cost no more than a few.
+bool liesWithin(std::string_view row, const std::set<std::string, std::less<>>& folders)
+{
+    for (std::size_t slash = row.find('/', 1); slash != std::string_view::npos && slash + 1 < row.size();
+         slash = row.find('/', slash + 1)) {
+        if (folders.contains(row.substr(0, slash + 1))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The rows of results whose text lies below one of the found folders' rows (each with its last
@@ -185,14 +200,13 @@ void ResultChanges::rename(int row)
 void ResultChanges::moveToTrash(const std::vector<int>& rows)
 {
     std::vector<int> trashed;
-    std::vector<std::string> trashedFolders;
+    std::set<std::string, std::less<>> trashedFolders;
     std::string failures;
     std::string mayStillMove;
     for (const int row : rows) {
         const std::string shown = m_results.list(row);
         // What lay within a folder trashed already went with it.
-        if (std::any_of(trashedFolders.begin(), trashedFolders.end(),
-                        [&](const std::string& folder) { return shown.starts_with(folder); })) {
+        if (liesWithin(shown, trashedFolders)) {
             continue;
         }
         const std::string path = pathOf(shown);
@@ -202,7 +216,7 @@ void ResultChanges::moveToTrash(const std::vector<int>& rows)
         if (outcome == 0) {
             trashed.push_back(row);
             if (isFolderRow(shown)) {
-                trashedFolders.push_back(shown);
+                trashedFolders.insert(shown);
             }
         } else if (leftRunning) {
             // Its move was under way when the wait for it ended, and may yet be made: it is not said
@@ -217,7 +231,8 @@ void ResultChanges::moveToTrash(const std::vector<int>& rows)
         }
     }
     // The rows of what was within a trashed folder go with its row: none of them is there any more.
-    const std::vector<int> within = rowsWithin(m_results, std::move(trashedFolders));
+    const std::vector<int> within =
+        rowsWithin(m_results, std::vector<std::string>(trashedFolders.begin(), trashedFolders.end()));
     trashed.insert(trashed.end(), within.begin(), within.end());
     std::sort(trashed.begin(), trashed.end());
     trashed.erase(std::unique(trashed.begin(), trashed.end()), trashed.end());
