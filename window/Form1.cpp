@@ -205,6 +205,13 @@ void Form1::connectHandlers()
     lstFoundFiles.setDblClickHandler([this] { lstFoundFiles_DblClick(); });
     cmdSearch.setClickHandler([this] { cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { m_search.cmdStop_Click(); });
+    // A found folder renamed or trashed from the results changes the folder list when it is one of its
+    // subfolders; a folder list within it is left to its next move, which reads what is there then.
+    m_changes.setFoldersChangedListener([this](const std::string& folder) {
+        if (folder == dirList.path()) {
+            dirList.refresh();
+        }
+    });
     // Escape stops a search wherever the focus is; at idle it does nothing, and never closes the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {

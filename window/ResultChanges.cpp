@@ -195,6 +195,9 @@ void ResultChanges::rename(int row)
     for (const int within : rowsWithin(m_results, {shown})) {
         m_results.setEntry(within, renamed + m_results.list(within).substr(path.size()));
     }
+    if (m_foldersChanged) {
+        m_foldersChanged(folder);
+    }
 }
 
 void ResultChanges::moveToTrash(const std::vector<int>& rows)
@@ -237,6 +240,10 @@ void ResultChanges::moveToTrash(const std::vector<int>& rows)
     std::sort(trashed.begin(), trashed.end());
     trashed.erase(std::unique(trashed.begin(), trashed.end()), trashed.end());
     m_sorting.removing(trashed);
+    std::set<std::string> parents;
+    for (const std::string& folder : trashedFolders) {
+        parents.insert(split(pathOf(folder)).first);
+    }
     m_results.removeEntries(trashed);
     // As the search shows it, with a blank where a sign would go.
     m_lblCount.setCaption(" " + std::to_string(m_results.listCount()));
@@ -252,5 +259,10 @@ void ResultChanges::moveToTrash(const std::vector<int>& rows)
     }
     if (!message.empty()) {
         forms::MessageBox::show(message);
+    }
+    if (m_foldersChanged) {
+        for (const std::string& parent : parents) {
+            m_foldersChanged(parent);
+        }
     }
 }

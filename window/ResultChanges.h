@@ -5,8 +5,10 @@
 #include "forms/Label.h"
 #include "forms/ListBox.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /**
@@ -33,6 +35,15 @@ public:
      */
     void moveToTrash(const std::vector<int>& rows);
 
+    /**
+     * From now on, tells listener the path of each folder whose subfolders a change renamed or moved
+     * away, so that a list of them can be read again.
+     */
+    void setFoldersChangedListener(std::function<void(const std::string& folder)> listener)
+    {
+        m_foldersChanged = std::move(listener);
+    }
+
     /** Why name cannot be a file's name, or nothing when it can. */
     static std::optional<std::string> whyNotAName(const std::string& name);
 
@@ -41,4 +52,5 @@ private:
     forms::Label& m_lblCount;
     engine::ListingSource& m_source;
     WindowResultSort& m_sorting;
+    std::function<void(const std::string&)> m_foldersChanged;
 };

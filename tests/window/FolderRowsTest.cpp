@@ -67,6 +67,17 @@ protected:
         return chosen;
     }
 
+    /** The subfolders the folder list shows, by their full paths. */
+    std::vector<std::string> subfolders() const
+    {
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(m_form->dirList.listCount()));
+        for (int i = 0; i < m_form->dirList.listCount(); ++i) {
+            paths.push_back(m_form->dirList.list(i));
+        }
+        return paths;
+    }
+
     QAbstractItemView* list() const { return widget<QAbstractItemView>("lstFoundFiles"); }
     QMenu* menu() const { return widget<QMenu>("resultMenu"); }
 
@@ -165,6 +176,8 @@ TEST_F(FolderRowsTest, RenamingAFoundFolderRenamesItWithItsWholeNameOfferedAndTh
     EXPECT_TRUE(fs::exists(m_tree.path("Work/Pa.pers/Inner/b.txt")));
     EXPECT_FALSE(fs::exists(m_tree.path("Work/Docs")));
     EXPECT_EQ(m_form->Text1.text(), rows("Pa.pers")[0]) << "the box under the list follows";
+    EXPECT_EQ(subfolders(), std::vector<std::string>{m_tree.path("Work/Pa.pers")})
+        << "the folder list follows";
 }
 
 TEST_F(FolderRowsTest, AFoundFolderIsNeitherRenamedOverWhatIsThereNorWhereALinkTookItsPlace)
@@ -205,6 +218,7 @@ TEST_F(FolderRowsTest, AFoundFolderGoesToTheTrashWithWhatItHoldsAndTheRowsWithin
     EXPECT_EQ(trashed(), (std::vector<std::string>{"Docs", "Inner"}));
     EXPECT_EQ(results(), rowsOf({4}));
     EXPECT_EQ(m_form->lblCount.caption(), " 1");
+    EXPECT_TRUE(subfolders().empty()) << "the folder list follows";
 }
 
 TEST_F(FolderRowsTest, AFoundFoldersTooltipSaysItIsAFolderAndWhenItChangedWithNoSize)
