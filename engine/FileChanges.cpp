@@ -469,7 +469,11 @@ int moveIntoTrash(int folder, const std::string& name, int trash, const std::str
 
 } // namespace
 
-int renameFile(const std::string& folder, std::string_view from, std::string_view to)
+namespace {
+
+// Renames from to to within folder, never replacing, when from is what the caller found there: a
+// folder (a link to one is not) or anything but a folder; otherwise the errno of the other kind.
+int renameFound(const std::string& folder, std::string_view from, std::string_view to, bool asFolder)
 {
     if (!isBareName(from) || !isBareName(to) || folder.find('\0') != std::string::npos) {
         return EINVAL;
@@ -478,17 +482,30 @@ int renameFile(const std::string& folder, std::string_view from, std::string_vie
     if (dir.get() < 0) {
         return errno;
     }
-    // What was found as a file may have become a folder since; a link is renamed as the link it is.
+    // What was found may have become the other kind since; a link is renamed as the link it is, and
+    // only by a rename of a file, so that a folder's rename never reaches through one.
+    const std::string fromName(from);
     struct stat found {};
-    if (fstatat(dir.get(), std::string(from).c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(dir.get(), fromName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno;
     }
-    if (S_ISDIR(found.st_mode)) {
-        return EISDIR;
+    if (S_ISDIR(found.st_mode) != asFolder) {
+        return asFolder ? ENOTDIR : EISDIR;
     }
-    const std::string fromName(from);
     const std::string toName(to);
     return renameWithoutReplacing(dir.get(), fromName.c_str(), dir.get(), toName.c_str());
+}
+
+} // namespace
+
+int renameFile(const std::string& folder, std::string_view from, std::string_view to)
+{
+    return renameFound(folder, from, to, false);
+}
+
+int renameFolder(const std::string& folder, std::string_view from, std::string_view to)
+{
+    return renameFound(folder, from, to, true);
 }
 
 // Made of system calls rather than GIO's g_file_trash, which replaces a file left in the trash without

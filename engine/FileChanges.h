@@ -11,7 +11,13 @@ namespace engine {
  *  or holds "/" or a NUL byte). */
 int renameFile(const std::string& folder, std::string_view from, std::string_view to);
 
-/** Moves the file at path to the desktop's freedesktop.org trash; never deletes it. 0, or the errno why
+/** Renames the folder from to the name to, as renameFile renames a file, never replacing what is
+ *  there; ENOTDIR when from is no longer a real folder (a link to one included, which is never
+ *  renamed in its place), else as renameFile. */
+int renameFolder(const std::string& folder, std::string_view from, std::string_view to);
+
+/** Moves the file or folder (with all it holds) at path to the desktop's freedesktop.org trash; never
+ *  deletes it. 0, or the errno why
  *  not (EXDEV when its file system has no trash the user may use, EINVAL for a path that is not
  *  absolute, holds a NUL byte or an empty, "." or ".." step, or names "/"). */
 int moveToTrash(const std::string& path);

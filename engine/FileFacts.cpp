@@ -37,9 +37,14 @@ std::optional<FileFacts> factsAt(int folderFd, const char* name)
 {
     struct statx got {};
     constexpr unsigned wanted = STATX_SIZE | STATX_MTIME;
-    // A link is taken for what it leads to; a dangling one for itself.
-    if (statx(folderFd, name, AT_STATX_DONT_SYNC, wanted, &got) != 0 &&
-        statx(folderFd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, wanted, &got) != 0) {
+    // An empty name is that of a found folder, asked as the folder opened: its own facts.
+    if (name[0] == '\0') {
+        if (statx(folderFd, "", AT_STATX_DONT_SYNC | AT_EMPTY_PATH, wanted, &got) != 0) {
+            return std::nullopt;
+        }
+    } else if (statx(folderFd, name, AT_STATX_DONT_SYNC, wanted, &got) != 0 &&
+               // A link is taken for what it leads to; a dangling one for itself.
+               statx(folderFd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, wanted, &got) != 0) {
         return std::nullopt;
     }
     return FileFacts{static_cast<std::int64_t>(got.stx_size),

@@ -11,7 +11,10 @@
 
 namespace engine {
 
-/** A found file: the path of its folder up to and with the last "/", and its bare name. */
+/**
+ * A found file: the path of its folder up to and with the last "/", and its bare name; a found folder
+ * has its own path there, with its last "/", and an empty name.
+ */
 struct FoundFile {
     std::string_view folder;
     std::string_view name;
@@ -35,8 +38,8 @@ struct FileFacts {
 
 /**
  * The facts of the file name in the folder at folder (up to and with its last "/"), opened with no
- * link followed; a link is taken for what it leads to, a dangling one for itself. Nothing when the
- * file is gone or cannot be asked.
+ * link followed; a link is taken for what it leads to, a dangling one for itself; an empty name asks
+ * the folder itself. Nothing when the file is gone or cannot be asked.
  */
 std::optional<FileFacts> fileFacts(std::string_view folder, std::string_view name);
 

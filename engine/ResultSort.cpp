@@ -57,6 +57,24 @@ bool folderLess(std::string_view left, std::string_view right)
     return false;
 }
 
+// The name a found file or folder sorts by: a folder's (held as its path with an empty name) is the
+// last step of its path.
+std::string_view nameOf(const FoundFile& file)
+{
+    if (!file.name.empty() || file.folder.size() < 2) {
+        return file.name;
+    }
+    const std::string_view path = file.folder.substr(0, file.folder.size() - 1);
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The name a file sorts by within key: by folder, a found folder heads its own folder's files, before
+// them; by any other key, it sorts by its own name among the files.
+std::string_view sortNameOf(const FoundFile& file, ResultOrder key)
+{
+    return key == ResultOrder::Folder ? file.name : nameOf(file);
+}
+
 // The extension of a name: what follows its last ".", unless that dot begins the name.
 std::string_view extensionOf(std::string_view name)
 {
@@ -94,7 +112,8 @@ std::vector<std::uint64_t> folderRanks(const std::vector<FoundFile>& files)
 }
 
 // For each file, the rank of its extension among all the files' extensions, ASCII letters without
-// case: extensions that differ only by case go together, their files ordered by name.
+// case: extensions that differ only by case go together, their files ordered by name. Found folders
+// have none (a dot in a folder's name begins no type), and rank first, before every file.
 std::vector<std::uint64_t> extensionRanks(const std::vector<FoundFile>& files)
 {
     // Each file points at its extension's rank, which the map keeps in place as it grows.
@@ -119,8 +138,8 @@ std::vector<std::uint64_t> extensionRanks(const std::vector<FoundFile>& files)
     }
     std::vector<std::uint64_t> ranks;
     ranks.reserve(files.size());
-    for (const std::uint64_t* rank : rankOfFile) {
-        ranks.push_back(*rank);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ranks.push_back(files[i].name.empty() ? 0 : *rankOfFile[i] + 1);
     }
     return ranks;
 }
@@ -189,7 +208,7 @@ std::vector<SortItem> itemsByText(const std::vector<FoundFile>& files, ResultOrd
     const auto rankBits = static_cast<unsigned>(std::bit_width(mostRank));
     const std::size_t nameBytesInFirst = (64 - rankBits) / 8;
     for (std::size_t i = 0; i < files.size() && !stop; ++i) {
-        const std::string_view name = files[i].name;
+        const std::string_view name = sortNameOf(files[i], key);
         if (key == ResultOrder::Name) {
             items.push_back(SortItem{nameKeyAt(name, 0), nameKeyAt(name, 8), index(i)});
         } else if (rankBits == 64) {
@@ -309,8 +328,8 @@ void ResultSort::sort(ResultOrder key)
         if (a.second != b.second) {
             return a.second < b.second;
         }
-        const std::string_view aName = files[a.index].name;
-        const std::string_view bName = files[b.index].name;
+        const std::string_view aName = sortNameOf(files[a.index], key);
+        const std::string_view bName = sortNameOf(files[b.index], key);
         if (aName != bName) {
             return nameLess(aName, bName);
         }
@@ -345,14 +364,25 @@ void ResultSort::sortByFacts(ResultOrder key)
             gone.push_back(static_cast<std::uint32_t>(i));
             continue;
         }
-        // The sign bit flipped, dates before 1970 order as numbers without a sign do.
-        const std::uint64_t value = key == ResultOrder::Size ? static_cast<std::uint64_t>(facts->size)
-                                                             : static_cast<std::uint64_t>(facts->modifiedNs) ^
-                                                                   (std::uint64_t{1} << 63U);
-        items.push_back(SortItem{value, 0, static_cast<std::uint32_t>(i)});
+        if (key == ResultOrder::Size) {
+            // A folder's own size is that of its list of names, not of what it holds: found folders
+            // come before every file, in the order found.
+            const bool isFolder = m_files[i].name.empty();
+            items.push_back(SortItem{isFolder ? 0U : 1U,
+                                     isFolder ? 0U : static_cast<std::uint64_t>(facts->size),
+                                     static_cast<std::uint32_t>(i)});
+        } else {
+            // The sign bit flipped, dates before 1970 order as numbers without a sign do.
+            items.push_back(
+                SortItem{static_cast<std::uint64_t>(facts->modifiedNs) ^ (std::uint64_t{1} << 63U), 0,
+                         static_cast<std::uint32_t>(i)});
+        }
     }
     sortSideBySide(items, [](const SortItem& a, const SortItem& b) {
-        return a.first != b.first ? a.first < b.first : a.index < b.index;
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        return a.second != b.second ? a.second < b.second : a.index < b.index;
     });
     Outcome result = inOrder(items, gone);
     if (m_stop) {

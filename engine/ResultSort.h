@@ -19,7 +19,9 @@ enum class ResultOrder { Walk, Name, Folder, Extension, Size, Modified };
  * A sort of found files, made on threads of the engine's own while the thread that asked for it
  * waits as it likes: names compare as the lists compare them, folders by their whole path a step at
  * a time, extensions and then names, sizes and dates by their value, the oldest first; files equal
- * by the key keep their order. A sort by size or date first asks the files for their facts through a
+ * by the key keep their order. A found folder (an empty name) sorts by its own name among the files,
+ * by folder right before what its folder holds, by extension and by size before every file, by date
+ * by its own date. A sort by size or date first asks the files for their facts through a
  * FactsAsking, unless kept for the files already; a file gone since it was found sorts last. The asks
  * a sort goes on without (goOnWithoutTheSilent) leave their file system stuck until they return:
  * meanwhile a sort asks nothing there, and its files sort as gone. Whatever threads it cannot have,

@@ -155,7 +155,7 @@ void MessageBox::show(const std::string& text, const std::string& details)
     openFitted(box, text, details);
 }
 
-bool MessageBox::ask(const std::string& text)
+bool MessageBox::ask(const std::string& text, Default byDefault)
 {
     ++boxesShown;
     AutomaticAnswers& answers = automaticAnswers();
@@ -169,7 +169,8 @@ bool MessageBox::ask(const std::string& text)
     }
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(title), {},
                     QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(byDefault == Default::Yes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return openFitted(box, text, {}) == QMessageBox::Yes;
 }
 

@@ -23,11 +23,15 @@ public:
      * automatically it records the text, and the details apart (takeShownDetails).
      */
     static void show(const std::string& text, const std::string& details);
+    /** The button of a question that Enter presses. */
+    enum class Default { No, Yes };
+
     /**
-     * Asks text with Yes and No buttons, No the default, and returns whether the user said Yes;
-     * while boxes are answered automatically it records the text and gives the answer set last.
+     * Asks text with Yes and No buttons, byDefault the one Enter presses and Escape always No, and
+     * returns whether the user said Yes; while boxes are answered automatically it records the text and
+     * gives the answer set last.
      */
-    static bool ask(const std::string& text);
+    static bool ask(const std::string& text, Default byDefault = Default::No);
 
     /** How many boxes the program has shown so far. */
     static std::size_t shownCount();

@@ -40,8 +40,8 @@ public:
     virtual ~Desktop() = default;
 
     /**
-     * Opens the file with the desktop's default program for it; returns at once, false when the
-     * desktop has no program to hand it to.
+     * Opens the file with the desktop's default program for it, or a path with a last "/" as a folder
+     * in the file manager; returns at once, false when the desktop has no program to hand it to.
      */
     virtual bool openFile(const std::string& path) = 0;
     /**

@@ -15,11 +15,28 @@
 
 namespace {
 
-/** The folder that holds the file at path: "/" for a file of the root. */
+/** What path names as an item of its folder: a found folder's path (with its last "/") without it. */
+std::string_view itemOf(std::string_view path)
+{
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+/** The folder that holds the file or folder at path: "/" for one of the root. */
 std::string_view folderOf(std::string_view path)
 {
+    path = itemOf(path);
     const std::size_t slash = path.rfind('/');
     return slash == 0 || slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash);
+}
+
+QDBusMessage fileManagerCall(const QString& method, const QStringList& uris)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    // The startup id would let the file manager's window take the focus; this program has none to pass.
+    call << uris << QString();
+    return call;
 }
 
 } // namespace
@@ -43,20 +60,39 @@ bool FileManager::showItems(const std::vector<std::string>& paths, Failure faile
     QStringList uris;
     uris.reserve(static_cast<qsizetype>(paths.size()));
     for (const std::string& path : paths) {
-        uris.append(QString::fromLatin1(fileUri(path)));
+        // A folder is shown as an item of its parent, not opened.
+        uris.append(QString::fromLatin1(fileUri(itemOf(path))));
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    // The startup id would let the file manager's window take the focus; this program has none to pass.
-    call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(call, static_cast<int>(engine::tuning::fileManagerPatience.count())), this);
+        m_bus.asyncCall(fileManagerCall(QStringLiteral("ShowItems"), uris),
+                        static_cast<int>(engine::tuning::fileManagerPatience.count())),
+        this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, paths, failedLater = std::move(failedLater)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 if (finished->isError() && !openFolders(paths) && failedLater) {
                     failedLater(paths);
+                }
+            });
+    return true;
+}
+
+bool FileManager::openFolder(const std::string& path)
+{
+    const QUrl folder = QUrl::fromEncoded(fileUri(path), QUrl::StrictMode);
+    if (!m_bus.isConnected()) {
+        return m_openFolder(folder);
+    }
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(
+            fileManagerCall(QStringLiteral("ShowFolders"), {QString::fromLatin1(folder.toEncoded())}),
+            static_cast<int>(engine::tuning::fileManagerPatience.count())),
+        this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, folder](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (finished->isError()) {
+                    m_openFolder(folder);
                 }
             });
     return true;

@@ -205,6 +205,13 @@ void Form1::connectHandlers()
     lstFoundFiles.setDblClickHandler([this] { lstFoundFiles_DblClick(); });
     cmdSearch.setClickHandler([this] { cmdSearch_Click(); });
     cmdStop.setClickHandler([this] { m_search.cmdStop_Click(); });
+    // A found folder renamed or trashed from the results changes the folder list when it is one of its
+    // subfolders; a folder list within it is left to its next move, which reads what is there then.
+    m_changes.setFoldersChangedListener([this](const std::string& folder) {
+        if (folder == dirList.path()) {
+            dirList.refresh();
+        }
+    });
     // Escape stops a search wherever the focus is; at idle it does nothing, and never closes the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
@@ -294,10 +301,20 @@ void Form1::txtSearchSpec_GotFocus()
 void Form1::cmdSearch_Click()
 {
     // A Search during a search is ignored, and so is its pattern.
-    if (!m_search.searching()) {
-        m_patternRecall.searched();
+    if (m_search.searching()) {
+        m_search.cmdSearch_Click();
+        return;
     }
+    m_patternRecall.searched();
     m_search.cmdSearch_Click();
+    // A plain word finds only names that are that word, where the user may have meant names that hold it.
+    const std::optional<std::string> word = m_search.plainWordFoundNothing();
+    if (word && forms::MessageBox::ask("No file is named " + *word + ".\n\nSearch for *" + *word + "*?",
+                                       forms::MessageBox::Default::Yes)) {
+        txtSearchSpec.setText("*" + *word + "*");
+        // Its wildcards make it no plain word: this asks nothing again.
+        cmdSearch_Click();
+    }
 }
 
 void Form1::chkHidden_Click()

@@ -55,8 +55,11 @@ QIcon qtIcon(GIcon* icon)
 std::vector<Desktop::Application> applicationsFor(const std::string& path,
                                                   const Desktop::FirstBytes& firstBytes)
 {
+    // A found folder's programs are those for folders: its name may look like a file's.
+    const bool isFolder = path.size() > 1 && path.back() == '/';
     gboolean uncertain = FALSE;
-    std::unique_ptr<char, Free> type(g_content_type_guess(path.c_str(), nullptr, 0, &uncertain));
+    std::unique_ptr<char, Free> type(isFolder ? g_content_type_from_mime_type("inode/directory")
+                                              : g_content_type_guess(path.c_str(), nullptr, 0, &uncertain));
     if (uncertain != FALSE) {
         if (const std::optional<std::string> bytes = firstBytes()) {
             // An empty file is taken for a new text file, as GIO takes it when it looks at files.

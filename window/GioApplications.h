@@ -13,10 +13,10 @@ namespace gio_applications {
 
 /**
  * The programs for the type of the file at path that the desktop's menus show, the default first
- * and each once. The type is guessed from the name, and where the name leaves it uncertain, from
- * the bytes firstBytes gives with the name, as the desktop's file manager guesses it; the file is
- * not read here, so that a folder that does not answer cannot hold up the window for longer than
- * firstBytes lets it. Empty when no program takes the type.
+ * and each once; for a path with a last "/", those for folders. The type is guessed from the name, and where
+ * the name leaves it uncertain, from the bytes firstBytes gives with the name, as the desktop's file manager
+ * guesses it; the file is not read here, so that a folder that does not answer cannot hold up the window for
+ * longer than firstBytes lets it. Empty when no program takes the type.
  */
 std::vector<Desktop::Application> applicationsFor(const std::string& path,
                                                   const Desktop::FirstBytes& firstBytes);

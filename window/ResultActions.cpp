@@ -199,8 +199,10 @@ void ResultActions::copyNames()
         if (!names.isEmpty()) {
             names += '\n';
         }
-        const std::size_t start = path.rfind('/') + 1;
-        names.append(path.data() + start, static_cast<qsizetype>(path.size() - start));
+        // A found folder's name is the last step of its path, without the "/" after it.
+        const std::size_t end = path.size() > 1 && path.back() == '/' ? path.size() - 1 : path.size();
+        const std::size_t start = path.rfind('/', end - 1) + 1;
+        names.append(path.data() + start, static_cast<qsizetype>(end - start));
     }
     if (names.isEmpty()) {
         return;

@@ -24,9 +24,11 @@ class QWidget;
 /**
  * What the user does with found files in the result list: open them, show them in the file
  * manager, copy their paths or names, drag them into other programs, copy or save the whole list, and
- * sort it. The actions act on the selected results; their menu opens on a right click, the Menu key and
- * Shift+F10, Enter opens and Ctrl+C copies while the list has the focus. A failure shows its
- * reason in a message box and the program goes on.
+ * sort it. A found folder's row (its path and "/") is acted on as the folder: it opens in the file
+ * manager, shows in its parent, and its path is copied, dragged and saved as the row shows it. The actions
+ * act on the selected results; their menu opens on a right click, the Menu key and Shift+F10, Enter opens and
+ * Ctrl+C copies while the list has the focus. A failure shows its reason in a message box and the program
+ * goes on.
  */
 class ResultActions : public QObject {
     Q_OBJECT
@@ -50,7 +52,8 @@ public:
     void showInFolder();
     /** Puts the selected paths on the clipboard, as text and as files. */
     void copyPaths();
-    /** Puts the bare names of the selected files on the clipboard as text, one a line, byte for byte. */
+    /** Puts the bare names of the selected files (a folder's without its "/") on the clipboard as text,
+     *  one a line, byte for byte. */
     void copyNames();
     /** Puts every result on the clipboard, in list order, as text and as files. */
     void copyAll();

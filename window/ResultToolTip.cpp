@@ -36,9 +36,11 @@ QString resultToolTip(const std::string& path)
     }
     const QLocale locale;
     constexpr std::int64_t nsPerMs = 1'000'000;
-    tip += QStringLiteral("\nSize: %1\nModified: %2")
-               .arg(sizeText(locale, facts->size),
-                    locale.toString(QDateTime::fromMSecsSinceEpoch(facts->modifiedNs / nsPerMs),
-                                    QLocale::ShortFormat));
-    return tip;
+    const QString modified =
+        locale.toString(QDateTime::fromMSecsSinceEpoch(facts->modifiedNs / nsPerMs), QLocale::ShortFormat);
+    // A folder's own size is that of its list of names, which tells nothing of what it holds.
+    if (path.size() > 1 && path.back() == '/') {
+        return tip + QStringLiteral("\nFolder\nModified: %1").arg(modified);
+    }
+    return tip + QStringLiteral("\nSize: %1\nModified: %2").arg(sizeText(locale, facts->size), modified);
 }

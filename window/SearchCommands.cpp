@@ -1,5 +1,7 @@
 #include "SearchCommands.h"
 
+#include "PlainWord.h"
+
 #include "forms/ErrorRule.h"
 #include "forms/EventPump.h"
 #include "forms/MessageBox.h"
@@ -33,6 +35,9 @@ void SearchCommands::cmdSearch_Click()
 
 void SearchCommands::search()
 {
+    m_plainWordFoundNothing.reset();
+    m_stopped = false;
+    const std::string pattern = m_form.txtSearchSpec.text();
     showSearching();
 
     // A highlighted folder that is not yet open is opened and searched, so that the window is never
@@ -82,6 +87,10 @@ void SearchCommands::search()
     m_form.cmdStop.setVisible(false);
     m_form.dirList.setVisible(true);
     reportSkippedFolders();
+    if (!m_stopped && !m_windowClosed && m_form.lstFoundFiles.listCount() == 0 &&
+        m_form.txtSearchSpec.text() == pattern) {
+        m_plainWordFoundNothing = plainWordOf(pattern);
+    }
 }
 
 void SearchCommands::showSearching()
@@ -104,6 +113,7 @@ void SearchCommands::showSearching()
 void SearchCommands::cmdStop_Click()
 {
     forms::runHandler(forms::ErrorRule::PlatformDefault, {[this] {
+                          m_stopped = m_walk.running();
                           SearchRunning = false;
                           // The count stands where the search stops: a screen reader hears it now.
                           m_form.lblCount.announceNow();

@@ -79,6 +79,13 @@ public:
         m_skipListener = std::move(listener);
     }
 
+    /**
+     * The plain word (plainWordOf) the last search looked for, when that search ended by itself having
+     * found nothing, with the pattern box still holding what it searched; nothing after a search that
+     * found something, was stopped, failed or had the window closed under it, and during a search.
+     */
+    const std::optional<std::string>& plainWordFoundNothing() const { return m_plainWordFoundNothing; }
+
     /** Whether a walk is under way. */
     bool searching() const { return m_walk.running(); }
     /** How many folders the last search entered. */
@@ -148,6 +155,9 @@ private:
     // Whether the last search was started from the pattern box (with Enter), which gets the focus back.
     bool m_fromPatternBox = false;
     bool m_windowClosed = false;
+    // Whether Stop ended the search under way.
+    bool m_stopped = false;
+    std::optional<std::string> m_plainWordFoundNothing;
     // From the walk's start to its return: where the focus was then, and the batch that holds the
     // window's repaints meanwhile.
     std::optional<forms::FocusMark> m_focusAtStart;

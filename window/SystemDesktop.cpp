@@ -19,6 +19,10 @@ SystemDesktop::SystemDesktop()
 
 bool SystemDesktop::openFile(const std::string& path)
 {
+    // A found folder opens in the file manager, as a folder: a type told by its name could be a file's.
+    if (path.size() > 1 && path.back() == '/') {
+        return m_fileManager.openFolder(path);
+    }
     return QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(path), QUrl::StrictMode));
 }
 

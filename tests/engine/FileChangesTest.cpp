@@ -170,6 +170,57 @@ TEST_F(FileChangesTest, RenameTakesNoFolderForAFileButRenamesALinkToOne)
               (std::map<std::string, std::string>{{"moved", "-> sub"}, {"sub", "/"}}));
 }
 
+TEST_F(FileChangesTest, AFolderIsRenamedWithWhatItHoldsOnlyWhereItIsStillARealFolderAndTheNameIsFree)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        int error;
+    };
+    // Each row starts from the same folder: the folder found, a file, a link to a folder, a free and
+    // two taken names.
+    const std::vector<Case> cases = {
+        {"found", "renamed", 0},      {"found", "taken", EEXIST},   {"found", "empty", EEXIST},
+        {"file", "renamed", ENOTDIR}, {"link", "renamed", ENOTDIR}, {"missing", "renamed", ENOENT},
+        {"found", "a/b", EINVAL},
+    };
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        const std::string folder = "row" + std::to_string(row);
+        tree.folder(folder + "/found").folder(folder + "/empty").folder(folder + "/elsewhere");
+        writeFile(tree.path(folder + "/found/inside"), "in");
+        writeFile(tree.path(folder + "/taken"), "taken");
+        writeFile(tree.path(folder + "/file"), "file");
+        tree.link("elsewhere", folder + "/link");
+        const std::map<std::string, std::string> before = entriesOf(tree.path(folder));
+
+        EXPECT_EQ(engine::renameFolder(tree.path(folder), c.from, c.to), c.error) << "row " << row;
+        std::map<std::string, std::string> expected = before;
+        if (c.error == 0) {
+            expected[c.to] = expected[c.from];
+            expected.erase(c.from);
+        }
+        EXPECT_EQ(entriesOf(tree.path(folder)), expected) << "row " << row;
+        const std::string holder = tree.path(folder + "/" + (c.error == 0 ? c.to : "found"));
+        EXPECT_EQ(entriesOf(holder), (std::map<std::string, std::string>{{"inside", "in"}})) << "row " << row;
+        EXPECT_EQ(contentOf(tree.path(folder + "/taken")), "taken") << "row " << row;
+    }
+}
+
+TEST_F(FileChangesTest, AFolderGoesToTheTrashWithAllItHoldsAndItsInfoNamesItsPath)
+{
+    tree.folder("docs/found/deeper");
+    writeFile(tree.path("docs/found/a.txt"), "a");
+    writeFile(tree.path("docs/found/deeper/b.txt"), "b");
+    ASSERT_EQ(engine::moveToTrash(tree.path("docs/found")), 0);
+
+    EXPECT_TRUE(entriesOf(tree.path("docs")).empty());
+    EXPECT_EQ(entriesOf(files + "/found"),
+              (std::map<std::string, std::string>{{"a.txt", "a"}, {"deeper", "/"}}));
+    EXPECT_EQ(contentOf(files + "/found/deeper/b.txt"), "b");
+    EXPECT_EQ(pathLineOf(contentOf(info + "/found.trashinfo")), tree.path("docs/found"));
+}
+
 TEST_F(FileChangesTest, TrashMovesTheFileWithItsExactBytesAndRecordsWhereItWasAndWhenInLocalTime)
 {
     // A zone far from UTC shows a date written in UTC instead of local time.

@@ -139,6 +139,42 @@ TEST(ResultSortTest, SizesAndDatesSortByValueWithEqualOnesInTheOrderFoundAndFile
 
 // A date past what nanoseconds in 64 bits hold overflowed as it was worked out, and such a file
 // sorted before every other.
+TEST(ResultSortTest, FoundFoldersSortByTheirOwnNameHeadTheirFilesAndComeBeforeFilesBySize)
+{
+    TempTree tree;
+    tree.folder("alpha").folder("mid.d");
+    writeFile(tree.path("alpha/inner.txt"), 1, 4000);
+    writeFile(tree.path("Beta.c"), 5, 1000);
+    writeFile(tree.path("README"), 0, 500);
+    writeFile(tree.path("zeta.txt"), 10, 3000);
+    // The folders' dates are set once what they hold is made, which changes them.
+    for (const auto& [folder, seconds] : {std::pair{"alpha", 2000}, std::pair{"mid.d", 5000}}) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tree.path(folder).c_str(), times, 0), 0);
+    }
+    // As the result list holds them: a found folder is its path and "/".
+    const std::string alpha = tree.path("alpha") + "/";
+    const std::string inner = tree.path("alpha/inner.txt");
+    const std::string mid = tree.path("mid.d") + "/";
+    const std::string beta = tree.path("Beta.c");
+    const std::string readme = tree.path("README");
+    const std::string zeta = tree.path("zeta.txt");
+    const Found found({inner, mid, alpha, beta, readme, zeta});
+
+    const std::pair<ResultOrder, std::vector<std::string>> cases[] = {
+        {ResultOrder::Name, {alpha, beta, inner, mid, readme, zeta}},
+        {ResultOrder::Folder, {beta, readme, zeta, alpha, inner, mid}},
+        {ResultOrder::Extension, {alpha, mid, readme, beta, inner, zeta}},
+        {ResultOrder::Size, {mid, alpha, readme, inner, beta, zeta}},
+        {ResultOrder::Modified, {readme, beta, alpha, zeta, inner, mid}},
+    };
+    for (const auto& [order, expected] : cases) {
+        std::size_t gone = 0;
+        EXPECT_EQ(found.sorted(order, &gone), expected) << static_cast<int>(order);
+        EXPECT_EQ(gone, 0U) << static_cast<int>(order);
+    }
+}
+
 TEST(ResultSortTest, DatesPastTheYear2262SortAfterEarlierOnes)
 {
     TempTree tree;

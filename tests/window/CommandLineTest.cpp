@@ -449,6 +449,19 @@ TEST_F(StartFolderTest, APrintedSearchOfAFolderThatCannotBeReadSaysSoAndSearches
     }
 }
 
+TEST_F(StartFolderTest, APrintedSearchOfAPlainWordThatFindsNothingPrintsNothingAndOffersNothing)
+{
+    testing_support::TempTree tree;
+    tree.file("Work/annual_report.txt");
+    const PrintedOutput output;
+    ASSERT_TRUE(output.open());
+    EXPECT_EQ(printSearch(CommandLine::startRequest({"vastro", "--print", tree.path("Work"), "report"}, "/"),
+                          output.printed, output.problems),
+              0);
+    EXPECT_EQ(contents(output.printed), "");
+    EXPECT_EQ(contents(output.problems), "");
+}
+
 // A stream that takes no byte: each write fails, with *reason as errno, or with errno left as it was
 // where *reason is 0.
 std::FILE* refusingStream(int* reason)

@@ -32,12 +32,18 @@ class FakeFileManager : public QObject {
 
 public:
     QStringList shown;
+    QStringList folders;
     int calls = 0;
 
 public slots:
     void ShowItems(const QStringList& uris, const QString& /*startupId*/)
     {
         shown += uris;
+        ++calls;
+    }
+    void ShowFolders(const QStringList& uris, const QString& /*startupId*/)
+    {
+        folders += uris;
         ++calls;
     }
 };
@@ -132,6 +138,29 @@ TEST_F(FileManagerTest, ShowsTheFilesInTheFileManagerByTheirExactBytes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_openedFolders.empty(); }, waitMs));
     EXPECT_EQ(m_openedFolders, std::vector<std::string>{"file:///srv/gone"});
     EXPECT_EQ(fake.calls, 1);
+}
+
+TEST_F(FileManagerTest, AFoundFolderIsShownInItsParentAndOpenedAsAFolder)
+{
+    FakeFileManager fake;
+    QDBusConnection service = connect(QStringLiteral("service"));
+    ASSERT_TRUE(service.registerObject(objectPath, &fake, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(serviceName));
+    FileManager fileManager(connect(QStringLiteral("client")), recordFolders());
+
+    fileManager.showItems({"/srv/Docs\xff/"});
+    EXPECT_TRUE(fileManager.openFolder("/srv/Docs\xff/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls == 2; }, waitMs));
+    EXPECT_EQ(fake.shown, QStringList{QStringLiteral("file:///srv/Docs%FF")}) << "selected in /srv";
+    EXPECT_EQ(fake.folders, QStringList{QStringLiteral("file:///srv/Docs%FF/")});
+
+    // Without the file manager, the folder's parent opens to show it, and the folder itself to open it.
+    ASSERT_TRUE(service.unregisterService(serviceName));
+    fileManager.showItems({"/srv/Docs/"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_openedFolders.size() == 1; }, waitMs));
+    EXPECT_TRUE(fileManager.openFolder("/srv/Docs/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_openedFolders.size() == 2; }, waitMs));
+    EXPECT_EQ(m_openedFolders, (std::vector<std::string>{"file:///srv", "file:///srv/Docs/"}));
 }
 
 TEST_F(FileManagerTest, WithoutAFileManagerOpensEachFolderOnceInOrder)

@@ -68,6 +68,7 @@ void makeDesktop(testing_support::TempTree& tree)
     entry("data", "viewer.desktop",
           "Name=Viewer\nExec=true %U\nIcon=" + tree.path("viewer.png") + "\nMimeType=text/plain;\n");
     entry("data", "pictures.desktop", "Name=Pictures\nExec=true %U\nMimeType=image/png;\n");
+    entry("data", "folders.desktop", "Name=Folders\nExec=true %U\nMimeType=inode/directory;\n");
     entry("data", "gone.desktop",
           "Name=Gone\nExec=" + tree.path("no-such-program") + " %F\nMimeType=text/plain;\n");
     entry("data", "terminal.desktop",
@@ -91,7 +92,8 @@ void makeDesktop(testing_support::TempTree& tree)
     // GIO takes which entry opens which type from the index update-desktop-database writes.
     write(tree.path("data/applications/mimeinfo.cache"),
           "[MIME Cache]\ntext/plain=viewer.desktop;gone.desktop;hidden.desktop;elsewhere.desktop;"
-          "nothere.desktop;onlyhere.desktop;\nimage/png=pictures.desktop;\ntext/x-log=terminal.desktop;\n");
+          "nothere.desktop;onlyhere.desktop;\nimage/png=pictures.desktop;\ntext/x-log=terminal.desktop;\n"
+          "inode/directory=folders.desktop;\n");
     write(tree.path("home/applications/mimeinfo.cache"),
           "[MIME Cache]\ntext/plain=editor.desktop;recorder.desktop;\n");
     write(tree.path("config/mimeapps.list"), "[Default Applications]\ntext/plain=viewer.desktop;\n");
@@ -159,6 +161,18 @@ TEST_F(GioApplicationsTest, TheProgramsForAFilesTypeComeDefaultFirstEachOnce)
         EXPECT_FALSE(applications[i].isDefault) << applications[i].id;
     }
     EXPECT_EQ(given.calls, 0) << "the name tells the type: the file is not read";
+}
+
+TEST_F(GioApplicationsTest, AFoundFolderGetsTheProgramsForFoldersWhateverItsNameLooksLike)
+{
+    FirstBytesGiven given;
+    given.bytes = "plain text";
+    for (const char* folder : {"Work/notes.txt/", "Work/Docs/"}) {
+        EXPECT_EQ(idsOf(gio_applications::applicationsFor(desktopTree->path(folder), given.reader())),
+                  std::vector<std::string>{"folders.desktop"})
+            << folder;
+    }
+    EXPECT_EQ(given.calls, 0) << "a folder has no first bytes to read";
 }
 
 // A text file with no extension was typed by its name alone, which says nothing, and got no text program.
