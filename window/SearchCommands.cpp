@@ -1,11 +1,10 @@
 #include "SearchCommands.h"
 
-#include "PlainWord.h"
-
 #include "forms/ErrorRule.h"
 #include "forms/EventPump.h"
 #include "forms/MessageBox.h"
 #include "forms/ProgramEnd.h"
+#include "fslists/SearchPattern.h"
 
 #include <QScopeGuard>
 
@@ -89,7 +88,7 @@ void SearchCommands::search()
     reportSkippedFolders();
     if (!m_stopped && !m_windowClosed && m_form.lstFoundFiles.listCount() == 0 &&
         m_form.txtSearchSpec.text() == pattern) {
-        m_plainWordFoundNothing = plainWordOf(pattern);
+        m_plainWordFoundNothing = fslists::SearchPattern(pattern).plainWord();
     }
 }
 

@@ -80,8 +80,8 @@ public:
     }
 
     /**
-     * The plain word (plainWordOf) the last search looked for, when that search ended by itself having
-     * found nothing, with the pattern box still holding what it searched; nothing after a search that
+     * The plain word (SearchPattern::plainWord) the last search looked for, when that search ended by itself
+     * having found nothing, with the pattern box still holding what it searched; nothing after a search that
      * found something, was stopped, failed or had the window closed under it, and during a search.
      */
     const std::optional<std::string>& plainWordFoundNothing() const { return m_plainWordFoundNothing; }

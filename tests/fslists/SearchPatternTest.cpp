@@ -430,11 +430,18 @@ TEST(SearchPatternTest, APlainWordIsOnePartWithNoWildcardAndNoSlash)
         std::string_view pattern;
         std::optional<std::string> word;
     } rows[] = {
-        {"report", "report"},           {" report ;; ", "report"},
-        {"!report", "!report"},         {"caf\xe9", "caf\xe9"},
-        {"*report*", std::nullopt},     {"rep?rt", std::nullopt},
-        {"report;notes", std::nullopt}, {"report/", std::nullopt},
-        {"src/report", std::nullopt},   {"", std::nullopt},
+        {"report", "report"},
+        {" report ;; ", "report"},
+        {"!report", "!report"},
+        {"caf\xe9", "caf\xe9"},
+        {"*report*", std::nullopt},
+        {"rep?rt", std::nullopt},
+        {"report;notes", std::nullopt},
+        {"report/", std::nullopt},
+        {"src/report", std::nullopt},
+        {"", std::nullopt},
+        {"annual report", "annual report"},
+        {" ; \t", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("pattern \"" + escaped(row.pattern) + "\"");

@@ -3,7 +3,6 @@
 #include "FormTest.h"
 #include "QtPrinters.h"
 #include "forms/MessageBox.h"
-#include "window/PlainWord.h"
 
 #include <QTest>
 
@@ -14,29 +13,6 @@
 #include <vector>
 
 namespace {
-
-TEST(PlainWordTest, OnlyOnePartWithNoWildcardAndNoSlashIsAPlainWord)
-{
-    const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
-        {"report", "report"},
-        {" \treport  ", "report"},
-        {"; report ;;", "report"},
-        {"annual report", "annual report"},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},
-        {"!report", "!report"},
-        {"rep*", std::nullopt},
-        {"rep?rt", std::nullopt},
-        {"*.*", std::nullopt},
-        {"src/report", std::nullopt},
-        {"report/", std::nullopt},
-        {"report;notes", std::nullopt},
-        {"", std::nullopt},
-        {" ; \t", std::nullopt},
-    };
-    for (const auto& [pattern, word] : cases) {
-        EXPECT_EQ(plainWordOf(pattern), word) << '"' << pattern << '"';
-    }
-}
 
 class PlainWordOfferTest : public testing_support::FormTest {
 protected:
