@@ -1,6 +1,7 @@
 #include "PrintFilters.h"
 
 #include "engine/Nanoseconds.h"
+#include "engine/Tuning.h"
 
 #include <algorithm>
 #include <array>
@@ -373,6 +374,21 @@ std::optional<std::int64_t> localNs(std::string_view text)
     return engine::nanosecondsOf(*seconds, 0);
 }
 
+// How many found files have their facts asked at a time, so that the facts of a huge list cost a bounded
+// room: a few megabytes, against a start of the asking threads per part.
+constexpr std::size_t filteredAtOnce = std::size_t{1} << 18;
+
+// The found file a row is, to ask its facts: a folder row ("/a/b/", the walk's) is the folder b in /a/.
+engine::FoundFile foundFileOf(const forms::StoredEntry& entry)
+{
+    if (!entry.tail.empty() || entry.head.size() < 2 || entry.head.back() != '/') {
+        return {entry.head, entry.tail};
+    }
+    const std::string_view folder = entry.head.substr(0, entry.head.size() - 1);
+    const std::size_t slash = folder.rfind('/');
+    return {folder.substr(0, slash + 1), folder.substr(slash + 1)};
+}
+
 } // namespace
 
 std::optional<SizeLimit> sizeLimitOf(std::string_view text)
@@ -434,4 +450,39 @@ bool PrintFilters::keeps(const std::optional<engine::FileFacts>& facts) const
                return limit.side == TimeLimit::Side::After ? facts->modifiedNs > limit.ns
                                                            : facts->modifiedNs < limit.ns;
            });
+}
+
+std::string forEachKept(const forms::EntryStore& found, const PrintFilters& filters,
+                        std::chrono::milliseconds patience, const std::function<bool(std::size_t)>& write)
+{
+    std::vector<engine::FoundFile> files;
+    engine::KeptFacts kept;
+    for (std::size_t first = 0; first < found.size(); first += filteredAtOnce) {
+        const std::size_t end = std::min(found.size(), first + filteredAtOnce);
+        files.clear();
+        for (std::size_t index = first; index < end; ++index) {
+            files.push_back(foundFileOf(found.at(index)));
+        }
+        kept.clear();
+        engine::FactsAsking asking(files, kept, filters.factsRule());
+        asking.start();
+        while (!asking.waitFor(engine::tuning::waitSlice)) {
+            if (asking.silentFor(patience)) {
+                asking.goOnWithoutTheSilent();
+            }
+        }
+        const engine::FactsAsking::End ended = asking.finish();
+        if (ended == engine::FactsAsking::End::OutOfMemory) {
+            return "Out of memory: the files found could not all be filtered";
+        }
+        if (ended == engine::FactsAsking::End::NoThread) {
+            return "the system has no thread to spare: the files found could not be filtered";
+        }
+        for (std::size_t index = first; index < end; ++index) {
+            if (filters.keeps(kept.at(index - first)) && !write(index)) {
+                return {};
+            }
+        }
+    }
+    return {};
 }

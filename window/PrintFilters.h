@@ -1,9 +1,13 @@
 #pragma once
 
 #include "engine/FileFacts.h"
+#include "forms/EntryStore.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,3 +64,13 @@ struct PrintFilters {
     /** Whether a file with facts meets every bound; nothing (facts that could not be had) meets none. */
     bool keeps(const std::optional<engine::FileFacts>& facts) const;
 };
+
+/**
+ * Calls write with the index of each row of found, in order, whose facts filters keep, until write
+ * returns false; a folder row (a path ending in "/") is asked as the folder. The facts are asked on
+ * the engine's threads, a part of the list at a time; a file whose facts cannot be had, or whose file
+ * system has not answered for patience, is left out. Returns why the facts could not be asked at all
+ * (out of memory, no thread), having written nothing further then; empty when they could.
+ */
+std::string forEachKept(const forms::EntryStore& found, const PrintFilters& filters,
+                        std::chrono::milliseconds patience, const std::function<bool(std::size_t)>& write);

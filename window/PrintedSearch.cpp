@@ -1,9 +1,8 @@
 #include "PrintedSearch.h"
 
+#include "PrintFilters.h"
 #include "SystemForm.h"
-#include "engine/FileFacts.h"
 #include "engine/ListingSource.h"
-#include "engine/Tuning.h"
 #include "forms/EntryStore.h"
 #include "forms/ErrorRule.h"
 #include "forms/ListBox.h"
@@ -18,9 +17,7 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -28,7 +25,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -108,62 +104,6 @@ private:
     forms::EntryStore m_found;
 };
 
-// How many found files have their facts asked at a time, so that the facts of a huge list cost a bounded
-// room: a few megabytes, against a start of the asking threads per part.
-constexpr std::size_t filteredAtOnce = std::size_t{1} << 18;
-
-// The found file a row is, to ask its facts: a folder row ("/a/b/", the walk's) is the folder b in /a/.
-engine::FoundFile foundFileOf(const forms::StoredEntry& entry)
-{
-    if (!entry.tail.empty() || entry.head.size() < 2 || entry.head.back() != '/') {
-        return {entry.head, entry.tail};
-    }
-    const std::string_view folder = entry.head.substr(0, entry.head.size() - 1);
-    const std::size_t slash = folder.rfind('/');
-    return {folder.substr(0, slash + 1), folder.substr(slash + 1)};
-}
-
-// Writes through write, in the order found, the rows whose facts every filter keeps, asking the facts on
-// the engine's threads a part of the list at a time; a file whose facts cannot be had, or whose file
-// system has not answered for the patience, is left out. Tells report when the facts could not be asked
-// at all, and writes no further then, as when write fails.
-void writeFiltered(const forms::EntryStore& found, const PrintFilters& filters,
-                   std::chrono::milliseconds patience, const std::function<bool(std::size_t)>& write,
-                   const std::function<void(const std::string&)>& report)
-{
-    std::vector<engine::FoundFile> files;
-    engine::KeptFacts kept;
-    for (std::size_t first = 0; first < found.size(); first += filteredAtOnce) {
-        const std::size_t end = std::min(found.size(), first + filteredAtOnce);
-        files.clear();
-        for (std::size_t index = first; index < end; ++index) {
-            files.push_back(foundFileOf(found.at(index)));
-        }
-        kept.clear();
-        engine::FactsAsking asking(files, kept, filters.factsRule());
-        asking.start();
-        while (!asking.waitFor(engine::tuning::waitSlice)) {
-            if (asking.silentFor(patience)) {
-                asking.goOnWithoutTheSilent();
-            }
-        }
-        const engine::FactsAsking::End ended = asking.finish();
-        if (ended == engine::FactsAsking::End::OutOfMemory) {
-            report("Out of memory: the files found could not all be filtered");
-            return;
-        }
-        if (ended == engine::FactsAsking::End::NoThread) {
-            report("the system has no thread to spare: the files found could not be filtered");
-            return;
-        }
-        for (std::size_t index = first; index < end; ++index) {
-            if (filters.keeps(kept.at(index - first)) && !write(index)) {
-                return;
-            }
-        }
-    }
-}
-
 } // namespace
 
 int printSearch(const CommandLine::StartRequest& request, std::FILE* results, std::FILE* problems)
@@ -219,7 +159,10 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
             ++index;
         }
     } else {
-        writeFiltered(found, request.filters, source.patience(), write, report);
+        if (const std::string why = forEachKept(found, request.filters, source.patience(), write);
+            !why.empty()) {
+            report(why);
+        }
     }
     if (failure == 0) {
         failure = flushFailure(results);
