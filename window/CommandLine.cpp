@@ -256,9 +256,9 @@ CommandLine::CommandLine()
                        "  *.c;*.h            files whose name matches (* any run, ? one character)\n"
                        "  build/             folders named build\n"
                        "  !node_modules/     not into folders named node_modules\n"
-                       "  src/*.c            files whose path below FOLDER ends so\n"
+                       "  src/*.c            .c files in folders named src\n"
                        "  docs/**/*.md       ** stands for any number of folders\n"
-                       "  /tests/*.py        a leading / matches from FOLDER on\n"
+                       "  /tests/*.py        a leading / starts at FOLDER\n"
                        "  !/build/           not into FOLDER's own build folder"));
     // "-platform" is one option, as Qt's own options are written, not eight letters.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
