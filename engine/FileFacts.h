@@ -35,8 +35,7 @@ struct FileFacts {
 
 /** Which facts a file gives where it is a link, and what counts as having facts. */
 enum class FactsRule {
-    /** A link gives those of what it leads to, a dangling one its own: as a sort or a tooltip shows a file.
-     */
+    /** A link gives those of its target, a dangling one its own, as a sort or a tooltip shows a file. */
     ThroughLinks,
     /** A link gives its own, never followed. */
     Own,
