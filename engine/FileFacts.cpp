@@ -33,19 +33,36 @@ std::string openable(std::string_view folder)
     return std::string(folder);
 }
 
-std::optional<FileFacts> factsAt(int folderFd, const char* name)
+std::optional<FileFacts> factsAt(int folderFd, const char* name, FactsRule rule)
 {
     struct statx got {};
-    constexpr unsigned wanted = STATX_SIZE | STATX_MTIME;
-    // An empty name is that of a found folder, asked as the folder opened: its own facts.
+    constexpr unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
     if (name[0] == '\0') {
-        if (statx(folderFd, "", AT_STATX_DONT_SYNC | AT_EMPTY_PATH, wanted, &got) != 0) {
+        // An empty name is that of a found folder, asked as the folder opened: its own facts. A
+        // folder is no regular file.
+        if (rule == FactsRule::OwnOfRegularFiles ||
+            statx(folderFd, "", AT_STATX_DONT_SYNC | AT_EMPTY_PATH, wanted, &got) != 0) {
             return std::nullopt;
         }
-    } else if (statx(folderFd, name, AT_STATX_DONT_SYNC, wanted, &got) != 0 &&
-               // A link is taken for what it leads to; a dangling one for itself.
-               statx(folderFd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, wanted, &got) != 0) {
-        return std::nullopt;
+    } else if (rule == FactsRule::ThroughLinks) {
+        // A link is taken for what it leads to; a dangling one for itself.
+        if (statx(folderFd, name, AT_STATX_DONT_SYNC, wanted, &got) != 0 &&
+            statx(folderFd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, wanted, &got) != 0) {
+            return std::nullopt;
+        }
+    } else {
+        if (statx(folderFd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, wanted, &got) != 0) {
+            return std::nullopt;
+        }
+        if (rule == FactsRule::OwnOfRegularFiles && !S_ISREG(got.stx_mode)) {
+            // Only a link is followed, and only to tell what it leads to: the facts stay its own.
+            struct statx target {};
+            if (!S_ISLNK(got.stx_mode) ||
+                statx(folderFd, name, AT_STATX_DONT_SYNC, STATX_TYPE, &target) != 0 ||
+                !S_ISREG(target.stx_mode)) {
+                return std::nullopt;
+            }
+        }
     }
     return FileFacts{static_cast<std::int64_t>(got.stx_size),
                      nanosecondsOf(got.stx_mtime.tv_sec, got.stx_mtime.tv_nsec)};
@@ -59,7 +76,7 @@ std::optional<FileFacts> fileFacts(std::string_view folder, std::string_view nam
     if (folderFd.get() < 0) {
         return std::nullopt;
     }
-    return factsAt(folderFd.get(), std::string(name).c_str());
+    return factsAt(folderFd.get(), std::string(name).c_str(), FactsRule::ThroughLinks);
 }
 
 namespace {
@@ -269,7 +286,9 @@ struct FactsAsking::Asks {
 
     // Asks the files not asked yet, but for those in folders on file systems where the asks of an earlier
     // sort are still stuck, which are left to sort as gone.
-    Asks(const std::vector<FoundFile>& files, const std::vector<FileFacts>& kept, std::int64_t notAsked)
+    Asks(const std::vector<FoundFile>& files, const std::vector<FileFacts>& kept, std::int64_t notAsked,
+         FactsRule factsRule)
+        : rule(factsRule)
     {
         OnStuckFileSystem onStuck(*stuck);
         std::string_view lastFolder;
@@ -332,7 +351,8 @@ struct FactsAsking::Asks {
                 openFolderIndex = batch.folder;
             }
             for (std::size_t i = batch.first; i < batch.end && folderFd >= 0; ++i) {
-                if (const std::optional<FileFacts> got = factsAt(folderFd, names.data() + nameStarts[i])) {
+                if (const std::optional<FileFacts> got =
+                        factsAt(folderFd, names.data() + nameStarts[i], rule)) {
                     facts[i] = *got;
                     known[i] = 1;
                 }
@@ -375,6 +395,7 @@ struct FactsAsking::Asks {
     }
 
     const std::shared_ptr<StuckAsks> stuck = stuckAsks();
+    const FactsRule rule;
 
     // For each file asked, its index among the files sorted.
     std::vector<std::uint32_t> asked;
@@ -406,13 +427,13 @@ struct FactsAsking::Asks {
     std::vector<std::optional<std::string>> stuckOn;
 };
 
-FactsAsking::FactsAsking(const std::vector<FoundFile>& files, KeptFacts& kept)
+FactsAsking::FactsAsking(const std::vector<FoundFile>& files, KeptFacts& kept, FactsRule rule)
     : m_kept(kept)
 {
     if (m_kept.size() != files.size()) {
         m_kept.reset(files.size());
     }
-    m_asks = std::make_shared<Asks>(files, m_kept.m_facts, KeptFacts::notAsked);
+    m_asks = std::make_shared<Asks>(files, m_kept.m_facts, KeptFacts::notAsked, rule);
     const std::size_t threads = std::min<std::size_t>(
         m_asks->batches.size(), std::clamp<std::size_t>(std::size_t{2} * usableProcessors(),
                                                         tuning::leastFactsThreads, tuning::mostFactsThreads));
@@ -467,11 +488,7 @@ FactsAsking::End FactsAsking::finish()
     bool noAsker = false;
     {
         std::unique_lock lock(asks.mutex);
-        asks.changed.wait(lock, [&] {
-            return asks.stop || (asks.startsTried && (asks.goOn || asks.batchesDone == asks.batches.size() ||
-                                                      std::none_of(asks.asking.begin(), asks.asking.end(),
-                                                                   [](bool a) { return a; })));
-        });
+        asks.changed.wait(lock, [this] { return overLocked(); });
         wentOn = asks.goOn && asks.batchesDone < asks.batches.size();
         noAsker = asks.noAsker;
     }
@@ -486,6 +503,20 @@ FactsAsking::End FactsAsking::finish()
         return End::OutOfMemory;
     }
     return noAsker ? End::NoThread : End::Answered;
+}
+
+bool FactsAsking::waitFor(std::chrono::milliseconds slice)
+{
+    std::unique_lock lock(m_asks->mutex);
+    return m_asks->changed.wait_for(lock, slice, [this] { return overLocked(); });
+}
+
+bool FactsAsking::overLocked() const
+{
+    const Asks& asks = *m_asks;
+    return asks.stop || (asks.startsTried &&
+                         (asks.goOn || asks.batchesDone == asks.batches.size() ||
+                          std::none_of(asks.asking.begin(), asks.asking.end(), [](bool a) { return a; })));
 }
 
 bool FactsAsking::silentFor(std::chrono::milliseconds patience) const

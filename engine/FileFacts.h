@@ -36,6 +36,19 @@ struct FileFacts {
     std::int64_t modifiedNs = 0;
 };
 
+/** Which facts a file gives where it is a link, and what counts as having facts. */
+enum class FactsRule {
+    /** A link gives those of its target, a dangling one its own, as a sort or a tooltip shows a file. */
+    ThroughLinks,
+    /** A link gives its own, never followed. */
+    Own,
+    /**
+     * A link gives its own, but only where it leads to a regular file; a folder, a device, or a link to
+     * one or to nothing has none: as fd filters by size.
+     */
+    OwnOfRegularFiles,
+};
+
 /**
  * The facts of the file name in the folder at folder (up to and with its last "/"), opened with no
  * link followed; a link is taken for what it leads to, a dangling one for itself; an empty name asks
@@ -96,10 +109,11 @@ public:
 
     /**
      * Makes ready to ask the files not asked yet in kept (made as many as the files when they are
-     * not), which must not be touched until the asking is destroyed. Throws std::bad_alloc when short
-     * of room.
+     * not), which must not be touched until the asking is destroyed; each file's facts are taken by rule.
+     * Throws std::bad_alloc when short of room.
      */
-    FactsAsking(const std::vector<FoundFile>& files, KeptFacts& kept);
+    FactsAsking(const std::vector<FoundFile>& files, KeptFacts& kept,
+                FactsRule rule = FactsRule::ThroughLinks);
     /** Stops the asking, leaving the threads still in a call to end by themselves. */
     ~FactsAsking();
     FactsAsking(const FactsAsking&) = delete;
@@ -113,6 +127,8 @@ public:
      * their file system stuck until they return. NoThread when no thread could be had to ask on.
      */
     End finish();
+    /** Waits up to slice for finish to have nothing left to wait for; whether it has. */
+    bool waitFor(std::chrono::milliseconds slice);
     /** Whether the files' file systems have not answered for patience while some are still asked. */
     bool silentFor(std::chrono::milliseconds patience) const;
     /** Ends the asking with the facts had so far, the files not yet answered staying not asked. */
@@ -124,6 +140,8 @@ private:
     struct Asks;
 
     void keepWhatWasAsked();
+    // Whether finish has nothing left to wait for; under the asks' mutex.
+    bool overLocked() const;
 
     std::shared_ptr<Asks> m_asks;
     KeptFacts& m_kept;

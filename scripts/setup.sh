@@ -13,6 +13,7 @@ packages=(
     dpkg-dev file lintian desktop-file-utils appstream
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
     fuse3 libfuse3-dev pkg-config
+    fd-find tzdata
 )
 [ $# -gt 0 ] && packages=("$@")
 

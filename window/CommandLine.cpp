@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -73,9 +75,35 @@ const QtOption* qtOptionOf(std::string_view argument)
     return option;
 }
 
+// The program's options that take a value, the filters of a printed search.
+constexpr std::string_view sizeOption = "size";
+constexpr std::string_view changedWithinOption = "changed-within";
+constexpr std::string_view changedBeforeOption = "changed-before";
+constexpr std::string_view valueOptions[] = {sizeOption, changedWithinOption, changedBeforeOption};
+
+// The option an argument names, without its dashes and value.
+std::string_view optionName(std::string_view argument)
+{
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    return argument.substr(0, argument.find('='));
+}
+
+// Whether the argument after an option is its value, as for "--size -10k" and Qt's "-style fusion".
+bool takesNextArgument(std::string_view argument)
+{
+    if (argument.find('=') != std::string_view::npos) {
+        return false;
+    }
+    if (const QtOption* qt = qtOptionOf(argument); qt != nullptr) {
+        return qt->takesValue;
+    }
+    return std::find(std::begin(valueOptions), std::end(valueOptions), optionName(argument)) !=
+           std::end(valueOptions);
+}
+
 // The arguments that are not options, as the parser tells them apart: after "--" everything is one,
 // before it "-" alone is one, anything else that starts with "-" is an option and so is the value
-// that follows one of Qt's options that takes a value.
+// that follows an option that takes one.
 std::vector<std::string> positionalArguments(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> positional;
@@ -86,8 +114,7 @@ std::vector<std::string> positionalArguments(const std::vector<std::string>& arg
             optionsEnded = true;
         } else if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
             positional.push_back(argument);
-        } else if (const QtOption* qt = qtOptionOf(argument);
-                   qt != nullptr && qt->takesValue && argument.find('=') == std::string::npos) {
+        } else if (takesNextArgument(argument)) {
             ++i;
         }
     }
@@ -117,13 +144,14 @@ std::vector<std::string> unknownOptionsAsGiven(const std::vector<std::string>& a
         if (argument.size() < 2 || argument.front() != '-') {
             continue;
         }
-        if (const QtOption* qt = qtOptionOf(argument); qt != nullptr) {
-            i += qt->takesValue && argument.find('=') == std::string::npos ? 1 : 0;
+        if (takesNextArgument(argument)) {
+            ++i;
             continue;
         }
-        std::string_view name(argument);
-        name.remove_prefix(name.starts_with("--") ? 2 : 1);
-        name = name.substr(0, name.find('='));
+        if (qtOptionOf(argument) != nullptr) {
+            continue;
+        }
+        const std::string_view name = optionName(argument);
         const QString qtName = QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
         if (unknown.contains(qtName) && std::find(given.begin(), given.end(), argument) == given.end()) {
             given.push_back(argument);
@@ -141,6 +169,59 @@ std::string unknownOptionsError(const std::vector<std::string>& options)
         why += (i == 0 ? "'" : ", '") + options[i] + "'";
     }
     return why + " (a folder or pattern that starts with '-' goes after '--')";
+}
+
+// The values given for the option name, byte for byte.
+std::vector<std::string> valuesOf(const QCommandLineParser& parser, std::string_view name)
+{
+    std::vector<std::string> values;
+    for (const QString& value :
+         parser.values(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())))) {
+        values.push_back(value.toLocal8Bit().toStdString());
+    }
+    return values;
+}
+
+// The filters the arguments give, measured from now; why not, naming the value as given, when one is
+// not a size or a time.
+std::string readFilters(const QCommandLineParser& parser, std::int64_t nowNs, PrintFilters& filters)
+{
+    for (const std::string& value : valuesOf(parser, sizeOption)) {
+        const std::optional<SizeLimit> limit = sizeLimitOf(value);
+        if (!limit) {
+            return "--size takes a sign, a number and a unit (+1M, -10k, 500b, 4Ki), not '" + value + "'";
+        }
+        filters.sizes.push_back(*limit);
+    }
+    for (const auto& [name, side] : {std::pair{changedWithinOption, TimeLimit::Side::After},
+                                     std::pair{changedBeforeOption, TimeLimit::Side::Before}}) {
+        for (const std::string& value : valuesOf(parser, name)) {
+            const std::optional<TimeLimit> limit = timeLimitOf(value, side, nowNs);
+            if (!limit) {
+                return "--" + std::string(name) +
+                       " takes a duration (10h, 2d, 2weeks) or a date (2026-12-01, '2026-12-01 10:00:00', "
+                       "2026-12-01T10:00:00Z), not '" +
+                       value + "'";
+            }
+            filters.times.push_back(*limit);
+        }
+    }
+    return {};
+}
+
+// The first option of the arguments that takes a value and is the last argument, so that it has none.
+std::optional<std::string> optionWithoutValue(const std::vector<std::string>& arguments)
+{
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.size() >= 2 && argument.front() == '-' && takesNextArgument(argument)) {
+            if (i + 1 == arguments.size()) {
+                return argument;
+            }
+            ++i;
+        }
+    }
+    return std::nullopt;
 }
 
 bool isSet(const char* variable)
@@ -169,7 +250,16 @@ std::string absoluteFolder(const std::string& folder, const std::string& current
 CommandLine::CommandLine()
 {
     m_parser.setApplicationDescription(QCoreApplication::translate(
-        "CommandLine", "Finds files by name in a folder and every folder below it."));
+        "CommandLine", "Finds files by name in a folder and every folder below it.\n"
+                       "\n"
+                       "A pattern is one or more parts split by ';', for example:\n"
+                       "  *.c;*.h            files whose name matches (* any run, ? one character)\n"
+                       "  build/             folders named build\n"
+                       "  !node_modules/     not into folders named node_modules\n"
+                       "  src/*.c            .c files in folders named src\n"
+                       "  docs/**/*.md       ** stands for any number of folders\n"
+                       "  /tests/*.py        a leading / starts at FOLDER\n"
+                       "  !/build/           not into FOLDER's own build folder"));
     // "-platform" is one option, as Qt's own options are written, not eight letters.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Help lists what this program takes; Qt's own options are Qt's to tell of, so there is no "--help-all".
@@ -190,6 +280,24 @@ CommandLine::CommandLine()
         {QStringLiteral("null"),
          QCoreApplication::translate("CommandLine",
                                      "With --print, end each file with a NUL byte, not a line break.")},
+        {QString::fromLatin1(sizeOption.data(), static_cast<qsizetype>(sizeOption.size())),
+         QCoreApplication::translate("CommandLine",
+                                     "With --print, only files of this size: +1M at least, -10k at most, "
+                                     "500b exactly; b, k, m, g, t count in 1000s, ki, mi, gi, ti in "
+                                     "1024s. Folders are left out."),
+         QStringLiteral("size")},
+        {QString::fromLatin1(changedWithinOption.data(), static_cast<qsizetype>(changedWithinOption.size())),
+         QCoreApplication::translate("CommandLine",
+                                     "With --print, only what was changed after this: a duration back "
+                                     "from now (10h, 2d, 35min, 2weeks) or a date (2026-12-01, "
+                                     "\"2026-12-01 10:00:00\" in local time, or 2026-12-01T10:00:00Z)."),
+         QStringLiteral("when")},
+        {QString::fromLatin1(changedBeforeOption.data(), static_cast<qsizetype>(changedBeforeOption.size())),
+         QCoreApplication::translate("CommandLine",
+                                     "With --print, only what was changed before this, said as for "
+                                     "--changed-within. Filters may be given more than once: all must "
+                                     "hold."),
+         QStringLiteral("when")},
     });
     // The usage line reads "[FOLDER [PATTERN]]": a pattern comes only after a folder.
     m_parser.addPositionalArgument(
@@ -277,9 +385,24 @@ CommandLine::StartRequest CommandLine::startRequest(const std::vector<std::strin
         request.error = "--print needs the folder to search";
     } else if (request.nullSeparated && !request.print) {
         request.error = "--null goes with --print";
+    } else if (const std::optional<std::string> bare = optionWithoutValue(arguments)) {
+        request.error = "'" + *bare + "' needs a value";
+    } else if (const auto filter = std::find_if(std::begin(valueOptions), std::end(valueOptions),
+                                                [&parser](std::string_view name) {
+                                                    return parser.isSet(QString::fromLatin1(
+                                                        name.data(), static_cast<qsizetype>(name.size())));
+                                                });
+               filter != std::end(valueOptions) && !request.print) {
+        // The window's list narrows what it found through its own menu.
+        request.error = "--" + std::string(*filter) + " goes with --print";
     } else if (!positional.empty() && positional.front().empty()) {
         // As an unset variable leaves it: taken as the current folder, it would search what was not asked.
         request.error = "an empty argument names no folder (the current one is '.')";
+    }
+    if (request.error.empty()) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        request.error = readFilters(parser, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+                                    request.filters);
     }
     if (!request.error.empty()) {
         return request;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrintFilters.h"
+
 #include <QCommandLineParser>
 
 #include <optional>
@@ -8,8 +10,9 @@
 
 /**
  * The program's command line: "vastro [--hidden] [--search] [FOLDER [PATTERN]]" starts the window on
- * FOLDER with PATTERN in the pattern box; "vastro --print [--null] [--hidden] FOLDER [PATTERN]"
- * searches without a window and prints what it finds; --help and --version print and end the
+ * FOLDER with PATTERN in the pattern box; "vastro --print [--null] [--hidden] [--size SIZE]
+ * [--changed-within WHEN] [--changed-before WHEN] FOLDER [PATTERN]" searches without a window and prints
+ * what it finds that every filter keeps; --help and --version print and end the
  * program. Qt's own options ("-platform", "-style", ...) are left to Qt.
  */
 class CommandLine {
@@ -28,6 +31,8 @@ public:
         bool print = false;
         /** Whether printed results each end with a NUL byte rather than a line break. */
         bool nullSeparated = false;
+        /** The size and date filters of a printed search; none keeps every file. */
+        PrintFilters filters;
         /** Why the command line cannot be followed, for standard error; empty when it can. */
         std::string error;
     };
@@ -61,7 +66,8 @@ public:
      * the options, FOLDER byte for byte, made absolute against current and without "." and ".." steps
      * or links (as far as it exists; current when none is given), and PATTERN byte for byte. An option
      * that neither the program nor Qt knows (named as given), more than two arguments besides the
-     * options, --print without FOLDER, --null without --print or an empty FOLDER make an error.
+     * options, --print without FOLDER, --null or a filter without --print, a filter's value that is no
+     * size or time (a duration is taken back from the present moment) or an empty FOLDER make an error.
      */
     static StartRequest startRequest(const std::vector<std::string>& arguments, const std::string& current);
 

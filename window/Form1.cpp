@@ -2,9 +2,11 @@
 
 #include "forms/ErrorRule.h"
 #include "forms/MessageBox.h"
+#include "forms/TextFitting.h"
 #include "forms/Twips.h"
 #include "fslists/ReadFailure.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -187,6 +189,16 @@ void Form1::describeControls()
         control.control.widget()->setAccessibleName(QString::fromLatin1(control.name));
         control.control.widget()->setAccessibleDescription(QString::fromLatin1(control.description));
     }
+    // The pattern box tells what it takes, one example a line, fitted to the screen as tooltips are.
+    txtSearchSpec.widget()->setToolTip(forms::toolTipText(
+        QCoreApplication::translate("Form1", "Parts split by ';', for example:\n"
+                                             "*.c;*.h \u2014 files by name (* any run, ? one character)\n"
+                                             "build/ \u2014 folders named build\n"
+                                             "!node_modules/ \u2014 not into folders named node_modules\n"
+                                             "src/*.c \u2014 .c files in folders named src\n"
+                                             "docs/**/*.md \u2014 ** for any number of folders\n"
+                                             "/tests/*.py \u2014 a leading / starts at the start folder"),
+        txtSearchSpec.widget()->screen()));
     // The count is read with its caption, "Found: 335", as one announcement.
     lblCount.announceAs(QStringLiteral("Found: "), countAnnouncementInterval);
 }

@@ -1,5 +1,6 @@
 #include "PrintedSearch.h"
 
+#include "PrintFilters.h"
 #include "SystemForm.h"
 #include "engine/ListingSource.h"
 #include "forms/EntryStore.h"
@@ -144,12 +145,23 @@ int printSearch(const CommandLine::StartRequest& request, std::FILE* results, st
     const forms::EntryStore& found = printed.found();
     // Writing stops at the first failure, whose reason is the one given.
     int failure = 0;
-    for (std::size_t index = 0; failure == 0 && index < found.size(); ++index) {
+    const auto write = [&](std::size_t index) {
         const forms::StoredEntry entry = found.at(index);
         for (const std::string_view part : {entry.head, entry.tail, std::string_view(&separator, 1)}) {
             if (failure == 0) {
                 failure = writeFailure(results, part);
             }
+        }
+        return failure == 0;
+    };
+    if (request.filters.empty()) {
+        for (std::size_t index = 0; index < found.size() && write(index);) {
+            ++index;
+        }
+    } else {
+        if (const std::string why = forEachKept(found, request.filters, source.patience(), write);
+            !why.empty()) {
+            report(why);
         }
     }
     if (failure == 0) {

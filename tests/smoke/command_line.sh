@@ -42,7 +42,7 @@ expect "version" 0 '^Vastro 1\.00$' -- "${no_display[@]}" "$program" --version
 expect "help" 0 '^Usage: .*vastro \[options\] \[FOLDER \[PATTERN\]\]$' -- "${no_display[@]}" "$program" --help
 expect "help names the folder" 0 'folder +The folder to start in' -- "${no_display[@]}" "$program" -h
 expect "help names the pattern" 0 'pattern +The pattern to search for' -- "${no_display[@]}" "$program" -h
-for option in hidden search print null; do
+for option in hidden search print null size changed-within changed-before; do
     expect "help names --$option" 0 "^ +--$option " -- "${no_display[@]}" "$program" -h
 done
 if "${no_display[@]}" "$program" --help | grep -q -- '--help-all'; then
@@ -101,6 +101,10 @@ expect "no display" 1 '^vastro: cannot open the display: neither DISPLAY nor WAY
 # Display numbers stop well below this one, so no server answers on it.
 expect "a display that does not answer" 1 '^vastro: cannot open the display :59999$' -- \
     env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:59999 "$program" /tmp
+expect "a size without its unit" 1 "^vastro: --size takes .*, not '10'; see vastro --help$" -- \
+    "${no_display[@]}" "$program" --print --size 10 /tmp
+expect "a filter without print" 1 '^vastro: --changed-within goes with --print; see vastro --help$' -- \
+    "${no_display[@]}" "$program" --changed-within 2d /tmp
 expect "print without a folder" 1 'needs the folder' -- "${no_display[@]}" "$program" --print
 expect "missing folder" 1 '^vastro: No such file or directory: /nonexistent/folder$' -- \
     "${no_display[@]}" "$program" --print /nonexistent/folder
@@ -156,6 +160,10 @@ touch "$tree/-dash.txt"
 printf '%s\n' "$tree/-dash.txt" >"$work/expected"
 print "a pattern that starts with a dash after --" 0 "" -- -- "$tree" -dash.txt
 rm "$tree/-dash.txt"
+head -c 2000 /dev/zero >"$tree/Sub/big.c"
+printf '%s\n' "$tree/Sub/big.c" >"$work/expected"
+print "a size filter, its value starting with a dash" 0 "" -- --size=+1k --size -2k "$tree" '*.c'
+rm "$tree/Sub/big.c"
 
 # print_closed NAME DESCRIPTOR STATUS ERRORS -- ARGUMENTS...: as print, with DESCRIPTOR (0, 1 or 2) closed as the
 # program starts; what goes to a closed one is not compared, and ERRORS is then "".

@@ -1,5 +1,6 @@
 #include "window/CommandLine.h"
 #include "RecordingTest.h"
+#include "ScopedVariable.h"
 #include "TempTree.h"
 #include "forms/MessageBox.h"
 #include "search/Walk.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -156,6 +159,70 @@ TEST(CommandLineTest, AnEmptyFolderAndUnknownOptionsAreWrongCommandLinesNamedAsG
         EXPECT_EQ(request.error.empty() ? "" : CommandLine::errorLine(request.error), row.line)
             << testing::PrintToString(row.arguments);
     }
+}
+
+// A filter's value that starts with "-" read as an unknown option, and one after the pattern as a third
+// argument.
+TEST(CommandLineTest, FiltersAreReadInEachSpellingAndAWrongOneOrOneWithoutPrintIsAnError)
+{
+    const testing_support::ScopedVariable utc("TZ", "UTC");
+    using Bound = SizeLimit::Bound;
+    constexpr std::int64_t december = 1'796'083'200LL * 1'000'000'000; // 2026-12-01T00:00:00Z
+    const std::string dateHint = " takes a duration (10h, 2d, 2weeks) or a date (2026-12-01, '2026-12-01 "
+                                 "10:00:00', 2026-12-01T10:00:00Z), not ";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<SizeLimit> sizes{};
+        std::vector<TimeLimit> times{};
+        std::optional<std::string> pattern = "*.c";
+        std::string error{};
+    } cases[] = {
+        {.arguments = {"vastro", "--print", "--size", "-10k", "/srv", "*.c"},
+         .sizes = {{Bound::AtMost, 10'000}}},
+        {.arguments = {"vastro", "--print", "--size=+1M", "/srv", "*.c", "--size", "500b"},
+         .sizes = {{Bound::AtLeast, 1'000'000}, {Bound::Exactly, 500}}},
+        {.arguments = {"vastro", "--print", "-size", "4ki", "/srv", "*.c"},
+         .sizes = {{Bound::Exactly, 4'096}}},
+        {.arguments = {"vastro", "--print", "/srv", "*.c", "--changed-within", "2026-12-01",
+                       "--changed-before=2026-12-01T00:00:01Z"},
+         .times = {{TimeLimit::Side::After, december}, {TimeLimit::Side::Before, december + 1'000'000'000}}},
+        {.arguments = {"vastro", "--print", "--", "/srv", "--size"}, .pattern = "--size"},
+        {.arguments = {"vastro", "--size", "+1M", "/srv", "*.c"}, .error = "--size goes with --print"},
+        {.arguments = {"vastro", "/srv", "*.c", "--changed-before", "1d"},
+         .error = "--changed-before goes with --print"},
+        {.arguments = {"vastro", "--print", "/srv", "*.c", "--size"}, .error = "'--size' needs a value"},
+        {.arguments = {"vastro", "--print", "/srv", "*.c", "--changed-within"},
+         .error = "'--changed-within' needs a value"},
+        {.arguments = {"vastro", "--print", "--size", "500", "/srv", "*.c"},
+         .error = "--size takes a sign, a number and a unit (+1M, -10k, 500b, 4Ki), not '500'"},
+        {.arguments = {"vastro", "--print", "--size=", "/srv", "*.c"},
+         .error = "--size takes a sign, a number and a unit (+1M, -10k, 500b, 4Ki), not ''"},
+        {.arguments = {"vastro", "--print", "--changed-within", "yesterday", "/srv", "*.c"},
+         .error = "--changed-within" + dateHint + "'yesterday'"},
+        {.arguments = {"vastro", "--print", "--changed-before=2026-12-01 10:00", "/srv", "*.c"},
+         .error = "--changed-before" + dateHint + "'2026-12-01 10:00'"},
+        {.arguments = {"vastro", "--print", "--size", "+1M", "--bogus", "/srv", "*.c"},
+         .error = "unknown option '--bogus' (a folder or pattern that starts with '-' goes after '--')"},
+    };
+    for (const auto& row : cases) {
+        const CommandLine::StartRequest request = CommandLine::startRequest(row.arguments, "/home/u");
+        const std::string shown = testing::PrintToString(row.arguments);
+        EXPECT_EQ(request.error, row.error) << shown;
+        if (row.error.empty()) {
+            EXPECT_EQ(request.folder, "/srv") << shown;
+            EXPECT_EQ(request.pattern, row.pattern) << shown;
+            EXPECT_EQ(request.filters.sizes, row.sizes) << shown;
+            EXPECT_EQ(request.filters.times, row.times) << shown;
+        }
+    }
+    // A duration is measured back from the moment the command line is read.
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const CommandLine::StartRequest request =
+        CommandLine::startRequest({"vastro", "--print", "--changed-within", "2d", "/srv"}, "/home/u");
+    ASSERT_EQ(request.filters.times.size(), 1U);
+    EXPECT_NEAR(static_cast<double>(now - request.filters.times.front().ns), 2 * 86'400e9, 60e9);
 }
 
 TEST(CommandLineTest, HelpAndTheVersionAreAnsweredWithoutTheWindow)
