@@ -1,27 +1,11 @@
 #include "PatternParts.h"
+#include "WildcardPattern.h"
 
 #include <algorithm>
 
 namespace fslists {
 
 namespace {
-
-bool isBlank(char byte)
-{
-    return byte == ' ' || byte == '\t';
-}
-
-// Trimmed as the file-name filter trims its parts, so that a part without "/" means what it did.
-std::string_view trimBlanks(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 PatternPart readPart(std::string_view text)
 {
@@ -38,7 +22,7 @@ PatternPart readPart(std::string_view text)
         part.kind = PartKind::FindsFolders;
         if (path.starts_with('!')) {
             part.kind = PartKind::SkipsFolders;
-            path = trimBlanks(path.substr(1));
+            path = trimPatternPart(path.substr(1));
         }
     }
     if (path.starts_with('/')) {
@@ -51,7 +35,7 @@ PatternPart readPart(std::string_view text)
     }
     while (true) {
         const std::size_t slash = path.find('/');
-        const std::string_view name = trimBlanks(path.substr(0, slash));
+        const std::string_view name = trimPatternPart(path.substr(0, slash));
         if (name.empty()) {
             part.wrong = true;
         }
@@ -76,7 +60,7 @@ std::vector<PatternPart> splitPatternParts(std::string_view pattern)
     std::vector<PatternPart> parts;
     while (true) {
         const std::size_t semicolon = pattern.find(';');
-        const std::string_view text = trimBlanks(pattern.substr(0, semicolon));
+        const std::string_view text = trimPatternPart(pattern.substr(0, semicolon));
         if (!text.empty()) {
             parts.push_back(readPart(text));
         }

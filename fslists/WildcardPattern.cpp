@@ -96,22 +96,6 @@ char32_t fold(char32_t value)
     return value;
 }
 
-bool isBlank(char byte)
-{
-    return byte == ' ' || byte == '\t';
-}
-
-std::string_view trimBlanks(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The classic iterative wildcard match: on a mismatch the last "*" takes one more character and the
 // rest of the pattern is tried again from there, so the cost stays within tokens times characters.
 bool matchTokens(std::span<const char32_t> tokens, std::string_view name)
@@ -167,6 +151,20 @@ char foldAsciiByte(char byte)
 
 } // namespace
 
+std::string_view trimPatternPart(std::string_view part)
+{
+    const auto isBlank = [](char byte) {
+        return byte == ' ' || byte == '\t';
+    };
+    while (!part.empty() && isBlank(part.front())) {
+        part.remove_prefix(1);
+    }
+    while (!part.empty() && isBlank(part.back())) {
+        part.remove_suffix(1);
+    }
+    return part;
+}
+
 void WildcardPattern::findShape(Part& part)
 {
     const std::vector<char32_t>& tokens = part.tokens;
@@ -221,7 +219,7 @@ WildcardPattern::WildcardPattern(std::string_view pattern)
     bool anyPart = false;
     while (true) {
         const std::size_t semicolon = pattern.find(';');
-        const std::string_view text = trimBlanks(pattern.substr(0, semicolon));
+        const std::string_view text = trimPatternPart(pattern.substr(0, semicolon));
         if (!text.empty()) {
             anyPart = true;
             // A file name never holds a "/", so such a part can be dropped without changing the result.

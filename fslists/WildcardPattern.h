@@ -9,6 +9,9 @@
 
 namespace fslists {
 
+/** A part of a pattern as it counts: trimmed of blanks (spaces and tabs) at both ends. */
+std::string_view trimPatternPart(std::string_view part);
+
 /**
  * A compiled file-name filter: "*" and "?" wildcards, several patterns separated by ";", compared
  * without case one UTF-8 character at a time. A pattern ending in ".*" also takes names without a dot.

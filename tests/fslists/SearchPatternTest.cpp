@@ -1,4 +1,5 @@
 #include "fslists/SearchPattern.h"
+#include "EscapedBytes.h"
 #include "fslists/WildcardPattern.h"
 
 #include <gtest/gtest.h>
@@ -47,28 +48,13 @@ const std::vector<std::string> treePaths = {
     "empty/",
 };
 
-std::string escaped(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            static const char digits[] = "0123456789abcdef";
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        }
-    }
-    return out;
-}
+using testing_support::escapedBytes;
 
 std::string describe(const Results& results)
 {
     std::string out;
     for (const std::string& path : results) {
-        out += "  " + escaped(path) + "\n";
+        out += "  " + escapedBytes(path) + "\n";
     }
     return out;
 }
@@ -126,7 +112,7 @@ void walk(const SearchPattern& pattern, const Folder& folder, SearchPattern::Fol
         const bool found = pattern.findsFolder(state, name);
         if (pattern.skipsFolder(state, name)) {
             // A skip wins over a part that finds the folder.
-            EXPECT_FALSE(found) << escaped(prefix + name);
+            EXPECT_FALSE(found) << escapedBytes(prefix + name);
             continue;
         }
         if (found) {
@@ -335,7 +321,7 @@ TEST(SearchPatternTest, PatternsFindWhatAWholePathMatchFinds)
         "src/*.c;docs/*.md;lib/*;tests/*;build/*;gen/*;guide/*;node_modules/*;caf?/;!/src/gen/",
     };
     for (const std::string_view text : patterns) {
-        SCOPED_TRACE("pattern \"" + escaped(text) + "\"");
+        SCOPED_TRACE("pattern \"" + escapedBytes(text) + "\"");
         const SearchPattern pattern(text);
         const Results found = searched(pattern, tree);
         const Results expected = referenceResults(text);
@@ -444,7 +430,7 @@ TEST(SearchPatternTest, APlainWordIsOnePartWithNoWildcardAndNoSlash)
         {" ; \t", std::nullopt},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE("pattern \"" + escaped(row.pattern) + "\"");
+        SCOPED_TRACE("pattern \"" + escapedBytes(row.pattern) + "\"");
         EXPECT_EQ(SearchPattern(row.pattern).plainWord(), row.word);
     }
 }

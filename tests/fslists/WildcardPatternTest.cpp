@@ -1,4 +1,5 @@
 #include "fslists/WildcardPattern.h"
+#include "EscapedBytes.h"
 #include "ThreadExitDestructors.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +19,8 @@ struct Row {
 // Shows the failing row with its bytes escaped, since some rows hold bytes that are not UTF-8.
 std::string describe(const Row& row)
 {
-    const auto escape = [](std::string_view text) {
-        std::string out;
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 0x20 && byte < 0x7F) {
-                out += c;
-            } else {
-                static const char digits[] = "0123456789abcdef";
-                out += "\\x";
-                out += digits[byte >> 4];
-                out += digits[byte & 0xF];
-            }
-        }
-        return out;
-    };
-    return "pattern \"" + escape(row.pattern) + "\" name \"" + escape(row.name) + "\" expected " +
-           (row.expected ? "match" : "no match");
+    return "pattern \"" + testing_support::escapedBytes(row.pattern) + "\" name \"" +
+           testing_support::escapedBytes(row.name) + "\" expected " + (row.expected ? "match" : "no match");
 }
 
 template <std::size_t N> void expectRows(const Row (&rows)[N])

@@ -1,5 +1,6 @@
 #include "TempTree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,19 @@ std::string TempTree::chain(std::string_view relative, std::string_view name, in
     }
     close(parent);
     return bottom;
+}
+
+std::vector<std::string> TempTree::namesIn(std::string_view relative) const
+{
+    std::vector<std::string> names;
+    const std::filesystem::path folder = path(relative);
+    if (std::filesystem::exists(folder)) {
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -34,6 +35,8 @@ public:
      */
     std::string chain(std::string_view relative, std::string_view name, int depth,
                       std::string_view leaf = {});
+    /** The names in the folder relative, sorted; none where it does not exist. */
+    std::vector<std::string> namesIn(std::string_view relative) const;
 
 private:
     std::string m_root;

@@ -53,18 +53,7 @@ protected:
         pump();
     }
 
-    std::vector<std::string> trashed() const
-    {
-        std::vector<std::string> names;
-        const std::string files = m_tree.path("Data/Trash/files");
-        if (fs::exists(files)) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(files)) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> trashed() const { return m_tree.namesIn("Data/Trash/files"); }
 
     std::optional<testing_support::ScopedVariable> m_dataHome;
 };
