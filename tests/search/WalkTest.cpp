@@ -177,18 +177,30 @@ TEST_F(WalkTest, APatternFindsAndSkipsFoldersAndASkippedFolderIsNeverRead)
     }
 }
 
-// A skip typed during a search counts from the next folder on, as every edit of the pattern does.
-TEST_F(WalkTest, ASkipAddedDuringTheWalkSkipsFromTheNextFolder)
+// A skip typed during a search counts from the next folder on, as every edit of the pattern does; one
+// taken out again lets the walk into folders the workers were told to leave unread.
+TEST_F(WalkTest, ASkipAddedOrTakenOutDuringTheWalkCountsFromTheNextFolder)
 {
-    m_runner.settingsNow = {"*.txt", false};
-    m_runner.onEnter = [this](std::string_view folder) {
-        if (folder == m_tree.path("Work/Maps")) {
-            m_runner.settingsNow = {"*.txt;!old/", false};
-        }
-    };
-    EXPECT_EQ(walk(), (std::vector<std::string>{
-                          "begun", m_tree.path("Work/Notes/note.txt"), m_tree.path("Work/Maps/map.txt"),
-                          m_tree.path("Work/alpha.txt"), m_tree.path("Work/beta.txt")}));
+    m_tree.file("Work/Maps/Old/Older/oldest.txt");
+    const std::vector<std::string> outsideOld = {m_tree.path("Work/Notes/note.txt"),
+                                                 m_tree.path("Work/Maps/map.txt"),
+                                                 m_tree.path("Work/alpha.txt"), m_tree.path("Work/beta.txt")};
+    std::vector<std::string> withOld = outsideOld;
+    withOld.insert(withOld.begin() + 1,
+                   {m_tree.path("Work/Maps/Old/Older/oldest.txt"), m_tree.path("Work/Maps/Old/old.txt")});
+    for (const bool added : {true, false}) {
+        m_runner.told.clear();
+        m_runner.settingsNow = {added ? "*.txt" : "*.txt;!old/", false};
+        m_runner.onEnter = [this, added](std::string_view folder) {
+            if (folder == m_tree.path("Work/Maps")) {
+                m_runner.settingsNow = {added ? "*.txt;!old/" : "*.txt", false};
+            }
+        };
+        std::vector<std::string> expected = {"begun"};
+        const std::vector<std::string>& found = added ? outsideOld : withOld;
+        expected.insert(expected.end(), found.begin(), found.end());
+        EXPECT_EQ(walk(), expected) << "skip added: " << added;
+    }
 }
 
 // A folder's standing against the path parts was worked out under the pattern as it was: edited below the
