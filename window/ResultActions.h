@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "OpenWithMenu.h"
 #include "ResultChanges.h"
+#include "ResultFilter.h"
 #include "WindowResultSort.h"
 #include "forms/ListBox.h"
 
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +27,8 @@ class QWidget;
  * What the user does with found files in the result list: open them, show them in the file
  * manager, copy their paths or names, drag them into other programs, copy or save the whole list, and
  * sort it. The actions act on the selected results; their menu opens on a right click, the Menu key and
- * Shift+F10, Enter opens and Ctrl+C copies while the list has the focus. A failure shows its
+ * Shift+F10, Enter opens and Ctrl+C copies while the list has the focus. Its Show only submenu narrows
+ * the list by size, date and kind, one of each at a time. A failure shows its
  * reason in a message box and the program goes on.
  */
 class ResultActions : public QObject {
@@ -38,11 +41,11 @@ public:
     /**
      * Gives results its menu, shortcuts, tooltips and drag; desktop does what reaches outside the
      * program, sorting sorts the list and changes renames and trashes files, while search runs none;
-     * source reads what Open with needs of a file.
+     * source reads what Open with needs of a file, and filter narrows the list.
      */
     ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, WindowResultSort& sorting,
-                  ResultChanges& changes, const search::SearchCommands& search,
-                  engine::ListingSource& source);
+                  ResultChanges& changes, const search::SearchCommands& search, engine::ListingSource& source,
+                  ResultFilter& filter);
 
     /** Opens each selected file with its default program; one message names those no program took. */
     void open();
@@ -68,6 +71,11 @@ private:
     QAction* addAction(const char* objectName, const QString& text, void (ResultActions::*act)());
     QAction* addAction(QMenu* menu, const char* objectName, const QString& text, std::function<void()> act);
     void addSortMenu();
+    void addShowOnlyMenu();
+    // A choice of the Show only menu: what it sets in what is shown, and whether it is what is shown now.
+    void addShowOnlyChoice(const char* objectName, const QString& text,
+                           std::function<std::optional<search::ShowOnly>(search::ShowOnly shown)> choose,
+                           std::function<bool(const search::ShowOnly& shown)> chosen);
     /** What copying or dragging the selected results hands over; null when none is selected. */
     std::unique_ptr<QMimeData> selectedTransfer() const;
 
@@ -77,9 +85,13 @@ private:
     WindowResultSort& m_sorting;
     ResultChanges& m_changes;
     const search::SearchCommands& m_search;
+    ResultFilter& m_filter;
     QMenu* m_menu;
     QMenu* m_sortMenu = nullptr;
     std::vector<std::pair<QAction*, engine::ResultOrder>> m_sortActions;
+    QMenu* m_showOnlyMenu = nullptr;
+    QAction* m_showAll = nullptr;
+    std::vector<std::pair<QAction*, std::function<bool(const search::ShowOnly& shown)>>> m_showOnlyChoices;
     QAction* m_open;
     QAction* m_showInFolder;
     QAction* m_copyPaths;
