@@ -201,12 +201,15 @@ TEST_F(ResultFilterTest, AFileMovedToTheTrashFromANarrowedListLeavesTheHiddenRow
     pump();
     EXPECT_EQ(results(), in({"Sub/notes.txt", "big.pdf"}));
     EXPECT_EQ(count().first, " 2 of 4");
+    QTest::keyClick(list(), Qt::Key_1, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(results(), in({"big.pdf", "Sub/notes.txt"})) << "a sort after the move shows the same rows";
     choose("actionShowAll");
-    EXPECT_EQ(results(), in({"Sub/notes.txt", "main.c", "big.pdf", "Sub/song.mp3"}));
+    EXPECT_EQ(results(), in({"big.pdf", "main.c", "Sub/notes.txt", "Sub/song.mp3"}));
     EXPECT_EQ(count().first, " 4");
     QTest::keyClick(list(), Qt::Key_3, Qt::ControlModifier);
     pump();
-    EXPECT_EQ(results(), in({"Sub/song.mp3", "big.pdf", "main.c", "Sub/notes.txt"}))
+    EXPECT_EQ(results(), in({"Sub/notes.txt", "main.c", "big.pdf", "Sub/song.mp3"}))
         << "the sizes kept stay with their files";
 }
 
