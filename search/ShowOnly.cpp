@@ -256,7 +256,20 @@ std::optional<std::int64_t> parseSize(std::string_view text)
     return static_cast<std::int64_t>(bytes);
 }
 
-bool ShowOnly::shows(std::string_view name, const std::optional<engine::FileFacts>& facts) const
+std::optional<FileKind> NameKinds::of(std::string_view name)
+{
+    if (name.empty()) {
+        return FileKind::Folders;
+    }
+    const auto [known, added] = m_known.try_emplace(std::string(name));
+    if (added) {
+        known->second = kindOfRow(name);
+    }
+    return known->second;
+}
+
+bool ShowOnly::shows(std::string_view name, const std::optional<engine::FileFacts>& facts,
+                     NameKinds& kinds) const
 {
     const bool isFolder = name.empty();
     if (needsFacts() && (isFolder || !facts)) {
@@ -268,7 +281,7 @@ bool ShowOnly::shows(std::string_view name, const std::optional<engine::FileFact
     if (changed && (facts->modifiedNs < changed->fromNs || facts->modifiedNs >= changed->untilNs)) {
         return false;
     }
-    return !kind || (isFolder ? FileKind::Folders : kindOfRow(name)) == *kind;
+    return !kind || kinds.of(name) == *kind;
 }
 
 } // namespace search

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace search {
 
@@ -21,6 +23,19 @@ enum class FileKind { Folders, Documents, Images, Audio, Video, Archives, Source
  * nothing). Nothing when the name is of none of the kinds.
  */
 std::optional<FileKind> kindOfRow(std::string_view row);
+
+/**
+ * The kinds of bare names as kindOfRow tells them, each distinct name asked of the database once: the
+ * same names come back in many folders (main.c, README), and asking costs microseconds a name.
+ */
+class NameKinds {
+public:
+    /** The kind of a name (empty for a found folder), as kindOfRow tells it; throws std::bad_alloc. */
+    std::optional<FileKind> of(std::string_view name);
+
+private:
+    std::unordered_map<std::string, std::optional<FileKind>> m_known;
+};
 
 /** The last changes from fromNs up to but not including untilNs, in nanoseconds since 1970. */
 struct ChangeSpan {
@@ -70,9 +85,9 @@ struct ShowOnly {
     bool needsFacts() const { return leastSize || changed; }
     /**
      * Whether the row whose text after its last "/" is name (empty for a found folder) shows, its facts
-     * being facts (nothing when they could not be had, or were not asked).
+     * being facts (nothing when they could not be had, or were not asked), its kind told by kinds.
      */
-    bool shows(std::string_view name, const std::optional<engine::FileFacts>& facts) const;
+    bool shows(std::string_view name, const std::optional<engine::FileFacts>& facts, NameKinds& kinds) const;
 };
 
 } // namespace search

@@ -96,6 +96,7 @@ std::optional<std::vector<bool>> ResultFilter::rowsToShow(const search::ShowOnly
     const engine::KeptFacts& facts = m_sorting.keptFacts();
     const auto count = static_cast<std::size_t>(m_results.entryCount());
     std::vector<bool> rows(count);
+    search::NameKinds kinds;
     const auto began = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < count; ++i) {
         // Telling kinds apart by name takes a while on a long list: the window answers meanwhile.
@@ -105,7 +106,7 @@ std::optional<std::vector<bool>> ResultFilter::rowsToShow(const search::ShowOnly
             return std::nullopt;
         }
         const forms::StoredEntry entry = m_results.entryAdded(i);
-        rows[i] = wanted.shows(entry.tail, wanted.needsFacts() ? facts.at(i) : std::nullopt);
+        rows[i] = wanted.shows(entry.tail, wanted.needsFacts() ? facts.at(i) : std::nullopt, kinds);
     }
     return rows;
 }

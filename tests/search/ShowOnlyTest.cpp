@@ -113,9 +113,11 @@ TEST(ShowOnlyTest, RecentDaysAreCalendarDaysAroundMidnightAndTheYearsStart)
         {"today, after a short day", at(2026, 3, 29, 23, 30, 0), at(2026, 3, 30, 0, 0, 0), RecentDays::Today,
          false},
     };
+    search::NameKinds kinds;
     for (const auto& row : rows) {
         const ShowOnly wanted{.changed = search::spanOf(row.recent, row.now)};
-        EXPECT_EQ(wanted.shows("a.txt", engine::FileFacts{1, nsAt(row.changed)}), row.shown) << row.what;
+        EXPECT_EQ(wanted.shows("a.txt", engine::FileFacts{1, nsAt(row.changed)}, kinds), row.shown)
+            << row.what;
     }
 }
 
@@ -145,10 +147,11 @@ TEST(ShowOnlyTest, DaysTypedIncludeBothEndsAndMayBeOpen)
         {"open end, before the first", first, QDate(), changedAt(QDate(2026, 11, 30), QTime(0, 0)), false},
         {"before 1970", QDate(), last, engine::FileFacts{1, -5'000'000'000}, true},
     };
+    search::NameKinds kinds;
     for (const auto& row : rows) {
         const std::optional<search::ChangeSpan> span = search::spanOfDays(row.first, row.last, utc);
         ASSERT_TRUE(span) << row.what;
-        EXPECT_EQ(ShowOnly{.changed = span}.shows("a.txt", row.facts), row.shown) << row.what;
+        EXPECT_EQ(ShowOnly{.changed = span}.shows("a.txt", row.facts, kinds), row.shown) << row.what;
     }
     EXPECT_FALSE(search::spanOfDays(last, first, utc)) << "the last day before the first";
     EXPECT_FALSE(search::spanOfDays(QDate(), QDate(), utc)) << "no day at all";
@@ -174,10 +177,16 @@ TEST(ShowOnlyTest, KindsAreToldByTheNameAlone)
         {"/w/noextension", std::nullopt},         {"/w/\xFF\xFE", std::nullopt},
         {"/w/config.json", std::nullopt},         {"/w/.txt.", std::nullopt},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(search::kindOfRow(row.row), row.kind) << escaped(row.row);
-        if (row.kind) {
-            EXPECT_TRUE(ShowOnly{.kind = row.kind}.shows(nameOf(row.row), std::nullopt)) << escaped(row.row);
+    // Each name twice, the second time told from what the first was.
+    search::NameKinds kinds;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& row : rows) {
+            EXPECT_EQ(search::kindOfRow(row.row), row.kind) << escaped(row.row);
+            EXPECT_EQ(kinds.of(nameOf(row.row)), row.kind) << escaped(row.row);
+            if (row.kind) {
+                EXPECT_TRUE(ShowOnly{.kind = row.kind}.shows(nameOf(row.row), std::nullopt, kinds))
+                    << escaped(row.row);
+            }
         }
     }
 }
@@ -211,8 +220,9 @@ TEST(ShowOnlyTest, EveryConditionSetMustHoldAndWhatHasNoFactsShowsOnlyByKind)
         {"changed in the span", recent, "/w/a", engine::FileFacts{0, 500}, true},
         {"changed at its end", recent, "/w/a", engine::FileFacts{0, 2'000}, false},
     };
+    search::NameKinds kinds;
     for (const auto& row : rows) {
-        EXPECT_EQ(row.wanted.shows(nameOf(row.row), row.facts), row.shown) << row.what;
+        EXPECT_EQ(row.wanted.shows(nameOf(row.row), row.facts, kinds), row.shown) << row.what;
     }
 }
 
