@@ -170,22 +170,24 @@ void ListBox::removeEntries(const std::vector<int>& indexes)
 
 void ListBox::setOrder(std::vector<std::uint32_t> order)
 {
+    const ChosenEntries chosen = chosenEntries();
     if (!m_shownOnly) {
-        showRows(std::move(order));
+        showRows(std::move(order), chosen);
         return;
     }
     std::vector<std::uint32_t> rows = shownRowsOf(order);
     m_shownOnly->order = std::move(order);
-    showRows(std::move(rows));
+    showRows(std::move(rows), chosen);
 }
 
 void ListBox::showOnly(std::vector<bool> shown)
 {
+    const ChosenEntries chosen = chosenEntries();
     if (!m_shownOnly) {
         m_shownOnly = ShownOnly{m_rows, {}};
     }
     m_shownOnly->shown = std::move(shown);
-    showRows(shownRowsOf(m_shownOnly->order));
+    showRows(shownRowsOf(m_shownOnly->order), chosen);
 }
 
 void ListBox::showAll()
@@ -193,9 +195,10 @@ void ListBox::showAll()
     if (!m_shownOnly) {
         return;
     }
+    const ChosenEntries chosen = chosenEntries();
     std::vector<std::uint32_t> order = std::move(m_shownOnly->order);
     m_shownOnly.reset();
-    showRows(std::move(order));
+    showRows(std::move(order), chosen);
 }
 
 std::vector<std::uint32_t> ListBox::shownRowsOf(const std::vector<std::uint32_t>& order) const
@@ -212,13 +215,18 @@ std::vector<std::uint32_t> ListBox::shownRowsOf(const std::vector<std::uint32_t>
     return rows;
 }
 
-void ListBox::showRows(std::vector<std::uint32_t> rows)
+ListBox::ChosenEntries ListBox::chosenEntries() const
 {
-    std::vector<std::size_t> selectedEntries;
+    ChosenEntries chosen;
     for (const int row : selectedIndexes()) {
-        selectedEntries.push_back(stored(row));
+        chosen.selected.push_back(stored(row));
     }
-    const std::size_t highlighted = m_listIndex < 0 ? m_entries.size() : stored(m_listIndex);
+    chosen.highlighted = m_listIndex < 0 ? m_entries.size() : stored(m_listIndex);
+    return chosen;
+}
+
+void ListBox::showRows(std::vector<std::uint32_t> rows, const ChosenEntries& chosen)
+{
     m_rows = std::move(rows);
     // An entry that is not shown has no row.
     std::vector<int> rowOf(m_entries.size(), -1);
@@ -227,18 +235,18 @@ void ListBox::showRows(std::vector<std::uint32_t> rows)
         rowOf[m_rows.empty() ? row : m_rows[row]] = static_cast<int>(row);
     }
     std::vector<int> selectedRows;
-    selectedRows.reserve(selectedEntries.size());
-    for (const std::size_t entry : selectedEntries) {
+    selectedRows.reserve(chosen.selected.size());
+    for (const std::size_t entry : chosen.selected) {
         if (rowOf[entry] >= 0) {
             selectedRows.push_back(rowOf[entry]);
         }
     }
     std::sort(selectedRows.begin(), selectedRows.end());
-    m_model->resetToAll();
     const QScopedValueRollback<bool> syncing(m_syncing, true);
+    m_model->resetToAll();
     // The highlight stays on the same entry, so it raises no Click; one no longer shown goes.
-    if (highlighted < m_entries.size() && rowOf[highlighted] >= 0) {
-        m_listIndex = rowOf[highlighted];
+    if (chosen.highlighted < m_entries.size() && rowOf[chosen.highlighted] >= 0) {
+        m_listIndex = rowOf[chosen.highlighted];
         m_view->selectionModel()->setCurrentIndex(m_model->index(m_listIndex), QItemSelectionModel::NoUpdate);
         m_view->scrollTo(m_model->index(m_listIndex));
     } else {

@@ -146,8 +146,14 @@ private:
     std::size_t stored(int index) const;
     // Selects rows, sorted and distinct, in as few ranges as they make.
     void selectRows(const std::vector<int>& rows);
-    // Shows rows, each the index of an entry, keeping the highlight and selection on entries still shown.
-    void showRows(std::vector<std::uint32_t> rows);
+    // The entries selected and the one highlighted (past the last entry when none is).
+    struct ChosenEntries {
+        std::vector<std::size_t> selected;
+        std::size_t highlighted = 0;
+    };
+    ChosenEntries chosenEntries() const;
+    // Shows rows, each the index of an entry, with the entries chosen before that are still shown chosen.
+    void showRows(std::vector<std::uint32_t> rows, const ChosenEntries& chosen);
     // The rows that show the entries of order (empty: the order added) that are shown.
     std::vector<std::uint32_t> shownRowsOf(const std::vector<std::uint32_t>& order) const;
 

@@ -20,12 +20,12 @@ const char* const narrowingCaption = "Narrowing the list...";
 
 std::string countCaption(const forms::ListBox& results)
 {
-    // The count has a blank before it, where a sign would go.
-    std::string caption = " " + std::to_string(results.listCount());
     if (results.showingOnly()) {
-        caption += " of " + std::to_string(results.entryCount());
+        // Short enough to fit before the Hidden box with seven digits on each side.
+        return std::to_string(results.listCount()) + "/" + std::to_string(results.entryCount());
     }
-    return caption;
+    // The count has a blank before it, where a sign would go.
+    return " " + std::to_string(results.listCount());
 }
 
 ResultFilter::ResultFilter(forms::ListBox& results, forms::Label& lblCount,

@@ -51,5 +51,6 @@ private:
     std::uint64_t m_shownForClears = 0;
 };
 
-/** What the count says of results: how many rows it shows, and of how many found when it shows only some. */
+/** What the count says of results: how many rows it shows, and "/" and how many were found when it shows only
+ * some. */
 std::string countCaption(const forms::ListBox& results);

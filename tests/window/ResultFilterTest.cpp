@@ -141,8 +141,8 @@ TEST_F(ResultFilterTest, ConditionsNarrowTheListTogetherTheCountSaysHowManyOfHow
         choose(step.chosen);
         EXPECT_EQ(results(), step.shown) << step.chosen;
         EXPECT_EQ(marked(), step.marked) << step.chosen;
-        const std::string counted = " " + std::to_string(step.shown.size()) + " of 5";
-        EXPECT_EQ(count(), std::make_pair(counted, "Found:" + counted)) << step.chosen;
+        const std::string counted = std::to_string(step.shown.size()) + "/5";
+        EXPECT_EQ(count(), std::make_pair(counted, "Found: " + counted)) << step.chosen;
     }
     choose("actionShowAll");
     EXPECT_EQ(results(), in({"Sub/notes.txt", "Sub/song.mp3", "big.pdf", "edge.txt", "main.c"}));
@@ -160,7 +160,7 @@ TEST_F(ResultFilterTest, SortingCopyingAndSavingActOnTheRowsShownAndShowAllKeeps
     pump();
     const std::vector<std::string> bigBySize = in({"edge.txt", "big.pdf", "Sub/song.mp3"});
     EXPECT_EQ(results(), bigBySize);
-    EXPECT_EQ(count().first, " 3 of 5") << "a sort changes nothing of what is shown";
+    EXPECT_EQ(count().first, "3/5") << "a sort changes nothing of what is shown";
 
     clickRow("lstFoundFiles", 1);
     widget<QAction>("actionCopyPath")->trigger();
@@ -185,6 +185,26 @@ TEST_F(ResultFilterTest, SortingCopyingAndSavingActOnTheRowsShownAndShowAllKeeps
         << "the same sort again reverses every row";
 }
 
+// Narrowing a list with rows selected read the selection through the rows of the list narrowed, and
+// failed with error 9.
+TEST_F(ResultFilterTest, TheSelectionAndHighlightStayOnTheRowsStillShown)
+{
+    searchWork();
+    clickRow("lstFoundFiles", 2);
+    clickRow("lstFoundFiles", 0, Qt::ControlModifier);
+    clickRow("lstFoundFiles", 1, Qt::ControlModifier);
+    ASSERT_EQ(m_form->lstFoundFiles.text(), in({"Sub/song.mp3"})[0]);
+    choose("actionShowAtLeast1MB");
+    EXPECT_EQ(results(), in({"Sub/song.mp3", "big.pdf", "edge.txt"}));
+    EXPECT_EQ(m_form->lstFoundFiles.selectedEntries(), in({"Sub/song.mp3", "big.pdf"}));
+    EXPECT_EQ(m_form->lstFoundFiles.text(), in({"Sub/song.mp3"})[0]);
+    choose("actionShowDocuments");
+    EXPECT_EQ(m_form->lstFoundFiles.selectedEntries(), in({"big.pdf"}));
+    EXPECT_EQ(m_form->lstFoundFiles.listIndex(), -1) << "the row highlighted is hidden";
+    choose("actionShowAll");
+    EXPECT_EQ(m_form->lstFoundFiles.selectedEntries(), in({"big.pdf"}));
+}
+
 // Rows leaving a narrowed list must leave the rows hidden as they were, and the count must follow both.
 TEST_F(ResultFilterTest, AFileMovedToTheTrashFromANarrowedListLeavesTheHiddenRowsAsTheyWere)
 {
@@ -200,7 +220,7 @@ TEST_F(ResultFilterTest, AFileMovedToTheTrashFromANarrowedListLeavesTheHiddenRow
     QTest::keyClick(list(), Qt::Key_Delete);
     pump();
     EXPECT_EQ(results(), in({"Sub/notes.txt", "big.pdf"}));
-    EXPECT_EQ(count().first, " 2 of 4");
+    EXPECT_EQ(count().first, "2/4");
     QTest::keyClick(list(), Qt::Key_1, Qt::ControlModifier);
     pump();
     EXPECT_EQ(results(), in({"big.pdf", "Sub/notes.txt"})) << "a sort after the move shows the same rows";
@@ -225,7 +245,7 @@ TEST_F(ResultFilterTest, ANewSearchShowsEveryRowAndClearsTheMarks)
     EXPECT_EQ(count().first, " 5");
     choose("actionShowImages");
     EXPECT_TRUE(results().empty());
-    EXPECT_EQ(count().first, " 0 of 5") << "the new list narrows on its own";
+    EXPECT_EQ(count().first, "0/5") << "the new list narrows on its own";
 }
 
 TEST_F(ResultFilterTest, AFolderRowShowsOnlyAsAFolderAndAFileGoneShowsByNoSizeOrDate)
@@ -242,7 +262,7 @@ TEST_F(ResultFilterTest, AFolderRowShowsOnlyAsAFolderAndAFileGoneShowsByNoSizeOr
     choose("actionShowLast7Days");
     choose("actionShowAtLeast1MB");
     EXPECT_EQ(results(), in({"Sub/song.mp3", "edge.txt"}));
-    EXPECT_EQ(count().first, " 2 of 6");
+    EXPECT_EQ(count().first, "2/6");
 }
 
 TEST_F(ResultFilterTest, ASizeAndDaysOfTheUsersOwnAreAskedForAndWhatIsNotOneIsSaidAndAskedAgain)

@@ -90,7 +90,7 @@ TEST_F(ShowOnlyOnShareTest, EscapeWhileTheSizesAreAskedOfADeadShareLeavesTheList
     choose("actionShowAtLeast1MB", std::nullopt);
     EXPECT_LT(Clock::now() - began, 3 * patience);
     EXPECT_TRUE(results().empty()) << "no size could be had";
-    EXPECT_EQ(widget<QLabel>("lblCount")->text().toStdString(), " 0 of 3");
+    EXPECT_EQ(widget<QLabel>("lblCount")->text().toStdString(), "0/3");
     choose("actionShowAll", std::nullopt);
     EXPECT_EQ(results(), found);
 }
