@@ -239,6 +239,12 @@ TEST_F(ResultFilterTest, ANewSearchShowsEveryRowAndClearsTheMarks)
     choose("actionShowAtLeast1MB");
     choose("actionShowAudio");
     ASSERT_EQ(results(), in({"Sub/song.mp3"}));
+    duringSearch([this] { return m_form->lstFoundFiles.listCount() == 2; },
+                 [this] {
+                     widget<QAction>("actionShowDocuments")->trigger();
+                     widget<QAction>("actionShowAll")->trigger();
+                     EXPECT_FALSE(m_form->lstFoundFiles.showingOnly()) << "a narrowing during a search";
+                 });
     clickSearch();
     EXPECT_EQ(results(), in({"Sub/notes.txt", "Sub/song.mp3", "big.pdf", "edge.txt", "main.c"}));
     EXPECT_TRUE(marked().empty());

@@ -86,6 +86,15 @@ TEST_F(ShowOnlyOnShareTest, EscapeWhileTheSizesAreAskedOfADeadShareLeavesTheList
     EXPECT_FALSE(m_form->lstFoundFiles.showingOnly());
     EXPECT_EQ(m_captions.count("Narrowing the list..."), 1U) << "the status label said what the window did";
 
+    // A narrowed list stays narrowed as it was.
+    choose("actionShowImages", std::nullopt);
+    const std::vector<std::string> images{m_view->path("Work/Sub/b.png")};
+    ASSERT_EQ(results(), images);
+    choose("actionShowLast7Days", 600ms);
+    EXPECT_EQ(results(), images);
+    EXPECT_EQ(widget<QLabel>("lblCount")->text().toStdString(), "1/3");
+    choose("actionShowImages", std::nullopt);
+
     // Left to itself, the narrowing takes the files that do not answer for files it cannot tell of.
     choose("actionShowAtLeast1MB", std::nullopt);
     EXPECT_LT(Clock::now() - began, 3 * patience);
