@@ -28,9 +28,9 @@ enum class MultiSelect { None, Extended };
 /**
  * A list of text entries, shown in the order added unless given another order, all of them unless told
  * to show only some. Entries are bytes, shown as UTF-8 with replacement marks where they are not.
- * Indexes count rows as shown. Click follows every
- * change of the highlighted entry and every mouse click on an entry. The highlighted entry is the current
- * one; with extended selection the user may select more entries around it.
+ * Indexes count rows as shown. Click follows every change of the highlighted entry and every mouse
+ * click on an entry. The highlighted entry is the current one; with extended selection the user may
+ * select more entries around it.
  */
 class ListBox : public Control {
     Q_OBJECT

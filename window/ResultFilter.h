@@ -9,7 +9,9 @@
 #include "search/ShowOnly.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 /**
  * The window's side of showing only some of the results: narrows the result list while no search runs,
@@ -51,6 +53,6 @@ private:
     std::uint64_t m_shownForClears = 0;
 };
 
-/** What the count says of results: how many rows it shows, and "/" and how many were found when it shows only
- * some. */
+/** What the count says of results: the rows shown, followed by "/" and the rows found when some are hidden.
+ */
 std::string countCaption(const forms::ListBox& results);

@@ -141,6 +141,9 @@ TEST_F(ResultFilterTest, ConditionsNarrowTheListTogetherTheCountSaysHowManyOfHow
         choose(step.chosen);
         EXPECT_EQ(results(), step.shown) << step.chosen;
         EXPECT_EQ(marked(), step.marked) << step.chosen;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list())->childCount(),
+                  static_cast<int>(step.shown.size()))
+            << "a screen reader finds the rows shown, " << step.chosen;
         const std::string counted = std::to_string(step.shown.size()) + "/5";
         EXPECT_EQ(count(), std::make_pair(counted, "Found: " + counted)) << step.chosen;
     }
