@@ -16,16 +16,23 @@ constexpr std::size_t rowsBetweenLooks = 20'000;
 
 const char* const narrowingCaption = "Narrowing the list...";
 
+// The longest count of a narrowed list that fits before the Hidden box with its blank: " 999999/999999".
+constexpr std::size_t longestWithBlank = 14;
+
 } // namespace
 
 std::string countCaption(const forms::ListBox& results)
 {
-    if (results.showingOnly()) {
-        // Short enough to fit before the Hidden box with seven digits on each side.
-        return std::to_string(results.listCount()) + "/" + std::to_string(results.entryCount());
-    }
     // The count has a blank before it, where a sign would go.
-    return " " + std::to_string(results.listCount());
+    std::string caption = " " + std::to_string(results.listCount());
+    if (results.showingOnly()) {
+        caption += "/" + std::to_string(results.entryCount());
+        // Longer counts, up to seven digits each, fit only without the blank.
+        if (caption.size() > longestWithBlank) {
+            caption.erase(0, 1);
+        }
+    }
+    return caption;
 }
 
 ResultFilter::ResultFilter(forms::ListBox& results, forms::Label& lblCount,

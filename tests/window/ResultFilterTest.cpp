@@ -144,8 +144,8 @@ TEST_F(ResultFilterTest, ConditionsNarrowTheListTogetherTheCountSaysHowManyOfHow
         EXPECT_EQ(QAccessible::queryAccessibleInterface(list())->childCount(),
                   static_cast<int>(step.shown.size()))
             << "a screen reader finds the rows shown, " << step.chosen;
-        const std::string counted = std::to_string(step.shown.size()) + "/5";
-        EXPECT_EQ(count(), std::make_pair(counted, "Found: " + counted)) << step.chosen;
+        const std::string counted = " " + std::to_string(step.shown.size()) + "/5";
+        EXPECT_EQ(count(), std::make_pair(counted, "Found:" + counted)) << step.chosen;
     }
     choose("actionShowAll");
     EXPECT_EQ(results(), in({"Sub/notes.txt", "Sub/song.mp3", "big.pdf", "edge.txt", "main.c"}));
@@ -163,7 +163,7 @@ TEST_F(ResultFilterTest, SortingCopyingAndSavingActOnTheRowsShownAndShowAllKeeps
     pump();
     const std::vector<std::string> bigBySize = in({"edge.txt", "big.pdf", "Sub/song.mp3"});
     EXPECT_EQ(results(), bigBySize);
-    EXPECT_EQ(count().first, "3/5") << "a sort changes nothing of what is shown";
+    EXPECT_EQ(count().first, " 3/5") << "a sort changes nothing of what is shown";
 
     clickRow("lstFoundFiles", 1);
     widget<QAction>("actionCopyPath")->trigger();
@@ -223,7 +223,7 @@ TEST_F(ResultFilterTest, AFileMovedToTheTrashFromANarrowedListLeavesTheHiddenRow
     QTest::keyClick(list(), Qt::Key_Delete);
     pump();
     EXPECT_EQ(results(), in({"Sub/notes.txt", "big.pdf"}));
-    EXPECT_EQ(count().first, "2/4");
+    EXPECT_EQ(count().first, " 2/4");
     QTest::keyClick(list(), Qt::Key_1, Qt::ControlModifier);
     pump();
     EXPECT_EQ(results(), in({"big.pdf", "Sub/notes.txt"})) << "a sort after the move shows the same rows";
@@ -254,7 +254,7 @@ TEST_F(ResultFilterTest, ANewSearchShowsEveryRowAndClearsTheMarks)
     EXPECT_EQ(count().first, " 5");
     choose("actionShowImages");
     EXPECT_TRUE(results().empty());
-    EXPECT_EQ(count().first, "0/5") << "the new list narrows on its own";
+    EXPECT_EQ(count().first, " 0/5") << "the new list narrows on its own";
 }
 
 TEST_F(ResultFilterTest, AFolderRowShowsOnlyAsAFolderAndAFileGoneShowsByNoSizeOrDate)
@@ -271,7 +271,7 @@ TEST_F(ResultFilterTest, AFolderRowShowsOnlyAsAFolderAndAFileGoneShowsByNoSizeOr
     choose("actionShowLast7Days");
     choose("actionShowAtLeast1MB");
     EXPECT_EQ(results(), in({"Sub/song.mp3", "edge.txt"}));
-    EXPECT_EQ(count().first, "2/6");
+    EXPECT_EQ(count().first, " 2/6");
 }
 
 TEST_F(ResultFilterTest, ASizeAndDaysOfTheUsersOwnAreAskedForAndWhatIsNotOneIsSaidAndAskedAgain)

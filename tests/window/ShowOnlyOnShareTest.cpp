@@ -92,14 +92,14 @@ TEST_F(ShowOnlyOnShareTest, EscapeWhileTheSizesAreAskedOfADeadShareLeavesTheList
     ASSERT_EQ(results(), images);
     choose("actionShowLast7Days", 600ms);
     EXPECT_EQ(results(), images);
-    EXPECT_EQ(widget<QLabel>("lblCount")->text().toStdString(), "1/3");
+    EXPECT_EQ(widget<QLabel>("lblCount")->text().toStdString(), " 1/3");
     choose("actionShowImages", std::nullopt);
 
     // Left to itself, the narrowing takes the files that do not answer for files it cannot tell of.
     choose("actionShowAtLeast1MB", std::nullopt);
     EXPECT_LT(Clock::now() - began, 3 * patience);
     EXPECT_TRUE(results().empty()) << "no size could be had";
-    EXPECT_EQ(widget<QLabel>("lblCount")->text().toStdString(), "0/3");
+    EXPECT_EQ(widget<QLabel>("lblCount")->text().toStdString(), " 0/3");
     choose("actionShowAll", std::nullopt);
     EXPECT_EQ(results(), found);
 }
