@@ -4,6 +4,7 @@
 #include "OpenWithMenu.h"
 #include "ResultChanges.h"
 #include "ResultFilter.h"
+#include "ShowOnlyMenu.h"
 #include "WindowResultSort.h"
 #include "forms/ListBox.h"
 
@@ -13,7 +14,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,11 +71,6 @@ private:
     QAction* addAction(const char* objectName, const QString& text, void (ResultActions::*act)());
     QAction* addAction(QMenu* menu, const char* objectName, const QString& text, std::function<void()> act);
     void addSortMenu();
-    void addShowOnlyMenu();
-    // A choice of the Show only menu: what it sets in what is shown, and whether it is what is shown now.
-    void addShowOnlyChoice(const char* objectName, const QString& text,
-                           std::function<std::optional<search::ShowOnly>(search::ShowOnly shown)> choose,
-                           std::function<bool(const search::ShowOnly& shown)> chosen);
     /** What copying or dragging the selected results hands over; null when none is selected. */
     std::unique_ptr<QMimeData> selectedTransfer() const;
 
@@ -89,9 +84,6 @@ private:
     QMenu* m_menu;
     QMenu* m_sortMenu = nullptr;
     std::vector<std::pair<QAction*, engine::ResultOrder>> m_sortActions;
-    QMenu* m_showOnlyMenu = nullptr;
-    QAction* m_showAll = nullptr;
-    std::vector<std::pair<QAction*, std::function<bool(const search::ShowOnly& shown)>>> m_showOnlyChoices;
     QAction* m_open;
     QAction* m_showInFolder;
     QAction* m_copyPaths;
@@ -101,4 +93,5 @@ private:
     QAction* m_rename;
     QAction* m_moveToTrash;
     OpenWithMenu m_openWith;
+    std::unique_ptr<ShowOnlyMenu> m_showOnly;
 };
