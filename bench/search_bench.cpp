@@ -3,7 +3,7 @@
 // other tools on the same tree.
 //
 //   search_bench --folder DIR [--pattern PAT] [--hidden] [--null] [--repeat N]
-//                [--stop-after SECONDS] [--window-figures] [--sort]
+//                [--stop-after SECONDS] [--window-figures] [--sort] [--show-only]
 //
 // It opens DIR in the folder list, pastes PAT (default "*.*") into the pattern box, ticks Hidden
 // if asked, clicks Search and waits until the window is idle again; --repeat N searches N times.
@@ -17,6 +17,9 @@
 // often a search repainted the count with a new number. --sort then sorts the results of the last search by
 // each key in turn through the result list's menu, --repeat times each from the order found, and adds
 // sort_KEY_s=T for each: the median time from the choice to the list shown in that order.
+// --show-only first shows only the results of at least 1 MB through the result list's menu, then all, and
+// adds show_1mb_first_s=T (the first, which asks every file for its size), show_1mb_s=T (the median of
+// --repeat more, with the sizes kept) and show_documents_s=T (the median of as many by kind, by name).
 
 #include "engine/EngineThread.h"
 #include "forms/MessageBox.h"
@@ -58,11 +61,12 @@ struct Options {
     double stopAfter = -1;
     bool windowFigures = false;
     bool sort = false;
+    bool showOnly = false;
 };
 
 constexpr const char* usage = "usage: search_bench --folder DIR [--pattern PAT] [--hidden] [--null] "
                               "[--repeat N] [--stop-after SECONDS] "
-                              "[--window-figures] [--sort]";
+                              "[--window-figures] [--sort] [--show-only]";
 
 std::optional<Options> parseArguments(int argc, char* argv[])
 {
@@ -97,6 +101,8 @@ std::optional<Options> parseArguments(int argc, char* argv[])
             options.windowFigures = true;
         } else if (argument == "--sort") {
             options.sort = true;
+        } else if (argument == "--show-only") {
+            options.showOnly = true;
         } else {
             return std::nullopt;
         }
@@ -282,11 +288,38 @@ int main(int argc, char* argv[])
     }
     std::fflush(stdout);
 
+    const auto actionNamed = [&](const char* name) {
+        return form.findChild<QAction*>(QString::fromLatin1(name));
+    };
+    std::string showFigures;
+    if (options->showOnly) {
+        // The time from the choice to the list shown narrowed, from the whole list.
+        const auto showOnly = [&](const char* choice) {
+            actionNamed("actionShowAll")->trigger();
+            QApplication::processEvents();
+            const auto chosen = Clock::now();
+            actionNamed(choice)->trigger();
+            QApplication::processEvents();
+            const double taken = std::chrono::duration<double>(Clock::now() - chosen).count();
+            actionNamed(choice)->trigger();
+            QApplication::processEvents();
+            return taken;
+        };
+        const double first = showOnly("actionShowAtLeast1MB");
+        std::vector<double> bySize;
+        std::vector<double> byKind;
+        for (int run = 0; run < options->repeat; ++run) {
+            bySize.push_back(showOnly("actionShowAtLeast1MB"));
+            byKind.push_back(showOnly("actionShowDocuments"));
+        }
+        char figures[128];
+        std::snprintf(figures, sizeof figures, " show_1mb_first_s=%.3f show_1mb_s=%.3f show_documents_s=%.3f",
+                      first, medianOf(bySize), medianOf(byKind));
+        showFigures = figures;
+    }
+
     std::string sortFigures;
     if (options->sort) {
-        const auto actionNamed = [&](const char* name) {
-            return form.findChild<QAction*>(QString::fromLatin1(name));
-        };
         for (const char* key : {"Name", "Folder", "Extension", "Size", "Modified"}) {
             QAction* sortBy = actionNamed((std::string("actionSort") + key).c_str());
             std::vector<double> sortSeconds;
@@ -322,6 +355,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, " idle_rss_mb=%.1f repaints_per_s=%.1f", idleRss,
                      searching > 0 ? static_cast<double>(countRepaints.changes()) / searching : 0.0);
     }
+    std::fputs(showFigures.c_str(), stderr);
     std::fputs(sortFigures.c_str(), stderr);
     std::fputc('\n', stderr);
     return 0;

@@ -12,14 +12,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
 
 namespace forms {
 
 namespace {
 
+// The answers set for the edits to come, first the one for the next, and what the last was asked.
 struct NextAnswer {
-    bool set = false;
-    std::optional<std::string> answer;
+    std::deque<std::optional<std::string>> answers;
     std::string asked;
 };
 
@@ -35,10 +36,11 @@ std::optional<std::string> InputBox::edit(const std::string& prompt, const std::
                                           int selectLength)
 {
     NextAnswer& next = nextAnswer();
-    if (next.set) {
-        next.set = false;
+    if (!next.answers.empty()) {
         next.asked = text + " [" + std::to_string(selectStart) + "," + std::to_string(selectLength) + "]";
-        return std::move(next.answer);
+        std::optional<std::string> answer = std::move(next.answers.front());
+        next.answers.pop_front();
+        return answer;
     }
     QDialog box;
     box.setWindowTitle(QString::fromLatin1(MessageBox::title));
@@ -80,7 +82,7 @@ std::optional<std::string> InputBox::edit(const std::string& prompt, const std::
 
 void InputBox::answerNextWith(std::optional<std::string> answer)
 {
-    nextAnswer() = NextAnswer{true, std::move(answer), {}};
+    nextAnswer().answers.push_back(std::move(answer));
 }
 
 std::string InputBox::lastAsked()

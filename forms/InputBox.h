@@ -17,7 +17,10 @@ public:
     static std::optional<std::string> edit(const std::string& prompt, const std::string& text,
                                            int selectStart, int selectLength);
 
-    /** Makes the next edit give answer at once, recording what it was asked. */
+    /**
+     * Makes the next edit not given an answer yet give answer at once, recording what it was asked; each
+     * call sets the answer of one edit more.
+     */
     static void answerNextWith(std::optional<std::string> answer);
     /** The text the last edit answered automatically was given, and its selection, as "[start,length]". */
     static std::string lastAsked();

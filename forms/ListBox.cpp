@@ -28,7 +28,8 @@ void fitRowsToFont(QTableView* view)
 ListBox::ListBox(QWidget* container)
     : Control(new ListBoxView(container))
     , m_view(static_cast<ListBoxView*>(widget()))
-    , m_model(new ListBoxModel(m_entries, m_order, m_view))
+    , m_model(new ListBoxModel(
+          m_entries, m_rows, [this] { return listCount(); }, m_view))
 {
     m_view->setModel(m_model);
     setToolTipMaker(visibleText);
@@ -57,16 +58,32 @@ void ListBox::addItem(std::string_view entry)
     if (m_entries.size() >= m_capacity) {
         throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory: the list is full");
     }
+    // A new entry shows, at the end of the list.
+    const bool inRows = !m_rows.empty() || m_shownOnly;
+    const bool inOrder = m_shownOnly && !m_shownOnly->order.empty();
     try {
-        if (!m_order.empty()) {
-            m_order.reserve(m_order.size() + 1);
+        if (inRows) {
+            m_rows.reserve(m_rows.size() + 1);
+        }
+        if (inOrder) {
+            m_shownOnly->order.reserve(m_shownOnly->order.size() + 1);
+        }
+        if (m_shownOnly) {
+            m_shownOnly->shown.reserve(m_shownOnly->shown.size() + 1);
         }
         m_entries.append(entry);
     } catch (const std::bad_alloc&) {
         throw RuntimeError(ErrorNumber::OutOfMemory, "Out of memory");
     }
-    if (!m_order.empty()) {
-        m_order.push_back(static_cast<std::uint32_t>(m_entries.size() - 1));
+    const auto added = static_cast<std::uint32_t>(m_entries.size() - 1);
+    if (inRows) {
+        m_rows.push_back(added);
+    }
+    if (inOrder) {
+        m_shownOnly->order.push_back(added);
+    }
+    if (m_shownOnly) {
+        m_shownOnly->shown.push_back(true);
     }
     scheduleSync();
 }
@@ -74,7 +91,8 @@ void ListBox::addItem(std::string_view entry)
 void ListBox::clear()
 {
     m_entries.clear();
-    m_order.clear();
+    m_rows.clear();
+    m_shownOnly.reset();
     ++m_clears;
     m_listIndex = -1;
     m_model->resetToStore();
@@ -108,17 +126,32 @@ void ListBox::removeEntries(const std::vector<int>& indexes)
     std::sort(removed.begin(), removed.end());
     removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
     const int firstRow = *std::min_element(indexes.begin(), indexes.end());
-    if (!m_order.empty()) {
-        // Each kept entry moves up by the number of entries removed before it in the order added.
+    // Each kept entry moves up by the number of entries removed before it in the order added.
+    const auto keptOf = [&](const std::vector<std::uint32_t>& order) {
         std::vector<std::uint32_t> kept;
-        kept.reserve(m_order.size() - removed.size());
-        for (const std::uint32_t entry : m_order) {
+        kept.reserve(order.size() - std::min(order.size(), removed.size()));
+        for (const std::uint32_t entry : order) {
             const auto before = std::lower_bound(removed.begin(), removed.end(), entry);
             if (before == removed.end() || *before != entry) {
                 kept.push_back(entry - static_cast<std::uint32_t>(before - removed.begin()));
             }
         }
-        m_order = std::move(kept);
+        return kept;
+    };
+    m_rows = keptOf(m_rows);
+    if (m_shownOnly) {
+        m_shownOnly->order = keptOf(m_shownOnly->order);
+        std::vector<bool>& shown = m_shownOnly->shown;
+        std::size_t to = 0;
+        auto next = removed.begin();
+        for (std::size_t from = 0; from < shown.size(); ++from) {
+            if (next != removed.end() && *next == from) {
+                ++next;
+                continue;
+            }
+            shown[to++] = shown[from];
+        }
+        shown.resize(to);
     }
     m_entries.erase(removed);
     m_model->resetToAll();
@@ -137,29 +170,88 @@ void ListBox::removeEntries(const std::vector<int>& indexes)
 
 void ListBox::setOrder(std::vector<std::uint32_t> order)
 {
-    std::vector<std::size_t> selectedEntries;
-    for (const int row : selectedIndexes()) {
-        selectedEntries.push_back(stored(row));
+    const ChosenEntries chosen = chosenEntries();
+    if (!m_shownOnly) {
+        showRows(std::move(order), chosen);
+        return;
     }
-    const std::size_t highlighted = m_listIndex < 0 ? m_entries.size() : stored(m_listIndex);
-    m_order = std::move(order);
-    std::vector<int> rowOf(m_entries.size());
-    for (std::size_t row = 0; row < rowOf.size(); ++row) {
-        rowOf[m_order.empty() ? row : m_order[row]] = static_cast<int>(row);
+    std::vector<std::uint32_t> rows = shownRowsOf(order);
+    m_shownOnly->order = std::move(order);
+    showRows(std::move(rows), chosen);
+}
+
+void ListBox::showOnly(std::vector<bool> shown)
+{
+    const ChosenEntries chosen = chosenEntries();
+    if (!m_shownOnly) {
+        m_shownOnly = ShownOnly{m_rows, {}};
+    }
+    m_shownOnly->shown = std::move(shown);
+    showRows(shownRowsOf(m_shownOnly->order), chosen);
+}
+
+void ListBox::showAll()
+{
+    if (!m_shownOnly) {
+        return;
+    }
+    const ChosenEntries chosen = chosenEntries();
+    std::vector<std::uint32_t> order = std::move(m_shownOnly->order);
+    m_shownOnly.reset();
+    showRows(std::move(order), chosen);
+}
+
+std::vector<std::uint32_t> ListBox::shownRowsOf(const std::vector<std::uint32_t>& order) const
+{
+    const std::vector<bool>& shown = m_shownOnly->shown;
+    std::vector<std::uint32_t> rows;
+    const std::size_t count = m_entries.size();
+    for (std::size_t place = 0; place < count; ++place) {
+        const std::uint32_t entry = order.empty() ? static_cast<std::uint32_t>(place) : order[place];
+        if (shown[entry]) {
+            rows.push_back(entry);
+        }
+    }
+    return rows;
+}
+
+ListBox::ChosenEntries ListBox::chosenEntries() const
+{
+    ChosenEntries chosen;
+    for (const int row : selectedIndexes()) {
+        chosen.selected.push_back(stored(row));
+    }
+    chosen.highlighted = m_listIndex < 0 ? m_entries.size() : stored(m_listIndex);
+    return chosen;
+}
+
+void ListBox::showRows(std::vector<std::uint32_t> rows, const ChosenEntries& chosen)
+{
+    m_rows = std::move(rows);
+    // An entry that is not shown has no row.
+    std::vector<int> rowOf(m_entries.size(), -1);
+    const auto rowsShown = static_cast<std::size_t>(listCount());
+    for (std::size_t row = 0; row < rowsShown; ++row) {
+        rowOf[m_rows.empty() ? row : m_rows[row]] = static_cast<int>(row);
     }
     std::vector<int> selectedRows;
-    selectedRows.reserve(selectedEntries.size());
-    for (const std::size_t entry : selectedEntries) {
-        selectedRows.push_back(rowOf[entry]);
+    selectedRows.reserve(chosen.selected.size());
+    for (const std::size_t entry : chosen.selected) {
+        if (rowOf[entry] >= 0) {
+            selectedRows.push_back(rowOf[entry]);
+        }
     }
     std::sort(selectedRows.begin(), selectedRows.end());
-    m_model->resetToAll();
     const QScopedValueRollback<bool> syncing(m_syncing, true);
-    // The highlight stays on the same entry, so it raises no Click.
-    if (highlighted < m_entries.size()) {
-        m_listIndex = rowOf[highlighted];
+    m_model->resetToAll();
+    // The highlight stays on the same entry, so it raises no Click; one no longer shown goes.
+    if (chosen.highlighted < m_entries.size() && rowOf[chosen.highlighted] >= 0) {
+        m_listIndex = rowOf[chosen.highlighted];
         m_view->selectionModel()->setCurrentIndex(m_model->index(m_listIndex), QItemSelectionModel::NoUpdate);
         m_view->scrollTo(m_model->index(m_listIndex));
+    } else {
+        m_listIndex = -1;
+        m_view->setCurrentIndex(QModelIndex());
     }
     selectRows(selectedRows);
 }
@@ -184,7 +276,7 @@ std::size_t ListBox::stored(int index) const
         throw subscriptOutOfRange(index);
     }
     const auto row = static_cast<std::size_t>(index);
-    return m_order.empty() ? row : m_order[row];
+    return m_rows.empty() && !m_shownOnly ? row : m_rows[row];
 }
 
 std::string ListBox::list(int index) const

@@ -2,17 +2,17 @@
 
 #include "TextCodec.h"
 
-#include <algorithm>
-#include <limits>
 #include <string>
+#include <utility>
 
 namespace forms {
 
 ListBoxModel::ListBoxModel(const EntryStore& entries, const std::vector<std::uint32_t>& order,
-                           QObject* parent)
+                           std::function<int()> rowsShown, QObject* parent)
     : QAbstractListModel(parent)
     , m_entries(entries)
     , m_order(order)
+    , m_rowsShown(std::move(rowsShown))
 {
 }
 
@@ -50,8 +50,7 @@ Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const
 
 void ListBoxModel::announceAppended()
 {
-    const auto stored = static_cast<int>(
-        std::min<std::size_t>(m_entries.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    const int stored = m_rowsShown();
     if (stored <= m_announcedRows) {
         return;
     }
@@ -63,8 +62,7 @@ void ListBoxModel::announceAppended()
 void ListBoxModel::resetToAll()
 {
     beginResetModel();
-    m_announcedRows = static_cast<int>(
-        std::min<std::size_t>(m_entries.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    m_announcedRows = m_rowsShown();
     endResetModel();
 }
 

@@ -19,10 +19,12 @@ class ListBoxModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    /** Shows entries in order: for each row, the index of its entry in entries; empty for the stored order.
+    /**
+     * Shows entries in order: for each row, the index of its entry in entries; empty for the stored order.
+     * rowsShown tells how many rows there are to show.
      */
     ListBoxModel(const EntryStore& entries, const std::vector<std::uint32_t>& order,
-                 QObject* parent = nullptr);
+                 std::function<int()> rowsShown, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -45,6 +47,7 @@ public:
 private:
     const EntryStore& m_entries;
     const std::vector<std::uint32_t>& m_order;
+    std::function<int()> m_rowsShown;
     int m_announcedRows = 0;
     std::function<QString(const std::string& entry)> m_toolTipMaker;
 };

@@ -69,8 +69,9 @@ Form1::Form1(engine::ListingSource& source, fslists::DriveTable drives, const st
                                       lstFoundFiles, lblCount, lblStatus})
     , m_whileWaiting(lblStatus, m_search)
     , m_sorting(lstFoundFiles, m_search, m_whileWaiting, source)
+    , m_filter(lstFoundFiles, lblCount, m_search, m_whileWaiting, source, m_sorting)
     , m_changes(lstFoundFiles, lblCount, source, m_sorting)
-    , m_resultActions(lstFoundFiles, desktop, *this, m_sorting, m_changes, m_search, source)
+    , m_resultActions(lstFoundFiles, desktop, *this, m_sorting, m_changes, m_search, source, m_filter)
     , m_patternRecall(txtSearchSpec)
 {
     m_source.setWhileWaiting(&m_whileWaiting);

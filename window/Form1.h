@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "PatternRecall.h"
 #include "ResultActions.h"
+#include "ResultFilter.h"
 #include "SearchCommands.h"
 #include "WindowResultSort.h"
 #include "WindowWhileWaiting.h"
@@ -108,6 +109,7 @@ private:
     search::SearchCommands m_search;
     WindowWhileWaiting m_whileWaiting;
     WindowResultSort m_sorting;
+    ResultFilter m_filter;
     ResultChanges m_changes;
     ResultActions m_resultActions;
     PatternRecall m_patternRecall;

@@ -17,13 +17,15 @@
 
 ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window,
                              WindowResultSort& sorting, ResultChanges& changes,
-                             const search::SearchCommands& search, engine::ListingSource& source)
+                             const search::SearchCommands& search, engine::ListingSource& source,
+                             ResultFilter& filter)
     : m_results(results)
     , m_desktop(desktop)
     , m_window(window)
     , m_sorting(sorting)
     , m_changes(changes)
     , m_search(search)
+    , m_filter(filter)
     , m_menu(new QMenu(&window))
     , m_open(addAction("actionOpen", tr("&Open"), &ResultActions::open))
     , m_showInFolder(addAction("actionShowInFolder", tr("Show in &folder"), &ResultActions::showInFolder))
@@ -40,6 +42,8 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
     m_menu->insertSeparator(m_saveList);
     m_menu->insertSeparator(m_rename);
     addSortMenu();
+    // Last in the menu, after the sort.
+    m_showOnly = std::make_unique<ShowOnlyMenu>(*m_menu, filter, results);
     m_open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     m_copyPaths->setShortcut(QKeySequence::Copy);
     m_rename->setShortcut(QKeySequence(Qt::Key_F2));
@@ -63,6 +67,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
         m_saveList->setEnabled(anyResult);
         m_sortMenu->setEnabled(m_sorting.available());
         m_sortMenu->setTitle(m_sorting.reversed() ? tr("Sort &by (reversed)") : tr("Sort &by"));
+        m_showOnly->submenu()->setEnabled(m_filter.available());
     });
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
         // The menu hides before the chosen action runs, which needs it enabled still.
@@ -71,6 +76,7 @@ ResultActions::ResultActions(forms::ListBox& results, Desktop& desktop, QWidget&
             action->setEnabled(true);
         }
         m_sortMenu->setEnabled(true);
+        m_showOnly->submenu()->setEnabled(true);
     });
     m_results.setMultiSelect(forms::MultiSelect::Extended);
     m_results.setMenuHandler([this](const QPoint& screenPosition) { showMenu(screenPosition); });

@@ -3,6 +3,8 @@
 #include "Desktop.h"
 #include "OpenWithMenu.h"
 #include "ResultChanges.h"
+#include "ResultFilter.h"
+#include "ShowOnlyMenu.h"
 #include "WindowResultSort.h"
 #include "forms/ListBox.h"
 
@@ -27,8 +29,8 @@ class QWidget;
  * sort it. A found folder's row (its path and "/") is acted on as the folder: it opens in the file
  * manager, shows in its parent, and its path is copied, dragged and saved as the row shows it. The actions
  * act on the selected results; their menu opens on a right click, the Menu key and Shift+F10, Enter opens and
- * Ctrl+C copies while the list has the focus. A failure shows its reason in a message box and the program
- * goes on.
+ * Ctrl+C copies while the list has the focus. Its Show only submenu narrows the list by size, date and
+ * kind, one of each at a time. A failure shows its reason in a message box and the program goes on.
  */
 class ResultActions : public QObject {
     Q_OBJECT
@@ -40,11 +42,11 @@ public:
     /**
      * Gives results its menu, shortcuts, tooltips and drag; desktop does what reaches outside the
      * program, sorting sorts the list and changes renames and trashes files, while search runs none;
-     * source reads what Open with needs of a file.
+     * source reads what Open with needs of a file, and filter narrows the list.
      */
     ResultActions(forms::ListBox& results, Desktop& desktop, QWidget& window, WindowResultSort& sorting,
-                  ResultChanges& changes, const search::SearchCommands& search,
-                  engine::ListingSource& source);
+                  ResultChanges& changes, const search::SearchCommands& search, engine::ListingSource& source,
+                  ResultFilter& filter);
 
     /** Opens each selected file with its default program; one message names those no program took. */
     void open();
@@ -80,6 +82,7 @@ private:
     WindowResultSort& m_sorting;
     ResultChanges& m_changes;
     const search::SearchCommands& m_search;
+    ResultFilter& m_filter;
     QMenu* m_menu;
     QMenu* m_sortMenu = nullptr;
     std::vector<std::pair<QAction*, engine::ResultOrder>> m_sortActions;
@@ -92,4 +95,5 @@ private:
     QAction* m_rename;
     QAction* m_moveToTrash;
     OpenWithMenu m_openWith;
+    std::unique_ptr<ShowOnlyMenu> m_showOnly;
 };

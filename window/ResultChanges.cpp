@@ -1,5 +1,7 @@
 #include "ResultChanges.h"
 
+#include "ResultFilter.h"
+
 #include "engine/FileChanges.h"
 #include "forms/InputBox.h"
 #include "forms/MessageBox.h"
@@ -246,7 +248,7 @@ void ResultChanges::moveToTrash(const std::vector<int>& rows)
     }
     m_results.removeEntries(trashed);
     // As the search shows it, with a blank where a sign would go.
-    m_lblCount.setCaption(" " + std::to_string(m_results.listCount()));
+    m_lblCount.setCaption(countCaption(m_results));
     std::string message;
     if (!failures.empty()) {
         message = "These files could not be moved to the trash and stay where they are:\n" + failures;

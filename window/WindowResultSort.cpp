@@ -57,20 +57,36 @@ bool WindowResultSort::reversed() const
 
 void WindowResultSort::removing(const std::vector<int>& rows)
 {
-    const std::size_t count = static_cast<std::size_t>(m_results.listCount());
-    const std::size_t goneFrom = count - std::min(m_gone, count);
-    m_gone -= static_cast<std::size_t>(std::count_if(
-        rows.begin(), rows.end(), [&](int row) { return static_cast<std::size_t>(row) >= goneFrom; }));
+    const std::size_t count = static_cast<std::size_t>(m_results.entryCount());
+    std::vector<std::size_t> entries;
+    entries.reserve(rows.size());
+    for (const int row : rows) {
+        entries.push_back(m_results.entryIndex(row));
+    }
+    // The files gone stand at the end of the order, shown or not.
+    const std::vector<std::uint32_t>& order = m_results.order();
+    if (m_gone > 0 && !order.empty()) {
+        std::vector<std::uint32_t> gone(order.end() - static_cast<std::ptrdiff_t>(std::min(m_gone, count)),
+                                        order.end());
+        std::sort(gone.begin(), gone.end());
+        m_gone -=
+            static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [&](std::size_t entry) {
+                return std::binary_search(gone.begin(), gone.end(), static_cast<std::uint32_t>(entry));
+            }));
+    }
     if (m_factsForClears == m_results.clears() && m_facts.size() == count) {
-        const std::vector<std::uint32_t>& order = m_results.order();
-        std::vector<std::size_t> entries;
-        entries.reserve(rows.size());
-        for (const int row : rows) {
-            entries.push_back(order.empty() ? static_cast<std::size_t>(row)
-                                            : order.at(static_cast<std::size_t>(row)));
-        }
         m_facts.erase(std::move(entries));
     }
+}
+
+engine::KeptFacts& WindowResultSort::keptFacts()
+{
+    // A new search's files are asked anew.
+    if (m_factsForClears != m_results.clears()) {
+        m_facts.clear();
+        m_factsForClears = m_results.clears();
+    }
+    return m_facts;
 }
 
 void WindowResultSort::sortBy(engine::ResultOrder order)
@@ -78,7 +94,7 @@ void WindowResultSort::sortBy(engine::ResultOrder order)
     if (!available()) {
         return;
     }
-    const auto count = static_cast<std::size_t>(m_results.listCount());
+    const auto count = static_cast<std::size_t>(m_results.entryCount());
     if (order == shown()) {
         std::vector<std::uint32_t> reversedOrder = m_results.order();
         if (reversedOrder.empty()) {
@@ -120,12 +136,7 @@ void WindowResultSort::sortFound(engine::ResultOrder order, std::size_t count)
         files.push_back(engine::FoundFile{entry.head, entry.tail});
     }
     const bool byFacts = order == engine::ResultOrder::Size || order == engine::ResultOrder::Modified;
-    // A new search's files are asked anew.
-    if (byFacts && m_factsForClears != m_results.clears()) {
-        m_facts.clear();
-        m_factsForClears = m_results.clears();
-    }
-    engine::ResultSort sort(std::move(files), order, byFacts ? &m_facts : nullptr);
+    engine::ResultSort sort(std::move(files), order, byFacts ? &keptFacts() : nullptr);
     const auto began = std::chrono::steady_clock::now();
     bool ended = false;
     while (!ended && !sort.waitFor(engine::tuning::waitSlice)) {

@@ -34,6 +34,11 @@ public:
     /** To be told before rows leave the list, so that the files counted as gone at its end stay counted
      * right, and the facts kept for the other files stay with them. */
     void removing(const std::vector<int>& rows);
+    /**
+     * The sizes and dates kept for the list's files, by their index in the order added, so that a sort
+     * and a narrowing ask each once; forgotten when a new search has begun.
+     */
+    engine::KeptFacts& keptFacts();
 
 private:
     void sortFound(engine::ResultOrder order, std::size_t count);

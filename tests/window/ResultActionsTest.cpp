@@ -202,7 +202,7 @@ TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhat
     EXPECT_EQ(enabledActions(),
               (std::vector<std::string>{"&Open", "Open &with", "Show in &folder", "&Copy path", "Copy &name",
                                         "Copy &all results", "&Save list...", "Rena&me...", "Move to &Trash",
-                                        "Sort &by"}));
+                                        "Sort &by", "S&how only"}));
     EXPECT_EQ(m_form->lstFoundFiles.selectedIndexes(), std::vector<int>{1})
         << "the right click selected its row";
     menu()->hide();
@@ -223,7 +223,8 @@ TEST_F(ResultActionsTest, TheMenuOpensOnARightClickTheMenuKeyAndShiftF10WithWhat
     QTest::keyClick(list(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(m_form->lstFoundFiles.selectedIndexes().empty());
     QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_EQ(enabledActions(), (std::vector<std::string>{"Copy &all results", "&Save list...", "Sort &by"}));
+    EXPECT_EQ(enabledActions(),
+              (std::vector<std::string>{"Copy &all results", "&Save list...", "Sort &by", "S&how only"}));
     menu()->hide();
 }
 
