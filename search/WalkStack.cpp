@@ -18,6 +18,7 @@
 #endif
 
 #ifdef VASTRO_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -134,6 +135,11 @@ void WalkStack::run(const std::function<void()>& body)
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
     running = nullptr;
+#ifdef VASTRO_ASAN
+    // The frame the walk's stack ended in never returned, so its marks stay: a stack mapped later where
+    // this one was would find them in the midst of its own frames.
+    ASAN_UNPOISON_MEMORY_REGION(here.low, reservedBytes - guardBytes);
+#endif
     munmap(mapped, reservedBytes);
     if (here.thrown) {
         std::rethrow_exception(here.thrown);
