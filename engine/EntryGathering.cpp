@@ -106,7 +106,7 @@ GatherOutcome gatherEntries(int fd, std::uint64_t startsAt, std::uint64_t stopsA
                 into.links.push_back(static_cast<std::uint32_t>(into.entries.size()));
             }
             into.entries.push_back(FolderEntry{static_cast<std::uint32_t>(into.names.size()),
-                                               static_cast<std::uint32_t>(name.size()), kind});
+                                               static_cast<std::uint32_t>(name.size()), kind, isLink});
             into.names.append(name);
         }
     }

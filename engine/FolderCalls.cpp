@@ -107,6 +107,18 @@ std::optional<FolderStamp> FolderCalls::stamp(const std::string& path)
     return call->stamp;
 }
 
+bool FolderCalls::linksLeadAsListed(const std::string& path, const SharedListing& listing)
+{
+    if (!listing->holdsLinks) {
+        return true;
+    }
+    // The reader outlives every call, and the task owns the rest.
+    FolderReader& reader = m_pool->reader;
+    return run(path, [&reader, path, listing] {
+               return reader.linksLeadAsListed(path, listing) ? 0 : ESTALE;
+           }) == 0;
+}
+
 int FolderCalls::run(const std::string& path, std::function<int()> task, bool* leftRunning)
 {
     int outcome = 0;

@@ -34,6 +34,8 @@ public:
     SharedListing read(const std::string& path, ReadError& error) override;
     /** As the reader stamps, or nothing when the wait ended first. */
     std::optional<FolderStamp> stamp(const std::string& path) override;
+    /** As the reader tells, or false when the wait ended first. */
+    bool linksLeadAsListed(const std::string& path, const SharedListing& listing) override;
 
     /**
      * Runs task, a call on the file system holding the file or folder at path, as reads are run, and

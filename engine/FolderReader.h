@@ -12,7 +12,7 @@
 namespace engine {
 
 /** What the lists make of a folder entry. */
-enum class EntryKind {
+enum class EntryKind : std::uint8_t {
     /** A real folder (never a link to one). */
     Folder,
     /** A regular file, or a link that does not lead to a folder, dangling links included. */
@@ -26,6 +26,11 @@ struct FolderEntry {
     std::uint32_t nameOffset = 0;
     std::uint32_t nameLength = 0;
     EntryKind kind = EntryKind::Other;
+    /**
+     * Whether the entry is a symbolic link, whose kind is where it led when the folder was read: the
+     * folder's stamp does not tell when that changes.
+     */
+    bool isLink = false;
 };
 
 /** Why a folder could not be read. */
@@ -57,6 +62,8 @@ struct FolderListing {
      * spares the thread that frees a listing from taking the lock of the thread that made it.
      */
     std::string names;
+    /** Whether some entry is a symbolic link (FolderEntry::isLink). */
+    bool holdsLinks = false;
 
     /** The bare name of entry, one of this listing's. */
     std::string_view nameOf(const FolderEntry& entry) const
@@ -88,6 +95,15 @@ public:
 
     /** The folder's stamp as it is now, or nothing when it cannot be had. */
     virtual std::optional<FolderStamp> stamp(const std::string& path) = 0;
+    /**
+     * Whether every link among listing's entries, a listing of the folder at path whose stamp is
+     * unchanged, still leads where its kind says (to a folder or not); false when that cannot be told,
+     * so that the folder is read again.
+     */
+    virtual bool linksLeadAsListed(const std::string& /*path*/, const SharedListing& listing)
+    {
+        return !listing->holdsLinks;
+    }
     /**
      * Closes what the reader keeps open of the folders read ahead of a walk, so that no volume stays
      * busy for it; called by a worker once the walk has ended.

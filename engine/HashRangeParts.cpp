@@ -131,6 +131,7 @@ PartsOutcome readInHashRangeParts(int fd, std::string_view folder, std::size_t p
     std::vector<SortedRun> runs;
     runs.reserve(parts);
     for (Part& part : read) {
+        listing.holdsLinks = listing.holdsLinks || !part.gathered.links.empty();
         runs.push_back(std::move(part.sorted));
     }
     mergeIntoListing(runs, listing);

@@ -30,7 +30,9 @@ SharedListing KeptListings::stillGood(const std::string& path, std::uint64_t wal
     if (kept == nullptr) {
         return nullptr;
     }
-    if ((walk != 0 && kept->walk == walk) || unchangedSinceRead(reader, path, *kept->listing)) {
+    // A link's target may have changed what the link is, the folder's stamp with it not at all.
+    if ((walk != 0 && kept->walk == walk) ||
+        (unchangedSinceRead(reader, path, *kept->listing) && reader.linksLeadAsListed(path, kept->listing))) {
         return kept->listing;
     }
     forget();

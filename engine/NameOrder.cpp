@@ -148,7 +148,7 @@ Written mergeHeads(std::vector<RunHead> heads, FolderEntry* out, char* outNames,
         if (!again) {
             name.copy(outNames + written.nameBytes, name.size());
             out[written.entries] = FolderEntry{static_cast<std::uint32_t>(namesBase + written.nameBytes),
-                                               next.entry.nameLength, next.entry.kind};
+                                               next.entry.nameLength, next.entry.kind, next.entry.isLink};
             ++written.entries;
             written.nameBytes += name.size();
             last = &next;

@@ -143,6 +143,7 @@ int PosixFolderReader::readEntries(int fd, const FolderPath& folder, const struc
     // Only links need the folder's whole path, to tell where their targets lie.
     if (!gathered.links.empty()) {
         tellLinkKinds(fd, folder.text(), gathered);
+        listing.holdsLinks = true;
     }
     handOver(gathered, listing);
     return 0;
@@ -156,6 +157,33 @@ std::optional<FolderStamp> PosixFolderReader::stamp(const std::string& path)
         return std::nullopt;
     }
     return stampOf(folder);
+}
+
+bool PosixFolderReader::linksLeadAsListed(const std::string& path, const SharedListing& kept)
+{
+    const FolderListing& listing = *kept;
+    if (!listing.holdsLinks) {
+        return true;
+    }
+    GatheredEntries links;
+    for (const FolderEntry& entry : listing.entries) {
+        if (entry.isLink) {
+            links.links.push_back(static_cast<std::uint32_t>(links.entries.size()));
+            links.entries.push_back(FolderEntry{static_cast<std::uint32_t>(links.names.size()),
+                                                entry.nameLength, EntryKind::File, true});
+            links.names.append(listing.nameOf(entry));
+        }
+    }
+    const Descriptor fd(m_keptDescriptors->open(*FolderPath::at(path), m_openMethod));
+    if (fd.get() < 0) {
+        return false;
+    }
+    // Told as a read tells them, so that a link into a file system that does not answer costs no more.
+    tellLinkKinds(fd.get(), path, links);
+    std::size_t told = 0;
+    return std::all_of(listing.entries.begin(), listing.entries.end(), [&](const FolderEntry& entry) {
+        return !entry.isLink || links.entries[told++].kind == entry.kind;
+    });
 }
 
 } // namespace engine

@@ -44,6 +44,7 @@ public:
     SharedListing read(const std::string& path, ReadError& error) override;
     SharedListing readFolder(const FolderPath::Shared& folder, ReadError& error) override;
     std::optional<FolderStamp> stamp(const std::string& path) override;
+    bool linksLeadAsListed(const std::string& path, const SharedListing& listing) override;
     void letGoOfKept() override { m_keptDescriptors->letGoOfAll(); }
 
 private:

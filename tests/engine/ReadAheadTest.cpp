@@ -191,6 +191,39 @@ TEST_F(ReadAheadTest, OutsideAWalkTheFolderReadLastAndItsAncestorsAreReadAgainOn
     EXPECT_EQ(namesOf(changed), (std::vector<std::string>{"new.txt", "x", "y"}));
 }
 
+// A kept listing went on telling a link as leading to a folder after its target had been replaced by a
+// file, since the folder holding the link had not changed: the second search missed the file.
+TEST_F(ReadAheadTest, AKeptListingIsUsedOnlyWhileItsLinksStillLeadWhereTheyLed)
+{
+    m_tree.folder("T/x").link("../T/x", "a/lnk");
+    m_inner.backdateStamps();
+    engine::ListingSource source(m_inner, {1, 0});
+    engine::ReadError error;
+    const auto kindOfLink = [&] {
+        const engine::SharedListing listing = source.read(m_tree.path("a"), error);
+        for (const engine::FolderEntry& entry : listing->entries) {
+            if (listing->nameOf(entry) == "lnk") {
+                return entry.kind;
+            }
+        }
+        return engine::EntryKind::Folder;
+    };
+    EXPECT_EQ(kindOfLink(), engine::EntryKind::Other);
+    // While the link leads where it did, its folder is taken as kept.
+    source.read(m_tree.path("a/x"), error);
+    EXPECT_EQ(kindOfLink(), engine::EntryKind::Other);
+    EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 1);
+    std::filesystem::remove(m_tree.path("T/x"));
+    m_tree.file("T/x");
+    EXPECT_EQ(kindOfLink(), engine::EntryKind::File);
+    EXPECT_EQ(m_inner.readsOf(m_tree.path("a")), 2);
+    // The folder with no link in it is still taken as kept.
+    source.read(m_tree.path(), error);
+    source.read(m_tree.path("c"), error);
+    source.read(m_tree.path(), error);
+    EXPECT_EQ(m_inner.readsOf(m_tree.path()), 1);
+}
+
 // Reads for real, slowly, and notes which threads read.
 class SlowFolderReader : public testing_support::DelegatingFolderReader {
 public:

@@ -22,6 +22,10 @@ public:
         return m_real.read(path, error);
     }
     std::optional<engine::FolderStamp> stamp(const std::string& path) override { return m_real.stamp(path); }
+    bool linksLeadAsListed(const std::string& path, const engine::SharedListing& listing) override
+    {
+        return m_real.linksLeadAsListed(path, listing);
+    }
     void letGoOfKept() override { m_real.letGoOfKept(); }
 
 private:
