@@ -1,4 +1,5 @@
 #include "search/ShowOnly.h"
+#include "EscapedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,7 @@ using search::FileKind;
 using search::RecentDays;
 using search::ShowOnly;
 
-std::string escaped(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            static const char digits[] = "0123456789abcdef";
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        }
-    }
-    return out;
-}
+using testing_support::escapedBytes;
 
 // The text after a row's last "/", as the result list keeps it: empty for a found folder.
 std::string_view nameOf(std::string_view row)
@@ -181,11 +167,11 @@ TEST(ShowOnlyTest, KindsAreToldByTheNameAlone)
     search::NameKinds kinds;
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& row : rows) {
-            EXPECT_EQ(search::kindOfRow(row.row), row.kind) << escaped(row.row);
-            EXPECT_EQ(kinds.of(nameOf(row.row)), row.kind) << escaped(row.row);
+            EXPECT_EQ(search::kindOfRow(row.row), row.kind) << escapedBytes(row.row);
+            EXPECT_EQ(kinds.of(nameOf(row.row)), row.kind) << escapedBytes(row.row);
             if (row.kind) {
                 EXPECT_TRUE(ShowOnly{.kind = row.kind}.shows(nameOf(row.row), std::nullopt, kinds))
-                    << escaped(row.row);
+                    << escapedBytes(row.row);
             }
         }
     }
