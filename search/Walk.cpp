@@ -32,8 +32,7 @@ public:
         if (m_pattern->skipsFolder(folder, name)) {
             return std::nullopt;
         }
-        return m_pattern->hasPathParts() ? m_pattern->subfolderState(folder, name)
-                                         : fslists::SearchPattern::startFolder;
+        return m_pattern->subfolderState(folder, name);
     }
 
 private:
@@ -84,21 +83,15 @@ void Walk::applySettings(std::size_t directoryLength)
     if (!m_pattern || settings.pattern != m_patternText) {
         m_patternText = settings.pattern;
         m_pattern = std::make_shared<const fslists::SearchPattern>(m_patternText);
-        // The names of the folders from the start down, one after the other.
-        std::size_t level = 0;
-        std::size_t at = m_startLength;
-        while (at < directoryLength) {
+        // The standings under the new pattern, from the start down one name after the other.
+        m_folderStates.resize(1);
+        for (std::size_t at = m_startLength; at < directoryLength;) {
             const std::size_t nameStart = m_walkPath[at] == '/' ? at + 1 : at;
             const std::size_t nameEnd = std::min(m_walkPath.find('/', nameStart), directoryLength);
-            const fslists::SearchPattern::FolderState above = m_folderStates[level];
-            m_folderStates.resize(std::max(m_folderStates.size(), level + 2));
-            m_folderStates[++level] =
-                m_pattern->hasPathParts()
-                    ? m_pattern->subfolderState(above, walkPathTo(nameEnd).substr(nameStart))
-                    : fslists::SearchPattern::startFolder;
+            m_folderStates.push_back(
+                m_pattern->subfolderState(m_folderStates.back(), walkPathTo(nameEnd).substr(nameStart)));
             at = nameEnd;
         }
-        m_folderStates.resize(level + 1);
     }
     m_files.setNameFilter(m_patternText, m_pattern->fileNames(folderState()));
     m_files.setHidden(settings.hidden);

@@ -129,8 +129,7 @@ private:
     fslists::SearchPattern::FolderState folderState() const { return m_folderStates.back(); }
     fslists::SearchPattern::FolderState subfolderState(std::string_view name) const
     {
-        return m_pattern->hasPathParts() ? m_pattern->subfolderState(folderState(), name)
-                                         : fslists::SearchPattern::startFolder;
+        return m_pattern->subfolderState(folderState(), name);
     }
     WalkOutcome WalkDirectory(std::size_t directoryLength, std::size_t returnLength);
     WalkOutcome walkFolder(std::size_t directoryLength, std::size_t returnLength);
